@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::printf("vxmark %s\n", VX_VERSION);
+    return 0;
+}

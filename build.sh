@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# One entry point for users and CI. Installs the Debian packages the project
+# needs when they are missing, configures, builds, then runs what was asked.
+#
+#   ./build.sh mark [vxmark arguments]   build (release) and run vxmark
+#   ./build.sh test [release|asan|tsan]  build that variant and run all tests
+#   ./build.sh build [release|debug|asan|tsan]
+#   ./build.sh bench                     build (release) and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ pkg-config
+  qtbase5-dev libqt5sql5-sqlite libfreetype-dev hershey-fonts-data fonts-dejavu-core
+  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "build.sh: installing ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build_variant() {
+  local variant=$1
+  install_missing
+  if [ ! -f "build/$variant/CMakeCache.txt" ]; then
+    cmake --preset "$variant" >/dev/null
+  fi
+  cmake --build "build/$variant" -j "$(nproc)"
+}
+
+cmd=${1:-test}
+shift || true
+case "$cmd" in
+  build)
+    build_variant "${1:-release}" ;;
+  mark)
+    build_variant release >&2
+    export VX_HOME=${VX_HOME:-$PWD/build/home}
+    exec build/release/apps/vxmark/vxmark "$@" ;;
+  test)
+    variant=${1:-release}
+    build_variant "$variant"
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
+    export QT_QPA_PLATFORM=offscreen
+    ctest --test-dir "build/$variant" --output-on-failure -j "$(nproc)" --timeout 300 ;;
+  bench)
+    build_variant release
+    for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
+  *)
+    echo "usage: ./build.sh mark|test|build|bench [...]" >&2; exit 2 ;;
+esac
