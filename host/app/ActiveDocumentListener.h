@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Doc { class Document; }
+
+namespace App {
+
+// Told by the application about a document event.
+class ActiveDocumentListener
+{
+public:
+    virtual ~ActiveDocumentListener() = default;
+    virtual void updateActiveDocumentListener(Doc::Document* document) = 0;
+};
+
+} // namespace App

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Doc { class Document; }
+
+namespace App {
+
+// Told by the application about a document event.
+class CloseDocumentListener
+{
+public:
+    virtual ~CloseDocumentListener() = default;
+    virtual void updateCloseDocumentListener(Doc::Document* document) = 0;
+};
+
+} // namespace App

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Doc { class Document; }
+
+namespace App {
+
+// Told by the application about a document event.
+class NewDocumentListener
+{
+public:
+    virtual ~NewDocumentListener() = default;
+    virtual void updateNewDocumentListener(Doc::Document* document) = 0;
+};
+
+} // namespace App

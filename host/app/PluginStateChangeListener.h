@@ -1,0 +1,13 @@
+#pragma once
+
+namespace App {
+
+// Told when the plug-in state changes (1: plug-ins loaded, 0: unloaded).
+class PluginStateChangeListener
+{
+public:
+    virtual ~PluginStateChangeListener() = default;
+    virtual void updatePluginStateChangeListener(int state) = 0;
+};
+
+} // namespace App

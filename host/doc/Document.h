@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Doc {
+
+class DataUpdateRecorder;
+class Storage;
+
+// A marking document: its storage and its file.
+// Main thread only.
+class Document
+{
+public:
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Reads a .vxdoc file. On failure answers null and sets `error` to one
+    // message naming the file, the place in it and the value.
+    static std::unique_ptr<Document> open(const QString& path, QString* error);
+
+    Storage* storage() const { return m_storage.get(); } // never null
+    QString filePath() const { return m_filePath; }
+    void setFilePath(const QString& path) { m_filePath = path; }
+
+    // Writes to filePath() through a temporary file renamed at the end;
+    // clears the modified and updated flags on success.
+    bool save(QString* error = nullptr);
+    bool saveAs(const QString& path, QString* error = nullptr);
+
+    // Variable data advanced since the last save or load.
+    bool isUpdated() const { return m_updated; }
+    void setUpdated(bool updated) { m_updated = updated; }
+    // The document keeps no edit history.
+    bool isUndoAvailable() const { return false; }
+    bool isRedoAvailable() const { return false; }
+
+    // Advances the variable data of the listed entities (identifiers of the
+    // storage; unknown ones skipped) by `step` marks. Answers false when one
+    // failed (bits in the recorder); later entities are still updated.
+    bool doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* recorder, int step, bool* flag);
+
+private:
+    std::unique_ptr<Storage> m_storage;
+    QString m_filePath;
+    bool m_updated = false;
+};
+
+} // namespace Doc
