@@ -1,0 +1,42 @@
+#pragma once
+// One decoded 7-byte record of flat print data.
+#include <QByteArray>
+#include <QString>
+
+namespace Laser {
+namespace Sim {
+
+class FlatRecordInfo
+{
+public:
+    FlatRecordInfo() = default;
+    //! bytes must hold exactly 7 bytes; offset is where they start in the piece.
+    FlatRecordInfo(const QByteArray& bytes, int offset);
+
+    int offset() const { return m_offset; }   //!< byte offset of the record in its piece
+    int opcode() const;
+    QString name() const;                      //!< opcode name, e.g. "MarkTo"
+    QByteArray bytes() const { return m_bytes; }
+
+    // Shape XY (JumpTo, MarkTo, MarkPoint, DotTo): coordinates in board dots.
+    qint16 x() const;
+    qint16 y() const;
+    quint16 word() const;                      //!< third word of an XY record
+    // Shapes with a 32-bit value at offset 1.
+    qint32 int32() const;
+    quint32 uint32() const;
+    float float32() const;
+    // PowerRamp.
+    quint8 rampPower() const;                  //!< target power (%)
+    quint32 rampDuration() const;              //!< duration (board units, as written)
+
+    //! The decoded values as text, e.g. "x=100 y=-200 w=0".
+    QString valuesText() const;
+
+private:
+    QByteArray m_bytes;
+    int m_offset = 0;
+};
+
+} // namespace Sim
+} // namespace Laser
