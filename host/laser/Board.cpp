@@ -1,0 +1,7 @@
+#include "laser/Board.h"
+
+namespace Laser {
+
+Board::~Board() = default;
+
+} // namespace Laser

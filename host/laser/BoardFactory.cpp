@@ -1,0 +1,63 @@
+#include "laser/BoardFactory.h"
+
+#include "laser/RecordingBoard.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace Laser {
+
+namespace {
+
+// The registry; any thread, guarded by its mutex. "recording" is always there.
+struct Registry
+{
+    QMutex mutex;
+    QMap<QString, BoardFactory::Creator> creators;
+    Registry() { creators.insert(QStringLiteral("recording"), [] { return new RecordingBoard(); }); }
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+void BoardFactory::registerBackend(const QString& name, Creator creator)
+{
+    if (name.isEmpty() || !creator)
+        return;
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.creators.insert(name, std::move(creator));
+}
+
+Board* BoardFactory::create(const QString& name)
+{
+    Creator creator;
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        creator = r.creators.value(name);
+    }
+    return creator ? creator() : nullptr;
+}
+
+QStringList BoardFactory::names()
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.creators.keys();
+}
+
+bool BoardFactory::contains(const QString& name)
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.creators.contains(name);
+}
+
+} // namespace Laser

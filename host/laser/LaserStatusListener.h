@@ -1,0 +1,17 @@
+#pragma once
+// Told when the laser's status changes between good and an alarm.
+
+#include <QString>
+
+namespace Laser {
+
+class LaserStatusListener
+{
+public:
+    virtual ~LaserStatusListener();
+    //! ok: the laser is good; message: a short description of the status.
+    //! Called on the main thread.
+    virtual void updateLaserStatusListener(bool ok, const QString& message) = 0;
+};
+
+} // namespace Laser

@@ -1,0 +1,17 @@
+#pragma once
+// Receives the board's requests for the next document.
+
+#include "laser/DocumentSerialNumber.h"
+
+namespace Laser {
+
+class RequestDocumentListener
+{
+public:
+    virtual ~RequestDocumentListener();
+    //! serial: the number of the document the board holds now. Called in the
+    //! thread that delivers the request (often the board's thread).
+    virtual void updateRequestDocumentListener(const DocumentSerialNumber& serial) = 0;
+};
+
+} // namespace Laser
