@@ -9,8 +9,9 @@ namespace App {
 class PluginLoader
 {
 public:
-    // `notify`: tell the application's plug-in state listeners.
-    static bool loadPlugins(bool notify);
+    // `enabledOnly`: load only the plug-ins enabled in the settings. The
+    // caller tells the plug-in state listeners afterwards.
+    static bool loadPlugins(bool enabledOnly);
     static void unloadPlugins();
     static bool isLoaded();
     static QStringList loadedPlugins();

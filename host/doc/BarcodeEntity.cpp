@@ -1,0 +1,102 @@
+#include "doc/BarcodeEntity.h"
+
+#include "doc/DataUpdateRecorder.h"
+#include "doc/EntityType.h"
+#include "doc/content/BarcodeGeometry.h"
+
+#include <QTransform>
+
+namespace Doc {
+
+BarcodeEntity::BarcodeEntity() = default;
+BarcodeEntity::~BarcodeEntity() = default;
+
+QStringList BarcodeEntity::symbologyNames()
+{
+    return {QStringLiteral("datamatrix"), QStringLiteral("qr"), QStringLiteral("code128"), QStringLiteral("ean13")};
+}
+
+bool BarcodeEntity::rebuild(QString* error)
+{
+    m_text = m_content.text();
+    m_geometry = Core::PathVariant();
+    m_modules.clear();
+    static const BarcodeGeometry::Type types[] = {BarcodeGeometry::DataMatrix, BarcodeGeometry::QrCode,
+                                                  BarcodeGeometry::Code128, BarcodeGeometry::Ean13};
+    BarcodeGeometry code;
+    if (!code.encode(types[m_symbology], m_text, m_moduleSize, m_quietZone, m_barHeight, error))
+        return false;
+    m_modules = code.modules();
+    QVector<QPolygonF> polygons;
+    const QTransform shift = QTransform::fromTranslate(m_origin.x(), m_origin.y());
+    for (const QPolygonF& p : code.polygons())
+        polygons << shift.map(p);
+    if (!polygons.isEmpty())
+        m_geometry.addPolygonList(Core::PolygonList(polygons));
+    return true;
+}
+
+Entity* BarcodeEntity::clone() const { return new BarcodeEntity(*this); }
+int BarcodeEntity::entityType() const { return EntityType::Barcode; }
+bool BarcodeEntity::hasRandomCode() const { return m_content.hasRandomCode(); }
+
+bool BarcodeEntity::setTextData(int index, const QVariant& data)
+{
+    if (!data.canConvert<QString>())
+        return false;
+    VariableText changed = m_content;
+    if (!changed.setTextData(index, data.toString()))
+        return false;
+    const VariableText previous = m_content;
+    m_content = changed;
+    if (!rebuild()) {
+        // Content that cannot be encoded is refused; the old symbol stays.
+        m_content = previous;
+        rebuild();
+        return false;
+    }
+    return true;
+}
+
+QString BarcodeEntity::contentText() const { return m_text; }
+
+void BarcodeEntity::preparePrint()
+{
+    if (m_content.text() != m_text)
+        rebuild();
+}
+
+bool BarcodeEntity::checkUpdateEnd(DataUpdateRecorder* recorder, int)
+{
+    bool ended = m_content.checkEnd(recorder);
+    if (m_modules.isEmpty()) {
+        if (recorder)
+            recorder->addStatus(DataUpdateRecorder::ContentNotPrintable,
+                                QStringLiteral("barcode content \"%1\" cannot be encoded").arg(m_text));
+        ended = true;
+    }
+    return ended;
+}
+
+bool BarcodeEntity::hasUpdateData() { return m_content.hasVariable(); }
+
+bool BarcodeEntity::updateData(DataUpdateRecorder* recorder, int step, bool* flag)
+{
+    if (!m_content.hasVariable())
+        return true;
+    const bool ok = m_content.advance(step, recorder);
+    const QString before = m_text;
+    QString why;
+    if (!rebuild(&why)) {
+        if (recorder)
+            recorder->addStatus(DataUpdateRecorder::ContentNotPrintable, why);
+        return false;
+    }
+    if (flag && m_text != before)
+        *flag = true;
+    return ok;
+}
+
+Core::PathVariant BarcodeEntity::localPathVariant() const { return m_geometry; }
+
+} // namespace Doc

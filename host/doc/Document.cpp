@@ -1,0 +1,66 @@
+#include "doc/Document.h"
+
+#include "doc/DataUpdateRecorder.h"
+#include "doc/DocumentReader.h"
+#include "doc/DocumentWriter.h"
+#include "doc/Entity.h"
+#include "doc/Storage.h"
+
+namespace Doc {
+
+Document::Document() : m_storage(std::make_unique<Storage>()) {}
+Document::~Document() = default;
+
+std::unique_ptr<Document> Document::open(const QString& path, QString* error)
+{
+    return DocumentReader::read(path, error);
+}
+
+bool Document::save(QString* error)
+{
+    if (m_filePath.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("document has no file path");
+        return false;
+    }
+    if (!DocumentWriter::write(*this, m_filePath, error))
+        return false;
+    m_storage->setModified(false);
+    m_updated = false;
+    return true;
+}
+
+bool Document::saveAs(const QString& path, QString* error)
+{
+    const QString previous = m_filePath;
+    m_filePath = path;
+    if (save(error))
+        return true;
+    m_filePath = previous;
+    return false;
+}
+
+bool Document::doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* recorder, int step, bool* flag)
+{
+    DataUpdateRecorder local;
+    DataUpdateRecorder* rec = recorder ? recorder : &local;
+    bool ok = true;
+    bool changed = false;
+    for (int id : ids) {
+        const QSharedPointer<Entity> entity = m_storage->queryEntity(id);
+        if (!entity || !entity->hasUpdateData())
+            continue;
+        bool entityChanged = false;
+        ok = entity->updateData(rec, step, &entityChanged) && ok;
+        changed = changed || entityChanged;
+    }
+    if (changed) {
+        m_updated = true;
+        m_storage->setModified(true);
+    }
+    if (flag)
+        *flag = changed;
+    return ok;
+}
+
+} // namespace Doc

@@ -1,0 +1,7 @@
+#include "doc/DocumentInterface.h"
+
+namespace Doc {
+
+DocumentInterface::~DocumentInterface() = default;
+
+} // namespace Doc

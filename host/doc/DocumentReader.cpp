@@ -1,0 +1,646 @@
+#include "doc/DocumentReader.h"
+
+#include "doc/DocumentWriter.h"
+
+#include "doc/BarcodeEntity.h"
+#include "doc/DelayEntity.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/EntityInfoRegistry.h"
+#include "doc/EntityType.h"
+#include "doc/ImageEntity.h"
+#include "doc/JsonPlace.h"
+#include "doc/Layer.h"
+#include "doc/ObjectGroupEntity.h"
+#include "doc/OutputEntity.h"
+#include "doc/PathEntity.h"
+#include "doc/Storage.h"
+#include "doc/TextEntity.h"
+#include "laser/JsonError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <limits>
+
+namespace Doc {
+
+namespace {
+
+constexpr double kMaxCoord = 1.0e6;   // mm; far beyond any marking field
+constexpr qint64 kMaxSerial = 999999999999999LL;
+
+QString indexed(const QString& path, int index) { return QStringLiteral("%1[%2]").arg(path).arg(index); }
+
+// Everything one read needs: the error text, the base folder, the ids seen.
+struct ReadContext
+{
+    QString error;
+    QString baseDir;
+    QSet<int> layerIDs;
+    QSet<int> entityIDs;
+};
+
+// Records read either with fromJson(object, JsonError*) or fromJson(object).
+template <typename T>
+auto callFromJson(const QJsonObject& o, Laser::JsonError* e, int) -> decltype(T::fromJson(o, e))
+{
+    return T::fromJson(o, e);
+}
+
+template <typename T>
+T callFromJson(const QJsonObject& o, Laser::JsonError*, long)
+{
+    return T::fromJson(o);
+}
+
+// A record at key; its own checks report their key below this place.
+template <typename T>
+bool readRecord(JsonPlace& place, const QString& key, T& value)
+{
+    QJsonObject o;
+    if (!place.readObject(key, o))
+        return place.ok();
+    Laser::JsonError inner;
+    T record = callFromJson<T>(o, &inner, 0);
+    if (!inner.isNull())
+        return place.failAt(place.childPath(key) + QLatin1Char('.') + inner.key(), QJsonValue(QJsonValue::Undefined),
+                            inner.reason() + QStringLiteral(", got ") + inner.value());
+    value = record;
+    return true;
+}
+
+bool readPointList(JsonPlace& place, const QJsonValue& v, const QString& path, QPolygonF& out, int minPoints)
+{
+    if (!v.isArray())
+        return place.failAt(path, v, QStringLiteral("expected an array of points"));
+    const QJsonArray a = v.toArray();
+    for (int i = 0; i < a.size(); ++i) {
+        const QJsonArray p = a.at(i).toArray();
+        if (!a.at(i).isArray() || p.size() != 2 || !p.at(0).isDouble() || !p.at(1).isDouble())
+            return place.failAt(indexed(path, i), a.at(i), QStringLiteral("expected a point [x, y] of two numbers"));
+        const double x = p.at(0).toDouble(), y = p.at(1).toDouble();
+        if (qAbs(x) > kMaxCoord || qAbs(y) > kMaxCoord)
+            return place.failAt(indexed(path, i), a.at(i), QStringLiteral("coordinate out of range -%1..%1 mm").arg(kMaxCoord));
+        out << QPointF(x, y);
+    }
+    if (out.size() < minPoints)
+        return place.failAt(path, v, QStringLiteral("needs at least %1 points").arg(minPoints));
+    return true;
+}
+
+bool readPolygons(JsonPlace& place, const QString& key, QVector<QPolygonF>& out, int minPoints)
+{
+    QJsonArray a;
+    if (!place.readArray(key, a))
+        return place.ok();
+    for (int i = 0; i < a.size(); ++i) {
+        QPolygonF poly;
+        if (!readPointList(place, a.at(i), indexed(place.childPath(key), i), poly, minPoints))
+            return false;
+        out << poly;
+    }
+    return true;
+}
+
+bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, VariableSegment& out)
+{
+    JsonPlace place(v.toObject(), path, &ctx.error);
+    if (!v.isObject())
+        return place.fail(QString(), v, QStringLiteral("expected an object"));
+    QString typeText;
+    place.readString(QStringLiteral("type"), typeText, false, true);
+    if (!place.ok())
+        return false;
+    VariableSegment::Type type;
+    if (!VariableSegment::typeFromName(typeText, &type))
+        return place.fail(QStringLiteral("type"), typeText,
+                          QStringLiteral("unknown segment type; expected fixed, serial, date, random or file"));
+    switch (type) {
+    case VariableSegment::Fixed: {
+        QString text;
+        place.readString(QStringLiteral("text"), text, true, true);
+        out = VariableSegment::fixed(text);
+        break;
+    }
+    case VariableSegment::Serial: {
+        qint64 start = 1, step = 1, end = 0, current = 0;
+        int digits = 0;
+        bool reset = false;
+        place.readInt64(QStringLiteral("start"), start, -kMaxSerial, kMaxSerial);
+        place.readInt64(QStringLiteral("step"), step, -kMaxSerial, kMaxSerial);
+        if (place.ok() && step == 0)
+            return place.fail(QStringLiteral("step"), 0, QStringLiteral("must not be 0"));
+        const bool hasEnd = place.has(QStringLiteral("end"));
+        place.readInt64(QStringLiteral("end"), end, -kMaxSerial, kMaxSerial);
+        if (place.ok() && hasEnd && (step > 0 ? end < start : end > start))
+            return place.fail(QStringLiteral("end"), double(end),
+                              QStringLiteral("end lies before start %1 in the counting direction").arg(start));
+        place.readInt(QStringLiteral("digits"), digits, 0, 18);
+        place.readBool(QStringLiteral("resetAtEnd"), reset);
+        current = start;
+        place.readInt64(QStringLiteral("current"), current, -kMaxSerial, kMaxSerial);
+        out = VariableSegment::serial(start, step, end, digits, reset);
+        out.setSerialEnd(end, hasEnd);
+        out.setSerialCurrent(current);
+        break;
+    }
+    case VariableSegment::DateTime: {
+        QString format;
+        int days = 0;
+        place.readString(QStringLiteral("format"), format, false, true);
+        place.readInt(QStringLiteral("dayOffset"), days, -36500, 36500);
+        out = VariableSegment::dateTime(format, days);
+        break;
+    }
+    case VariableSegment::RandomCode: {
+        int length = 0;
+        QString alphabet = QStringLiteral("0123456789");
+        place.readInt(QStringLiteral("length"), length, 1, 1000, true);
+        place.readString(QStringLiteral("alphabet"), alphabet, false);
+        out = VariableSegment::randomCode(length, alphabet);
+        break;
+    }
+    case VariableSegment::FileLine: {
+        QString file;
+        int column = -1, line = 0;
+        place.readString(QStringLiteral("file"), file, false, true);
+        place.readInt(QStringLiteral("column"), column, -1, 10000);
+        place.readInt(QStringLiteral("line"), line, 0, std::numeric_limits<int>::max());
+        out = VariableSegment::fileLine(file, column);
+        out.setFileLineIndex(line);
+        out.setBaseDir(ctx.baseDir);
+        break;
+    }
+    }
+    return place.finish();
+}
+
+bool readSegments(JsonPlace& place, ReadContext& ctx, VariableText& out)
+{
+    QJsonArray a;
+    if (!place.readArray(QStringLiteral("segments"), a, true))
+        return false;
+    QList<VariableSegment> segments;
+    for (int i = 0; i < a.size(); ++i) {
+        VariableSegment s;
+        if (!readSegment(a.at(i), indexed(place.childPath(QStringLiteral("segments")), i), ctx, s))
+            return false;
+        segments << s;
+    }
+    out.setSegments(segments);
+    return true;
+}
+
+QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, ReadContext& ctx, bool member);
+
+bool readCommon(JsonPlace& place, Entity& e, ReadContext& ctx, bool layerRequired)
+{
+    int id = Core::Object::INVALID_ID;
+    if (place.readInt(QStringLiteral("id"), id, 1, std::numeric_limits<int>::max())) {
+        if (ctx.entityIDs.contains(id) || ctx.layerIDs.contains(id))
+            return place.fail(QStringLiteral("id"), id, QStringLiteral("identifier already used"));
+        ctx.entityIDs.insert(id);
+        e.setID(id);
+    }
+    QString name;
+    if (place.readString(QStringLiteral("name"), name, true))
+        e.setName(name);
+    int layer = Core::Object::INVALID_ID;
+    if (place.readInt(QStringLiteral("layer"), layer, 1, std::numeric_limits<int>::max(), layerRequired)) {
+        if (!ctx.layerIDs.contains(layer))
+            return place.fail(QStringLiteral("layer"), layer, QStringLiteral("no layer with this id"));
+        e.setLayerID(layer);
+    }
+    bool selected = false;
+    if (place.readBool(QStringLiteral("selected"), selected))
+        e.setSelected(selected);
+
+    EntityData data;
+    QJsonObject mc;
+    if (place.readObject(QStringLiteral("markControl"), mc)) {
+        JsonPlace m(mc, place.childPath(QStringLiteral("markControl")), &ctx.error);
+        Core::MarkControlData control;
+        bool close = false, source = false;
+        int port = -1;
+        m.readBool(QStringLiteral("closeMark"), close);
+        m.readInt(QStringLiteral("outerMarkPort"), port, -1, 255);
+        m.readBool(QStringLiteral("sourceData"), source);
+        if (!m.finish())
+            return false;
+        control.setCloseMark(close);
+        control.setOuterMarkPort(port);
+        control.setSourceData(source);
+        data.setMarkControlData(control);
+    }
+    QJsonArray fills;
+    if (place.readArray(QStringLiteral("fills"), fills)) {
+        QList<FillMarkData> list;
+        for (int i = 0; i < fills.size(); ++i) {
+            const QString fp = indexed(place.childPath(QStringLiteral("fills")), i);
+            JsonPlace f(fills.at(i).toObject(), fp, &ctx.error);
+            if (!fills.at(i).isObject())
+                return f.fail(QString(), fills.at(i), QStringLiteral("expected an object"));
+            Fill::FillData fd;
+            Laser::SubMarkParams sub;
+            readRecord(f, QStringLiteral("fill"), fd);
+            readRecord(f, QStringLiteral("params"), sub);
+            if (!f.finish())
+                return false;
+            list << FillMarkData(fd, sub);
+        }
+        data.setFillMarkDatas(list);
+    }
+    QJsonObject ho;
+    if (place.readObject(QStringLiteral("history"), ho)) {
+        JsonPlace h(ho, place.childPath(QStringLiteral("history")), &ctx.error);
+        Core::HistoryRecordData history;
+        bool enable = history.enable(), dup = history.duplicateCheck(), skip = history.skipDuplicated();
+        int tries = history.trySkipDuplicatedCount();
+        QString out = history.outputPath();
+        h.readBool(QStringLiteral("enable"), enable);
+        h.readBool(QStringLiteral("duplicateCheck"), dup);
+        h.readBool(QStringLiteral("skipDuplicated"), skip);
+        h.readInt(QStringLiteral("trySkipDuplicatedCount"), tries, 0, 100000);
+        h.readString(QStringLiteral("outputPath"), out, true);
+        if (!h.finish())
+            return false;
+        history.setEnable(enable);
+        history.setDuplicateCheck(dup);
+        history.setSkipDuplicated(skip);
+        history.setTrySkipDuplicatedCount(tries);
+        history.setOutputPath(out);
+        data.setHistoryRecord(history);
+    }
+    bool flag = false;
+    if (place.readBool(QStringLiteral("printSync"), flag))
+        data.setPrintSync(flag);
+    flag = false;
+    if (place.readBool(QStringLiteral("separateFill"), flag))
+        data.setSeparateFill(flag);
+    flag = false;
+    if (place.readBool(QStringLiteral("outlineExcluded"), flag))
+        data.setOutlineExcluded(flag);
+    e.setEntityData(data);
+
+    QJsonArray t;
+    if (place.readArray(QStringLiteral("placement"), t)) {
+        bool numbers = t.size() == 6;
+        for (const QJsonValue& n : t)
+            numbers = numbers && n.isDouble();
+        if (!numbers)
+            return place.fail(QStringLiteral("placement"), t, QStringLiteral("expected six numbers [m11, m12, m21, m22, dx, dy]"));
+        e.setPlacement(QTransform(t.at(0).toDouble(), t.at(1).toDouble(), t.at(2).toDouble(), t.at(3).toDouble(),
+                                  t.at(4).toDouble(), t.at(5).toDouble()));
+    }
+    return place.ok();
+}
+
+bool readOrigin(JsonPlace& place, QPointF& origin)
+{
+    double x = origin.x(), y = origin.y();
+    if (place.readPoint(QStringLiteral("origin"), x, y)) {
+        if (qAbs(x) > kMaxCoord || qAbs(y) > kMaxCoord)
+            return place.fail(QStringLiteral("origin"), QJsonArray{x, y}, QStringLiteral("coordinate out of range"));
+        origin = QPointF(x, y);
+    }
+    return place.ok();
+}
+
+QSharedPointer<Entity> readKind(int type, JsonPlace& place, const QString& path, ReadContext& ctx)
+{
+    switch (type) {
+    case EntityType::Path: {
+        auto e = QSharedPointer<PathEntity>::create();
+        QVector<QPolygonF> lines, polygons;
+        readPolygons(place, QStringLiteral("polylines"), lines, 2);
+        readPolygons(place, QStringLiteral("polygons"), polygons, 3);
+        QJsonArray pts;
+        QPolygonF points;
+        if (place.readArray(QStringLiteral("points"), pts))
+            readPointList(place, pts, place.childPath(QStringLiteral("points")), points, 0);
+        if (!place.ok())
+            return {};
+        e->setPolylines(lines);
+        e->setPolygons(polygons);
+        e->setPoints(points);
+        return e;
+    }
+    case EntityType::Text: {
+        auto e = QSharedPointer<TextEntity>::create();
+        VariableText content;
+        if (!readSegments(place, ctx, content))
+            return {};
+        int fontType = 0, align = 0;
+        QString font;
+        double height = e->height(), spacing = 0, lineSpacing = e->lineSpacing(), rotation = 0;
+        QPointF origin;
+        place.readChoice(QStringLiteral("fontType"), fontType, {QStringLiteral("hershey"), QStringLiteral("outline")});
+        place.readString(QStringLiteral("font"), font, true);
+        place.readDouble(QStringLiteral("height"), height, 0.01, 1000.0);
+        place.readDouble(QStringLiteral("spacing"), spacing, -1000.0, 1000.0);
+        place.readDouble(QStringLiteral("lineSpacing"), lineSpacing, 0.0, 1000.0);
+        place.readChoice(QStringLiteral("align"), align, {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
+        place.readDouble(QStringLiteral("rotation"), rotation, -3600.0, 3600.0);
+        readOrigin(place, origin);
+        if (!place.ok())
+            return {};
+        if (fontType == TextEntity::OutlineFontType && !font.isEmpty() && QFileInfo(font).isRelative())
+            font = QFileInfo(QDir(ctx.baseDir), font).exists() ? QDir(ctx.baseDir).filePath(font) : font;
+        e->setContent(content);
+        e->setFontType(TextEntity::FontType(fontType));
+        e->setFontName(font);
+        e->setHeight(height);
+        e->setSpacing(spacing);
+        e->setLineSpacing(lineSpacing);
+        e->setAlign(TextEntity::Align(align));
+        e->setRotation(rotation);
+        e->setOrigin(origin);
+        QString why;
+        if (!e->rebuild(&why)) {
+            place.fail(QStringLiteral("font"), font.isEmpty() ? QJsonValue(QStringLiteral("(default)")) : QJsonValue(font), why);
+            return {};
+        }
+        return e;
+    }
+    case EntityType::Barcode: {
+        auto e = QSharedPointer<BarcodeEntity>::create();
+        VariableText content;
+        if (!readSegments(place, ctx, content))
+            return {};
+        int symbology = 0, quiet = e->quietZone();
+        double module = e->moduleSize(), barHeight = e->barHeight();
+        QPointF origin;
+        place.readChoice(QStringLiteral("symbology"), symbology, BarcodeEntity::symbologyNames(), true);
+        place.readDouble(QStringLiteral("moduleSize"), module, 0.01, 100.0);
+        place.readInt(QStringLiteral("quietZone"), quiet, 0, 100);
+        place.readDouble(QStringLiteral("barHeight"), barHeight, 0.1, 1000.0);
+        readOrigin(place, origin);
+        if (!place.ok())
+            return {};
+        e->setContent(content);
+        e->setSymbology(BarcodeEntity::Symbology(symbology));
+        e->setModuleSize(module);
+        e->setQuietZone(quiet);
+        e->setBarHeight(barHeight);
+        e->setOrigin(origin);
+        QString why;
+        if (!e->rebuild(&why)) {
+            place.fail(QStringLiteral("segments"), e->contentText(), why);
+            return {};
+        }
+        return e;
+    }
+    case EntityType::Image: {
+        auto e = QSharedPointer<ImageEntity>::create();
+        QString file;
+        double width = e->width(), height = 0, resolution = e->resolution(), dotTime = e->dotTime(), offset = 0;
+        int mode = 0, ignore = 0;
+        bool invert = false, dot = false, bidi = false;
+        QPointF origin;
+        place.readString(QStringLiteral("file"), file, false, true);
+        place.readDouble(QStringLiteral("width"), width, 0.01, 10000.0, true);
+        place.readDouble(QStringLiteral("height"), height, 0.0, 10000.0);
+        place.readDouble(QStringLiteral("resolution"), resolution, 0.1, 100.0);
+        place.readChoice(QStringLiteral("mode"), mode, {QStringLiteral("gray"), QStringLiteral("mono")});
+        place.readBool(QStringLiteral("invert"), invert);
+        place.readBool(QStringLiteral("dotMode"), dot);
+        place.readDouble(QStringLiteral("dotTime"), dotTime, 0.0, 1000.0);
+        place.readBool(QStringLiteral("bidirection"), bidi);
+        place.readDouble(QStringLiteral("bidirectionOffset"), offset, -100.0, 100.0);
+        place.readInt(QStringLiteral("ignoreLowerGrayscale"), ignore, 0, 255);
+        readOrigin(place, origin);
+        if (!place.ok())
+            return {};
+        e->setFileName(file);
+        e->setBaseDir(ctx.baseDir);
+        e->setWidth(width);
+        e->setHeight(height);
+        e->setResolution(resolution);
+        e->setMono(mode == 1);
+        e->setInvert(invert);
+        e->setDotMode(dot);
+        e->setDotTime(dotTime);
+        e->setBidirection(bidi);
+        e->setBidirectionOffset(offset);
+        e->setIgnoreLowerGrayscale(ignore);
+        e->setOrigin(origin);
+        QString why;
+        if (!e->rebuild(&why)) {
+            place.fail(QStringLiteral("file"), file, why);
+            return {};
+        }
+        return e;
+    }
+    case EntityType::ObjectGroup: {
+        auto e = QSharedPointer<ObjectGroupEntity>::create();
+        bool split = true;
+        place.readBool(QStringLiteral("splitPrint"), split);
+        QJsonArray members;
+        place.readArray(QStringLiteral("members"), members, true);
+        if (!place.ok())
+            return {};
+        e->setSplitPrint(split);
+        QList<QSharedPointer<Entity>> list;
+        for (int i = 0; i < members.size(); ++i) {
+            QSharedPointer<Entity> m = readEntity(members.at(i), indexed(path + QStringLiteral(".members"), i), ctx, true);
+            if (!m)
+                return {};
+            list << m;
+        }
+        e->setEntities(list);
+        return e;
+    }
+    case EntityType::Delay: {
+        auto e = QSharedPointer<DelayEntity>::create();
+        int ms = 0;
+        if (!place.readInt(QStringLiteral("ms"), ms, 0, 3600000, true))
+            return {};
+        e->setDelayMs(ms);
+        return e;
+    }
+    case EntityType::Output: {
+        auto e = QSharedPointer<OutputEntity>::create();
+        QString hex;
+        if (!place.readString(QStringLiteral("record"), hex, false, true))
+            return {};
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        bool hexOnly = hex.size() == 2 * OutputEntity::RecordSize;
+        for (QChar c : hex)
+            hexOnly = hexOnly && (c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c));
+        if (!hexOnly || !e->setRecord(bytes)) {
+            place.fail(QStringLiteral("record"), hex, QStringLiteral("expected %1 bytes as %2 hex digits")
+                                                          .arg(OutputEntity::RecordSize).arg(2 * OutputEntity::RecordSize));
+            return {};
+        }
+        return e;
+    }
+    default:
+        break;
+    }
+    return {};
+}
+
+QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, ReadContext& ctx, bool member)
+{
+    JsonPlace place(v.toObject(), path, &ctx.error);
+    if (!v.isObject()) {
+        place.fail(QString(), v, QStringLiteral("expected an object"));
+        return {};
+    }
+    QString kind;
+    if (!place.readString(QStringLiteral("kind"), kind, false, true))
+        return {};
+    const EntityInfo info = EntityInfoRegistry::instance()->infoOfKind(kind);
+    if (info.type() == EntityType::Invalid) {
+        QStringList kinds;
+        for (int i = 0; i < EntityInfoRegistry::instance()->count(); ++i)
+            kinds << EntityInfoRegistry::instance()->infoAt(i).kindName();
+        place.fail(QStringLiteral("kind"), kind, QStringLiteral("unknown entity kind; expected one of: %1").arg(kinds.join(QStringLiteral(", "))));
+        return {};
+    }
+    QSharedPointer<Entity> e = readKind(info.type(), place, path, ctx);
+    if (!e || !ctx.error.isEmpty())
+        return {};
+    // Groups need no layer (their members have one); members may inherit it.
+    const bool layerRequired = info.type() != EntityType::ObjectGroup && !member;
+    if (!readCommon(place, *e, ctx, layerRequired) || !place.finish())
+        return {};
+    return e;
+}
+
+} // namespace
+
+std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: cannot open: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    std::unique_ptr<Document> doc = readData(file.readAll(), path, QFileInfo(path).absolutePath(), error);
+    if (doc)
+        doc->setFilePath(QFileInfo(path).absoluteFilePath());
+    return doc;
+}
+
+std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const QString& fileName,
+                                                   const QString& baseDir, QString* error)
+{
+    ReadContext ctx;
+    ctx.baseDir = baseDir;
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = fileName + QStringLiteral(": ") + message;
+        return std::unique_ptr<Document>();
+    };
+
+    QJsonParseError parse;
+    const QJsonDocument json = QJsonDocument::fromJson(data, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        const QByteArray before = data.left(parse.offset);
+        const int line = before.count('\n') + 1;
+        const int column = parse.offset - (before.lastIndexOf('\n') + 1) + 1;
+        return fail(QStringLiteral("line %1, column %2: broken JSON: %3").arg(line).arg(column).arg(parse.errorString()));
+    }
+    if (!json.isObject())
+        return fail(QStringLiteral("(top): expected a JSON object"));
+
+    JsonPlace root(json.object(), QString(), &ctx.error);
+    QString format;
+    int version = 0;
+    root.readString(QStringLiteral("format"), format, false, true);
+    if (root.ok() && format != QStringLiteral("vxdoc"))
+        root.fail(QStringLiteral("format"), format, QStringLiteral("expected \"vxdoc\""));
+    root.readInt(QStringLiteral("version"), version, 1, DocumentWriter::FormatVersion, true);
+
+    auto doc = std::make_unique<Document>();
+    Storage* storage = doc->storage();
+
+    QJsonObject settings;
+    if (root.readObject(QStringLiteral("document"), settings)) {
+        JsonPlace s(settings, QStringLiteral("document"), &ctx.error);
+        Laser::PrintModeParams mode;
+        Laser::PrintCountParams count;
+        readRecord(s, QStringLiteral("printMode"), mode);
+        readRecord(s, QStringLiteral("printCount"), count);
+        if (s.finish()) {
+            storage->queryDocObjectDirect()->setPrintModeData(mode);
+            storage->queryDocObjectDirect()->setPrintCountData(count);
+        }
+    }
+
+    QJsonArray layers;
+    root.readArray(QStringLiteral("layers"), layers, true);
+    for (int i = 0; root.ok() && i < layers.size(); ++i) {
+        const QString lp = indexed(QStringLiteral("layers"), i);
+        JsonPlace l(layers.at(i).toObject(), lp, &ctx.error);
+        if (!layers.at(i).isObject()) {
+            l.fail(QString(), layers.at(i), QStringLiteral("expected an object"));
+            break;
+        }
+        auto layer = QSharedPointer<Layer>::create();
+        int id = 0;
+        QString name;
+        bool close = false;
+        Laser::MarkParams params;
+        Laser::SlowPowerCtrlData slow;
+        SpiralMark::SpiralMarkData spiral;
+        if (l.readInt(QStringLiteral("id"), id, 1, std::numeric_limits<int>::max(), true) && ctx.layerIDs.contains(id))
+            l.fail(QStringLiteral("id"), id, QStringLiteral("identifier already used"));
+        l.readString(QStringLiteral("name"), name, true);
+        l.readBool(QStringLiteral("closeMark"), close);
+        readRecord(l, QStringLiteral("markParams"), params);
+        readRecord(l, QStringLiteral("slowPower"), slow);
+        readRecord(l, QStringLiteral("spiral"), spiral);
+        if (!l.finish())
+            break;
+        ctx.layerIDs.insert(id);
+        layer->setID(id);
+        layer->setName(name);
+        layer->setCloseMark(close);
+        layer->setMarkParams(params);
+        layer->setSlowPowerCtrlData(slow);
+        layer->setSpiralMarkData(spiral);
+        storage->addLayer(layer);
+    }
+
+    QJsonArray entities;
+    root.readArray(QStringLiteral("entities"), entities, true);
+    QList<QSharedPointer<Entity>> read;
+    for (int i = 0; root.ok() && i < entities.size(); ++i) {
+        QSharedPointer<Entity> e = readEntity(entities.at(i), indexed(QStringLiteral("entities"), i), ctx, false);
+        if (!e)
+            break;
+        read << e;
+    }
+    root.finish();
+    if (!ctx.error.isEmpty())
+        return fail(ctx.error);
+
+    // Group members without a layer take the group's; groups take their
+    // first member's layer when they have none.
+    for (const QSharedPointer<Entity>& e : read) {
+        if (auto group = e.dynamicCast<ObjectGroupEntity>()) {
+            if (group->layerID() == Core::Object::INVALID_ID && !group->entities().isEmpty())
+                group->setLayerID(group->entities().first()->layerID());
+            for (const QSharedPointer<Entity>& m : group->entities())
+                if (m->layerID() == Core::Object::INVALID_ID)
+                    m->setLayerID(group->layerID());
+        }
+    }
+    int order = 0;
+    for (const QSharedPointer<Entity>& e : read) {
+        e->setDrawOrder(order++);
+        storage->addEntity(e);
+    }
+    storage->setModified(false);
+    doc->setUpdated(false);
+    return doc;
+}
+
+} // namespace Doc

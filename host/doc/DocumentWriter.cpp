@@ -1,0 +1,295 @@
+#include "doc/DocumentWriter.h"
+
+#include "doc/BarcodeEntity.h"
+#include "doc/DelayEntity.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/EntityInfoRegistry.h"
+#include "doc/EntityType.h"
+#include "doc/ImageEntity.h"
+#include "doc/Layer.h"
+#include "doc/ObjectGroupEntity.h"
+#include "doc/OutputEntity.h"
+#include "doc/PathEntity.h"
+#include "doc/Storage.h"
+#include "doc/TextEntity.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace Doc {
+
+namespace {
+
+QJsonArray pointJson(const QPointF& p) { return QJsonArray{p.x(), p.y()}; }
+
+QJsonArray polygonJson(const QPolygonF& polygon)
+{
+    QJsonArray a;
+    for (const QPointF& p : polygon)
+        a.append(pointJson(p));
+    return a;
+}
+
+QJsonArray polygonsJson(const QVector<QPolygonF>& polygons)
+{
+    QJsonArray a;
+    for (const QPolygonF& p : polygons)
+        a.append(polygonJson(p));
+    return a;
+}
+
+QJsonObject segmentJson(const VariableSegment& s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("type"), VariableSegment::typeName(s.type()));
+    switch (s.type()) {
+    case VariableSegment::Fixed:
+        o.insert(QStringLiteral("text"), s.text());
+        break;
+    case VariableSegment::Serial:
+        o.insert(QStringLiteral("start"), double(s.serialStart()));
+        o.insert(QStringLiteral("step"), double(s.serialStep()));
+        if (s.hasSerialEnd())
+            o.insert(QStringLiteral("end"), double(s.serialEnd()));
+        o.insert(QStringLiteral("digits"), s.serialDigits());
+        o.insert(QStringLiteral("resetAtEnd"), s.resetAtEnd());
+        o.insert(QStringLiteral("current"), double(s.serialCurrent()));
+        break;
+    case VariableSegment::DateTime:
+        o.insert(QStringLiteral("format"), s.dateFormat());
+        o.insert(QStringLiteral("dayOffset"), s.dayOffset());
+        break;
+    case VariableSegment::RandomCode:
+        o.insert(QStringLiteral("length"), s.randomLength());
+        o.insert(QStringLiteral("alphabet"), s.randomAlphabet());
+        break;
+    case VariableSegment::FileLine:
+        o.insert(QStringLiteral("file"), s.filePath());
+        o.insert(QStringLiteral("column"), s.fileColumn());
+        o.insert(QStringLiteral("line"), s.fileLineIndex());
+        break;
+    }
+    return o;
+}
+
+QJsonArray segmentsJson(const VariableText& text)
+{
+    QJsonArray a;
+    for (const VariableSegment& s : text.segments())
+        a.append(segmentJson(s));
+    return a;
+}
+
+QJsonObject markControlJson(const Core::MarkControlData& m)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("closeMark"), m.closeMark());
+    o.insert(QStringLiteral("outerMarkPort"), m.outerMarkPort());
+    o.insert(QStringLiteral("sourceData"), m.isSourceData());
+    return o;
+}
+
+QJsonObject historyJson(const Core::HistoryRecordData& h)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("enable"), h.enable());
+    o.insert(QStringLiteral("duplicateCheck"), h.duplicateCheck());
+    o.insert(QStringLiteral("skipDuplicated"), h.skipDuplicated());
+    o.insert(QStringLiteral("trySkipDuplicatedCount"), h.trySkipDuplicatedCount());
+    o.insert(QStringLiteral("outputPath"), h.outputPath());
+    return o;
+}
+
+} // namespace
+
+QJsonObject DocumentWriter::entityToJson(const Entity& e)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("kind"), EntityInfoRegistry::instance()->infoOfType(e.entityType()).kindName());
+    o.insert(QStringLiteral("id"), e.getID());
+    if (!e.name().isEmpty())
+        o.insert(QStringLiteral("name"), e.name());
+    if (e.entityType() != EntityType::ObjectGroup || e.layerID() != Core::Object::INVALID_ID)
+        o.insert(QStringLiteral("layer"), e.layerID());
+    if (e.isSelected())
+        o.insert(QStringLiteral("selected"), true);
+
+    const EntityData* data = e.entityData();
+    if (data->markControlData() != Core::MarkControlData())
+        o.insert(QStringLiteral("markControl"), markControlJson(data->markControlData()));
+    if (!data->fillMarkDatas().isEmpty()) {
+        QJsonArray fills;
+        for (const FillMarkData& f : data->fillMarkDatas()) {
+            QJsonObject fo;
+            fo.insert(QStringLiteral("fill"), f.fillData().toJson());
+            fo.insert(QStringLiteral("params"), f.markParams().toJson());
+            fills.append(fo);
+        }
+        o.insert(QStringLiteral("fills"), fills);
+    }
+    if (data->historyRecord() != Core::HistoryRecordData())
+        o.insert(QStringLiteral("history"), historyJson(data->historyRecord()));
+    if (data->printSync())
+        o.insert(QStringLiteral("printSync"), true);
+    if (data->separateFill())
+        o.insert(QStringLiteral("separateFill"), true);
+    if (data->outlineExcluded())
+        o.insert(QStringLiteral("outlineExcluded"), true);
+    const QTransform t = e.placement();
+    if (!t.isIdentity() && e.entityType() != EntityType::ObjectGroup)
+        o.insert(QStringLiteral("placement"), QJsonArray{t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()});
+
+    switch (e.entityType()) {
+    case EntityType::Path: {
+        const auto& p = static_cast<const PathEntity&>(e);
+        if (!p.polylines().isEmpty())
+            o.insert(QStringLiteral("polylines"), polygonsJson(p.polylines()));
+        if (!p.polygons().isEmpty()) {
+            // Written without the repeated closing point.
+            QVector<QPolygonF> open;
+            for (QPolygonF poly : p.polygons()) {
+                if (poly.size() > 2 && poly.first() == poly.last())
+                    poly.removeLast();
+                open << poly;
+            }
+            o.insert(QStringLiteral("polygons"), polygonsJson(open));
+        }
+        if (!p.points().isEmpty())
+            o.insert(QStringLiteral("points"), polygonJson(QPolygonF(p.points())));
+        break;
+    }
+    case EntityType::Text: {
+        const auto& t2 = static_cast<const TextEntity&>(e);
+        o.insert(QStringLiteral("segments"), segmentsJson(t2.content()));
+        o.insert(QStringLiteral("fontType"), t2.fontType() == TextEntity::HersheyFontType ? QStringLiteral("hershey")
+                                                                                        : QStringLiteral("outline"));
+        if (!t2.fontName().isEmpty())
+            o.insert(QStringLiteral("font"), t2.fontName());
+        o.insert(QStringLiteral("height"), t2.height());
+        o.insert(QStringLiteral("spacing"), t2.spacing());
+        o.insert(QStringLiteral("lineSpacing"), t2.lineSpacing());
+        static const char* aligns[] = {"left", "center", "right"};
+        o.insert(QStringLiteral("align"), QLatin1String(aligns[t2.align()]));
+        o.insert(QStringLiteral("rotation"), t2.rotation());
+        o.insert(QStringLiteral("origin"), pointJson(t2.origin()));
+        break;
+    }
+    case EntityType::Barcode: {
+        const auto& b = static_cast<const BarcodeEntity&>(e);
+        o.insert(QStringLiteral("segments"), segmentsJson(b.content()));
+        o.insert(QStringLiteral("symbology"), BarcodeEntity::symbologyNames().at(b.symbology()));
+        o.insert(QStringLiteral("moduleSize"), b.moduleSize());
+        o.insert(QStringLiteral("quietZone"), b.quietZone());
+        if (b.symbology() == BarcodeEntity::Code128 || b.symbology() == BarcodeEntity::Ean13)
+            o.insert(QStringLiteral("barHeight"), b.barHeight());
+        o.insert(QStringLiteral("origin"), pointJson(b.origin()));
+        break;
+    }
+    case EntityType::Image: {
+        const auto& im = static_cast<const ImageEntity&>(e);
+        o.insert(QStringLiteral("file"), im.fileName());
+        o.insert(QStringLiteral("width"), im.width());
+        if (im.height() > 0)
+            o.insert(QStringLiteral("height"), im.height());
+        o.insert(QStringLiteral("resolution"), im.resolution());
+        o.insert(QStringLiteral("mode"), im.isMono() ? QStringLiteral("mono") : QStringLiteral("gray"));
+        o.insert(QStringLiteral("invert"), im.isInvert());
+        o.insert(QStringLiteral("dotMode"), im.isDotMode());
+        o.insert(QStringLiteral("dotTime"), im.dotTime());
+        o.insert(QStringLiteral("bidirection"), im.isBidirection());
+        o.insert(QStringLiteral("bidirectionOffset"), im.bidirectionOffset());
+        o.insert(QStringLiteral("ignoreLowerGrayscale"), im.ignoreLowerGrayscale());
+        o.insert(QStringLiteral("origin"), pointJson(im.origin()));
+        break;
+    }
+    case EntityType::ObjectGroup: {
+        const auto& g = static_cast<const ObjectGroupEntity&>(e);
+        o.insert(QStringLiteral("splitPrint"), g.splitPrint());
+        QJsonArray members;
+        for (const QSharedPointer<Entity>& m : g.entities())
+            members.append(entityToJson(*m));
+        o.insert(QStringLiteral("members"), members);
+        break;
+    }
+    case EntityType::Delay:
+        o.insert(QStringLiteral("ms"), static_cast<const DelayEntity&>(e).delayMs());
+        break;
+    case EntityType::Output:
+        o.insert(QStringLiteral("record"), QString::fromLatin1(static_cast<const OutputEntity&>(e).record().toHex()));
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+QJsonObject DocumentWriter::toJson(const Document& document)
+{
+    const Storage* storage = document.storage();
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), QStringLiteral("vxdoc"));
+    root.insert(QStringLiteral("version"), FormatVersion);
+
+    const QSharedPointer<DocObject> docObject = storage->queryDocObjectDirect();
+    QJsonObject settings;
+    settings.insert(QStringLiteral("printMode"), docObject->printModeData().toJson());
+    settings.insert(QStringLiteral("printCount"), docObject->printCountData().toJson());
+    root.insert(QStringLiteral("document"), settings);
+
+    QJsonArray layers;
+    for (int id : storage->queryInfiniteDrawLayers()) {
+        const QSharedPointer<Layer> layer = storage->queryLayer(id);
+        QJsonObject lo;
+        lo.insert(QStringLiteral("id"), layer->getID());
+        if (!layer->name().isEmpty())
+            lo.insert(QStringLiteral("name"), layer->name());
+        lo.insert(QStringLiteral("closeMark"), layer->closeMark());
+        lo.insert(QStringLiteral("markParams"), layer->markParams().toJson());
+        lo.insert(QStringLiteral("slowPower"), layer->slowPowerCtrlData().toJson());
+        lo.insert(QStringLiteral("spiral"), layer->spiralMarkData().toJson());
+        layers.append(lo);
+    }
+    root.insert(QStringLiteral("layers"), layers);
+
+    // Entities in drawing order; the order in the file is the drawing order.
+    QJsonArray entities;
+    for (int id : storage->queryInfiniteDrawEntities()) {
+        const QSharedPointer<Entity> entity = storage->queryEntity(id);
+        // Members placed into the storage for printing are saved inside their group only.
+        if (entity->objectGroupID() != Core::Object::INVALID_ID) {
+            const auto group = storage->queryEntity(entity->objectGroupID()).dynamicCast<ObjectGroupEntity>();
+            if (group && group->entities().contains(entity))
+                continue;
+        }
+        entities.append(entityToJson(*entity));
+    }
+    root.insert(QStringLiteral("entities"), entities);
+    return root;
+}
+
+QByteArray DocumentWriter::toData(const Document& document)
+{
+    return QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented);
+}
+
+bool DocumentWriter::write(const Document& document, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: cannot write: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray data = toData(document);
+    if (file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1: cannot write: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace Doc

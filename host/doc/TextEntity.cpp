@@ -1,0 +1,111 @@
+#include "doc/TextEntity.h"
+
+#include "doc/DataUpdateRecorder.h"
+#include "doc/EntityType.h"
+#include "doc/FontCache.h"
+#include "doc/content/TextLayout.h"
+
+namespace Doc {
+
+TextEntity::TextEntity() = default;
+TextEntity::~TextEntity() = default;
+
+bool TextEntity::rebuild(QString* error)
+{
+    m_text = m_content.text();
+    m_geometry = Core::PathVariant();
+    m_glyphBounds.clear();
+
+    QMutexLocker lock(FontCache::mutex());
+    TextLayout layout;
+    QString why;
+    if (m_fontType == HersheyFontType) {
+        const HersheyFont* font = FontCache::hershey(m_fontName, &why);
+        if (!font) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        layout.setHersheyFont(font);
+    } else {
+        const OutlineFont* font = FontCache::outline(m_fontName, &why);
+        if (!font) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        layout.setOutlineFont(font);
+    }
+    layout.setHeightMm(m_height);
+    layout.setLetterSpacingMm(m_spacing);
+    layout.setLineSpacingMm(m_lineSpacing);
+    layout.setAlignment(m_align == AlignCenter ? TextLayout::Centre
+                        : m_align == AlignRight ? TextLayout::Right
+                                                : TextLayout::Left);
+    layout.setRotationDeg(m_rotation);
+    layout.setOriginMm(m_origin);
+    TextLayout::Result result;
+    if (!layout.layout(m_text, &result, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (result.closed) {
+        // One list: inner contours are holes for the even-odd fill.
+        if (!result.polygons.isEmpty())
+            m_geometry.addPolygonList(Core::PolygonList(result.polygons));
+    } else {
+        for (const QPolygonF& stroke : result.polygons)
+            m_geometry.addPolygon(stroke);
+    }
+    m_glyphBounds = layout.glyphBounds(m_text);
+    return true;
+}
+
+Entity* TextEntity::clone() const { return new TextEntity(*this); }
+int TextEntity::entityType() const { return EntityType::Text; }
+bool TextEntity::hasRandomCode() const { return m_content.hasRandomCode(); }
+
+bool TextEntity::setTextData(int index, const QVariant& data)
+{
+    if (!data.canConvert<QString>())
+        return false;
+    VariableText changed = m_content;
+    if (!changed.setTextData(index, data.toString()))
+        return false;
+    m_content = changed;
+    rebuild();
+    return true;
+}
+
+QString TextEntity::contentText() const { return m_text; }
+
+void TextEntity::preparePrint()
+{
+    // Dates are taken at the moment printing is prepared.
+    if (m_content.text() != m_text)
+        rebuild();
+}
+
+bool TextEntity::checkUpdateEnd(DataUpdateRecorder* recorder, int) { return m_content.checkEnd(recorder); }
+bool TextEntity::hasUpdateData() { return m_content.hasVariable(); }
+
+bool TextEntity::updateData(DataUpdateRecorder* recorder, int step, bool* flag)
+{
+    if (!m_content.hasVariable())
+        return true;
+    const bool ok = m_content.advance(step, recorder);
+    const QString before = m_text;
+    QString why;
+    if (!rebuild(&why) && recorder) {
+        recorder->addStatus(DataUpdateRecorder::ContentNotPrintable, why);
+        return false;
+    }
+    if (flag && m_text != before)
+        *flag = true;
+    return ok;
+}
+
+Core::PathVariant TextEntity::localPathVariant() const { return m_geometry; }
+
+} // namespace Doc

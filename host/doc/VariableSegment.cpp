@@ -1,0 +1,333 @@
+#include "doc/VariableSegment.h"
+
+#include "doc/DataUpdateRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+namespace Doc {
+
+namespace {
+
+QMutex g_nowMutex;    // guards g_fixedNow
+QDateTime g_fixedNow; // invalid: use the clock
+
+// One comma-separated column of a CSV line; double quotes group a field
+// and "" inside quotes is a quote.
+QString csvColumn(const QString& line, int column, bool* found)
+{
+    int index = 0;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i <= line.size(); ++i) {
+        const bool atEnd = i == line.size();
+        const QChar c = atEnd ? QChar() : line.at(i);
+        if (!atEnd && quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (atEnd || c == QLatin1Char(',')) {
+            if (index == column) {
+                *found = true;
+                return field;
+            }
+            ++index;
+            field.clear();
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+        } else {
+            field += c;
+        }
+    }
+    *found = false;
+    return QString();
+}
+
+} // namespace
+
+VariableSegment VariableSegment::fixed(const QString& text)
+{
+    VariableSegment s;
+    s.m_type = Fixed;
+    s.m_text = text;
+    return s;
+}
+
+VariableSegment VariableSegment::serial(qint64 start, qint64 step, qint64 end, int digits, bool resetAtEnd)
+{
+    VariableSegment s;
+    s.m_type = Serial;
+    s.m_start = start;
+    s.m_step = step;
+    s.m_end = end;
+    s.m_hasEnd = true;
+    s.m_digits = digits;
+    s.m_resetAtEnd = resetAtEnd;
+    s.m_current = start;
+    return s;
+}
+
+VariableSegment VariableSegment::dateTime(const QString& format, int dayOffset)
+{
+    VariableSegment s;
+    s.m_type = DateTime;
+    s.m_text = format;
+    s.m_dayOffset = dayOffset;
+    return s;
+}
+
+VariableSegment VariableSegment::randomCode(int length, const QString& alphabet)
+{
+    VariableSegment s;
+    s.m_type = RandomCode;
+    s.m_length = length;
+    s.m_text = alphabet;
+    s.regenerateRandom();
+    return s;
+}
+
+VariableSegment VariableSegment::fileLine(const QString& path, int column)
+{
+    VariableSegment s;
+    s.m_type = FileLine;
+    s.m_text = path;
+    s.m_column = column;
+    return s;
+}
+
+QString VariableSegment::typeName(Type type)
+{
+    switch (type) {
+    case Fixed: return QStringLiteral("fixed");
+    case Serial: return QStringLiteral("serial");
+    case DateTime: return QStringLiteral("date");
+    case RandomCode: return QStringLiteral("random");
+    case FileLine: return QStringLiteral("file");
+    }
+    return QString();
+}
+
+bool VariableSegment::typeFromName(const QString& name, Type* type)
+{
+    for (Type t : {Fixed, Serial, DateTime, RandomCode, FileLine}) {
+        if (typeName(t) == name) {
+            *type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VariableSegment::isSerialPastEnd() const
+{
+    if (m_type != Serial || !m_hasEnd)
+        return false;
+    return m_step >= 0 ? m_current > m_end : m_current < m_end;
+}
+
+void VariableSegment::setFixedNow(const QDateTime& now)
+{
+    QMutexLocker lock(&g_nowMutex);
+    g_fixedNow = now;
+}
+
+QDateTime VariableSegment::now()
+{
+    QMutexLocker lock(&g_nowMutex);
+    return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime();
+}
+
+QString VariableSegment::resolvedFilePath() const
+{
+    if (m_text.isEmpty() || QDir::isAbsolutePath(m_text) || m_baseDir.isEmpty())
+        return m_text;
+    return QDir(m_baseDir).filePath(m_text);
+}
+
+const QStringList* VariableSegment::lines(bool* readable) const
+{
+    if (!m_lines) {
+        m_lines = QSharedPointer<QStringList>::create();
+        QFile file(resolvedFilePath());
+        m_linesReadable = !m_text.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (m_linesReadable) {
+            QTextStream in(&file);
+            in.setCodec("UTF-8");
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                if (!line.trimmed().isEmpty())
+                    m_lines->append(line);
+            }
+        }
+    }
+    *readable = m_linesReadable;
+    return m_lines.data();
+}
+
+QString VariableSegment::currentText(bool* ok, int* status) const
+{
+    bool good = true;
+    int bits = 0;
+    QString out;
+    switch (m_type) {
+    case Fixed:
+        out = m_text;
+        break;
+    case Serial: {
+        const QString digits = QString::number(qAbs(m_current));
+        out = digits.rightJustified(qMax(0, m_digits), QLatin1Char('0'));
+        if (m_current < 0)
+            out.prepend(QLatin1Char('-'));
+        break;
+    }
+    case DateTime:
+        out = now().addDays(m_dayOffset).toString(m_text);
+        break;
+    case RandomCode:
+        out = m_random;
+        if (m_random.isEmpty() && m_length > 0) {
+            good = false;
+            bits = DataUpdateRecorder::RandomCodeFailed;
+        }
+        break;
+    case FileLine: {
+        bool readable = false;
+        const QStringList* all = lines(&readable);
+        if (!readable || m_lineIndex < 0 || m_lineIndex >= all->size()) {
+            good = false;
+            bits = DataUpdateRecorder::DataFileEnd;
+            break;
+        }
+        const QString line = all->at(m_lineIndex);
+        if (m_column < 0) {
+            out = line;
+        } else {
+            bool found = false;
+            out = csvColumn(line, m_column, &found);
+            if (!found) {
+                good = false;
+                bits = DataUpdateRecorder::DataFileEnd;
+                out.clear();
+            }
+        }
+        break;
+    }
+    }
+    if (ok)
+        *ok = good;
+    if (status)
+        *status |= bits;
+    return out;
+}
+
+bool VariableSegment::checkEnd(DataUpdateRecorder* recorder) const
+{
+    if (m_type == Serial && isSerialPastEnd()) {
+        if (recorder)
+            recorder->addStatus(DataUpdateRecorder::SerialEnd,
+                                QStringLiteral("serial number %1 is past its end %2").arg(m_current).arg(m_end));
+        return true;
+    }
+    if (m_type == FileLine || m_type == RandomCode) {
+        int bits = 0;
+        bool ok = true;
+        currentText(&ok, &bits);
+        if (!ok) {
+            if (recorder)
+                recorder->addStatus(bits, m_type == FileLine
+                                              ? QStringLiteral("data file %1 has no line %2").arg(resolvedFilePath()).arg(m_lineIndex + 1)
+                                              : QStringLiteral("random code cannot be made"));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VariableSegment::regenerateRandom()
+{
+    if (m_type != RandomCode)
+        return false;
+    m_random.clear();
+    if (m_length <= 0 || m_text.isEmpty())
+        return false;
+    QRandomGenerator* gen = QRandomGenerator::global(); // thread-safe
+    for (int i = 0; i < m_length; ++i)
+        m_random += m_text.at(static_cast<int>(gen->bounded(static_cast<quint32>(m_text.size()))));
+    return true;
+}
+
+bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
+{
+    if (steps <= 0)
+        return true;
+    switch (m_type) {
+    case Fixed:
+    case DateTime:
+        return true;
+    case Serial: {
+        const qint64 next = m_current + static_cast<qint64>(steps) * m_step;
+        const bool past = m_hasEnd && (m_step >= 0 ? next > m_end : next < m_end);
+        if (!past) {
+            m_current = next;
+            return true;
+        }
+        if (m_resetAtEnd && m_step != 0) {
+            // Count positions in the cycle start, start+step, ..., last <= end.
+            const qint64 count = (m_end - m_start) / m_step + 1;
+            if (count > 0) {
+                qint64 position = (m_current - m_start) / m_step + steps;
+                position %= count;
+                if (position < 0)
+                    position += count;
+                m_current = m_start + position * m_step;
+                return true;
+            }
+        }
+        m_current = next; // kept past the end so a saved document does not repeat a number
+        if (recorder)
+            recorder->addStatus(DataUpdateRecorder::SerialEnd,
+                                QStringLiteral("serial number %1 is past its end %2").arg(next).arg(m_end));
+        return false;
+    }
+    case RandomCode:
+        if (!regenerateRandom()) {
+            if (recorder)
+                recorder->addStatus(DataUpdateRecorder::RandomCodeFailed, QStringLiteral("random code cannot be made"));
+            return false;
+        }
+        return true;
+    case FileLine: {
+        m_lineIndex += steps;
+        bool ok = true;
+        currentText(&ok);
+        if (!ok) {
+            if (recorder)
+                recorder->addStatus(DataUpdateRecorder::DataFileEnd,
+                                    QStringLiteral("data file %1 has no line %2").arg(resolvedFilePath()).arg(m_lineIndex + 1));
+            return false;
+        }
+        return true;
+    }
+    }
+    return true;
+}
+
+bool VariableSegment::operator==(const VariableSegment& o) const
+{
+    return m_type == o.m_type && m_text == o.m_text && m_start == o.m_start && m_step == o.m_step && m_end == o.m_end
+        && m_hasEnd == o.m_hasEnd && m_digits == o.m_digits && m_resetAtEnd == o.m_resetAtEnd
+        && m_current == o.m_current && m_dayOffset == o.m_dayOffset && m_length == o.m_length
+        && (m_type != RandomCode || m_random == o.m_random) && m_column == o.m_column && m_lineIndex == o.m_lineIndex;
+}
+
+} // namespace Doc

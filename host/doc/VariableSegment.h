@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Doc {
+
+class DataUpdateRecorder;
+
+// One piece of variable text content: fixed text, a serial number, a date
+// and time, a random code or a line of a text/CSV file. Holds its current
+// state; advance() moves it on by a number of marks.
+class VariableSegment
+{
+public:
+    enum Type { Fixed = 0, Serial = 1, DateTime = 2, RandomCode = 3, FileLine = 4 };
+
+    static VariableSegment fixed(const QString& text);
+    static VariableSegment serial(qint64 start, qint64 step, qint64 end, int digits, bool resetAtEnd);
+    static VariableSegment dateTime(const QString& format, int dayOffset);
+    static VariableSegment randomCode(int length, const QString& alphabet);
+    static VariableSegment fileLine(const QString& path, int column);
+
+    Type type() const { return m_type; }
+    static QString typeName(Type type);               // "fixed", "serial", "date", "random", "file"
+    static bool typeFromName(const QString& name, Type* type);
+
+    // Fixed text.
+    QString text() const { return m_text; }
+    void setText(const QString& text) { m_text = text; }
+
+    // Serial number: counts from start by step; the current value is the
+    // one printed next. hasEnd false: no end value.
+    qint64 serialStart() const { return m_start; }
+    qint64 serialStep() const { return m_step; }
+    qint64 serialEnd() const { return m_end; }
+    bool hasSerialEnd() const { return m_hasEnd; }
+    void setSerialEnd(qint64 end, bool hasEnd) { m_end = end; m_hasEnd = hasEnd; }
+    int serialDigits() const { return m_digits; }       // leading zeros up to this width
+    bool resetAtEnd() const { return m_resetAtEnd; }
+    qint64 serialCurrent() const { return m_current; }
+    void setSerialCurrent(qint64 value) { m_current = value; }
+    // The current value lies beyond the end (in the counting direction).
+    bool isSerialPastEnd() const;
+
+    // Date and time (QDateTime format text, days added to today).
+    QString dateFormat() const { return m_text; }
+    int dayOffset() const { return m_dayOffset; }
+    // Time used for dates instead of the clock (tests); invalid = the clock.
+    static void setFixedNow(const QDateTime& now);
+    static QDateTime now();
+
+    // Random code.
+    int randomLength() const { return m_length; }
+    QString randomAlphabet() const { return m_text; }
+    QString randomCurrent() const { return m_random; }
+    void setRandomCurrent(const QString& code) { m_random = code; }
+
+    // File line: path as written, resolved against baseDir; column -1 is
+    // the whole line, otherwise a comma-separated column (0-based).
+    QString filePath() const { return m_text; }
+    void setBaseDir(const QString& dir) { m_baseDir = dir; m_lines.reset(); }
+    QString resolvedFilePath() const;
+    int fileColumn() const { return m_column; }
+    int fileLineIndex() const { return m_lineIndex; }   // 0-based line printed next
+    void setFileLineIndex(int index) { m_lineIndex = index; }
+
+    // The text this segment contributes now. `ok` false when it cannot be
+    // made (file exhausted/unreadable, random code impossible); bits in `status`.
+    QString currentText(bool* ok = nullptr, int* status = nullptr) const;
+    bool isVariable() const { return m_type != Fixed; }
+    // True when the current state cannot be printed; bits into the recorder.
+    bool checkEnd(DataUpdateRecorder* recorder) const;
+    // Moves on by `steps` marks; false with recorder bits when it cannot.
+    bool advance(int steps, DataUpdateRecorder* recorder);
+    // Makes a new random code (random segments only); false when impossible.
+    bool regenerateRandom();
+
+    bool operator==(const VariableSegment& other) const;
+    bool operator!=(const VariableSegment& other) const { return !(*this == other); }
+
+private:
+    // Lines of the data file, read on first use and shared between copies.
+    const QStringList* lines(bool* readable) const;
+
+    Type m_type = Fixed;
+    QString m_text;          // fixed text, date format, random alphabet or file path
+    qint64 m_start = 1;
+    qint64 m_step = 1;
+    qint64 m_end = 0;
+    bool m_hasEnd = false;
+    int m_digits = 0;
+    bool m_resetAtEnd = false;
+    qint64 m_current = 1;
+    int m_dayOffset = 0;
+    int m_length = 0;
+    QString m_random;
+    int m_column = -1;
+    int m_lineIndex = 0;
+    QString m_baseDir;
+    mutable QSharedPointer<QStringList> m_lines; // null until read; empty list + flag when unreadable
+    mutable bool m_linesReadable = false;
+};
+
+} // namespace Doc

@@ -1,0 +1,86 @@
+#include "doc/VariableText.h"
+
+#include "doc/DataUpdateRecorder.h"
+
+namespace Doc {
+
+QString VariableText::text(int* status) const
+{
+    QString out;
+    for (const VariableSegment& s : m_segments)
+        out += s.currentText(nullptr, status);
+    return out;
+}
+
+bool VariableText::hasVariable() const
+{
+    for (const VariableSegment& s : m_segments)
+        if (s.isVariable())
+            return true;
+    return false;
+}
+
+bool VariableText::hasRandomCode() const
+{
+    for (const VariableSegment& s : m_segments)
+        if (s.type() == VariableSegment::RandomCode)
+            return true;
+    return false;
+}
+
+bool VariableText::checkEnd(DataUpdateRecorder* recorder) const
+{
+    bool ended = false;
+    for (const VariableSegment& s : m_segments)
+        ended = s.checkEnd(recorder) || ended;
+    return ended;
+}
+
+bool VariableText::advance(int steps, DataUpdateRecorder* recorder)
+{
+    bool ok = true;
+    for (VariableSegment& s : m_segments)
+        ok = s.advance(steps, recorder) && ok;
+    return ok;
+}
+
+bool VariableText::setTextData(int index, const QString& text)
+{
+    if (index == 0) {
+        m_segments = {VariableSegment::fixed(text)};
+        return true;
+    }
+    if (index == 1 && m_segments.isEmpty()) {
+        m_segments << VariableSegment::fixed(text);
+        return true;
+    }
+    if (index < 1 || index > m_segments.size())
+        return false;
+    VariableSegment& s = m_segments[index - 1];
+    switch (s.type()) {
+    case VariableSegment::Fixed:
+        s.setText(text);
+        return true;
+    case VariableSegment::Serial: {
+        bool ok = false;
+        const qint64 value = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            return false;
+        s.setSerialCurrent(value);
+        return true;
+    }
+    case VariableSegment::RandomCode:
+        s.setRandomCurrent(text);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VariableText::setBaseDir(const QString& dir)
+{
+    for (VariableSegment& s : m_segments)
+        s.setBaseDir(dir);
+}
+
+} // namespace Doc

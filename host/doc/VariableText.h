@@ -1,0 +1,43 @@
+#pragma once
+
+#include "doc/VariableSegment.h"
+
+#include <QList>
+#include <QString>
+
+namespace Doc {
+
+class DataUpdateRecorder;
+
+// Text content built from segments, evaluated into the current text.
+class VariableText
+{
+public:
+    VariableText() = default;
+    explicit VariableText(const QList<VariableSegment>& segments) : m_segments(segments) {}
+
+    QList<VariableSegment> segments() const { return m_segments; }
+    void setSegments(const QList<VariableSegment>& segments) { m_segments = segments; }
+    VariableSegment& segment(int index) { return m_segments[index]; }
+    int count() const { return m_segments.size(); }
+
+    // Concatenated current text; `status` gets the bits of segments that
+    // cannot be made (their text is then empty).
+    QString text(int* status = nullptr) const;
+    bool hasVariable() const;
+    bool hasRandomCode() const;
+    bool checkEnd(DataUpdateRecorder* recorder) const;
+    // Advances every variable segment; false when one failed.
+    bool advance(int steps, DataUpdateRecorder* recorder);
+    // index 0: one fixed segment with the text; n >= 1: segment n-1 (fixed
+    // text, or the current value of a serial given as a number). False when refused.
+    bool setTextData(int index, const QString& text);
+    void setBaseDir(const QString& dir);
+
+    bool operator==(const VariableText& other) const { return m_segments == other.m_segments; }
+
+private:
+    QList<VariableSegment> m_segments;
+};
+
+} // namespace Doc

@@ -1,0 +1,205 @@
+#include "doc/content/BarcodeGeometry.h"
+
+#include <polyclipping/clipper.hpp>
+#include <zint.h>
+
+#include <cmath>
+#include <memory>
+
+namespace Doc {
+
+namespace {
+
+// Clipper works on integers: 10 nm units keep every module edge exact for
+// any module size a marker uses.
+constexpr double kUnitsPerMm = 1e5;
+// Bar height of 1-D codes when neither the caller nor zint gives one, modules.
+constexpr double kDefaultBarHeightModules = 50.0;
+
+struct SymbolDeleter
+{
+    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+};
+
+int zintSymbology(BarcodeGeometry::Type type)
+{
+    switch (type) {
+    case BarcodeGeometry::DataMatrix: return BARCODE_DATAMATRIX;
+    case BarcodeGeometry::QrCode: return BARCODE_QRCODE;
+    case BarcodeGeometry::Code128: return BARCODE_CODE128;
+    case BarcodeGeometry::Ean13: return BARCODE_EANX;
+    }
+    return BARCODE_DATAMATRIX;
+}
+
+ClipperLib::cInt toUnits(double mm)
+{
+    return ClipperLib::cInt(std::llround(mm * kUnitsPerMm));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QString BarcodeGeometry::typeName(Type type)
+{
+    switch (type) {
+    case DataMatrix: return QStringLiteral("DataMatrix");
+    case QrCode: return QStringLiteral("QR");
+    case Code128: return QStringLiteral("Code128");
+    case Ean13: return QStringLiteral("EAN13");
+    }
+    return QString();
+}
+
+bool BarcodeGeometry::typeFromName(const QString& name, Type* type)
+{
+    for (const Type t : {DataMatrix, QrCode, Code128, Ean13}) {
+        if (name.compare(typeName(t), Qt::CaseInsensitive) == 0) {
+            if (type)
+                *type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+QSizeF BarcodeGeometry::sizeMm() const
+{
+    if (!isValid())
+        return QSizeF();
+    const double width = (columnCount() + 2 * m_quietZoneModules) * m_moduleSizeMm;
+    if (isLinear(m_type))
+        return QSizeF(width, rowCount() * m_rowHeightMm);
+    return QSizeF(width, (rowCount() + 2 * m_quietZoneModules) * m_moduleSizeMm);
+}
+
+bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
+                             double barHeightMm, QString* error)
+{
+    m_type = type;
+    m_modules.clear();
+    m_polygons.clear();
+    m_moduleSizeMm = 0.0;
+    m_rowHeightMm = 0.0;
+    m_quietZoneModules = 0;
+
+    const QString name = typeName(type);
+    if (text.isEmpty()) {
+        setError(error, QStringLiteral("Barcode: no content to encode as %1").arg(name));
+        return false;
+    }
+    if (!(moduleSizeMm > 0.0) || !std::isfinite(moduleSizeMm)) {
+        setError(error, QStringLiteral("Barcode: module size %1 mm is not positive").arg(moduleSizeMm));
+        return false;
+    }
+    if (quietZoneModules < 0) {
+        setError(error, QStringLiteral("Barcode: quiet zone of %1 modules is negative").arg(quietZoneModules));
+        return false;
+    }
+
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol) {
+        setError(error, QStringLiteral("Barcode: out of memory"));
+        return false;
+    }
+    symbol->symbology = zintSymbology(type);
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    if (type == DataMatrix)
+        symbol->option_3 = DM_SQUARE;
+    const QByteArray data = text.toUtf8();
+    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                                   data.size());
+    if (rc >= ZINT_ERROR) {
+        setError(error, QStringLiteral("Barcode: cannot encode \"%1\" as %2: %3")
+                            .arg(text, name, QString::fromUtf8(symbol->errtxt)));
+        return false;
+    }
+    const int rows = symbol->rows;
+    const int columns = symbol->width;
+    if (rows <= 0 || columns <= 0) {
+        setError(error, QStringLiteral("Barcode: %1 produced an empty symbol for \"%2\"").arg(name, text));
+        return false;
+    }
+
+    QVector<QBitArray> modules(rows, QBitArray(columns));
+    for (int r = 0; r < rows; ++r) {
+        // zint packs each row's modules eight to a byte, least significant bit first.
+        const unsigned char* row = symbol->encoded_data[r];
+        for (int c = 0; c < columns; ++c)
+            modules[r].setBit(c, (row[c >> 3] >> (c & 7)) & 1);
+    }
+
+    m_modules = modules;
+    m_moduleSizeMm = moduleSizeMm;
+    m_quietZoneModules = quietZoneModules;
+    if (isLinear(type)) {
+        double heightMm = barHeightMm;
+        if (!(heightMm > 0.0))
+            heightMm = (symbol->height > 0 ? double(symbol->height) : kDefaultBarHeightModules) * moduleSizeMm;
+        m_rowHeightMm = heightMm / rows;
+    } else {
+        m_rowHeightMm = moduleSizeMm;
+    }
+    buildPolygons();
+    return true;
+}
+
+void BarcodeGeometry::buildPolygons()
+{
+    using namespace ClipperLib;
+    const int rows = rowCount();
+    const int columns = columnCount();
+    const int q = m_quietZoneModules;
+    const int bottomModules = isLinear(m_type) ? 0 : q;
+    auto xEdge = [&](int column) { return toUnits((q + column) * m_moduleSizeMm); };
+    // Row lines counted from the bottom of the symbol.
+    auto yEdge = [&](int line) {
+        return toUnits(bottomModules * m_moduleSizeMm + line * m_rowHeightMm);
+    };
+
+    // One rectangle per horizontal run of dark modules, merged below.
+    Paths runs;
+    for (int r = 0; r < rows; ++r) {
+        const QBitArray& row = m_modules.at(r);
+        const cInt y0 = yEdge(rows - 1 - r), y1 = yEdge(rows - r);
+        for (int c = 0; c < columns;) {
+            if (!row.testBit(c)) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < columns && row.testBit(c))
+                ++c;
+            const cInt x0 = xEdge(start), x1 = xEdge(c);
+            runs.push_back(Path{IntPoint(x0, y0), IntPoint(x1, y0), IntPoint(x1, y1), IntPoint(x0, y1)});
+        }
+    }
+
+    Clipper clipper;
+    // Modules touching only at a corner become separate outlines.
+    clipper.StrictlySimple(true);
+    clipper.AddPaths(runs, ptSubject, true);
+    Paths merged;
+    clipper.Execute(ctUnion, merged, pftNonZero, pftNonZero);
+
+    m_polygons.clear();
+    m_polygons.reserve(int(merged.size()));
+    for (const Path& path : merged) {
+        if (path.size() < 3)
+            continue;
+        QPolygonF poly;
+        poly.reserve(int(path.size()) + 1);
+        for (const IntPoint& pt : path)
+            poly.append(QPointF(double(pt.X) / kUnitsPerMm, double(pt.Y) / kUnitsPerMm));
+        poly.append(poly.first());
+        m_polygons.append(poly);
+    }
+}
+
+} // namespace Doc
