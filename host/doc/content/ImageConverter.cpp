@@ -110,7 +110,7 @@ QImage ImageConverter::convert(const QImage& image, const Options& options)
     QImage grey = toGrayscale(image);
     if (grey.isNull())
         return QImage();
-    if (!options.sizeMm.isEmpty()) {
+    if (options.sizeMm.isValid()) {
         grey = resample(grey, options.sizeMm, options.dotsPerMm);
         if (grey.isNull())
             return QImage();

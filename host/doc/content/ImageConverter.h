@@ -23,7 +23,7 @@ public:
     struct Options
     {
         Mode mode = Grayscale;
-        QSizeF sizeMm;           // size on the work piece, mm; empty: keep the pixel size
+        QSizeF sizeMm;           // size on the work piece, mm; invalid (default): keep the pixel size
         double dotsPerMm = 10.0; // marking resolution, dots per mm (with sizeMm)
         bool invert = false;     // dark becomes light and the other way round
     };
@@ -36,7 +36,7 @@ public:
                                QString* error = nullptr);
 
     // The whole pipeline: grey, resample, invert, then grey or mono output.
-    // Returns a null image for a null input or a size of no dots.
+    // Returns a null image for a null input or a size of no dots (0 mm).
     static QImage convert(const QImage& image, const Options& options);
 
     // Grey levels as Format_Indexed8 with the 256-grey palette.
