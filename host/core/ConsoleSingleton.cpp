@@ -1,0 +1,183 @@
+#include "core/ConsoleSingleton.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+
+#include <cstdio>
+#include <vector>
+
+namespace Core {
+
+namespace {
+
+QString formatMessage(const char* format, va_list args)
+{
+    if (!format)
+        return QString();
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof(small), format, copy);
+    va_end(copy);
+    if (n < 0)
+        return QString();
+    QString text;
+    if (n < int(sizeof(small))) {
+        text = QString::fromUtf8(small, n);
+    } else {
+        std::vector<char> big(size_t(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, args);
+        text = QString::fromUtf8(big.data(), n);
+    }
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+ConsoleSingleton* ConsoleSingleton::instance()
+{
+    static ConsoleSingleton console;
+    return &console;
+}
+
+QString ConsoleSingleton::levelPrefix(Level level)
+{
+    switch (level) {
+    case Log: return QStringLiteral("[log] ");
+    case Warning: return QStringLiteral("[warning] ");
+    case Error: return QStringLiteral("[error] ");
+    case Silent: break;
+    }
+    return QString();
+}
+
+void ConsoleSingleton::log(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    write(Log, format, args);
+    va_end(args);
+}
+
+void ConsoleSingleton::warning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    write(Warning, format, args);
+    va_end(args);
+}
+
+void ConsoleSingleton::error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    write(Error, format, args);
+    va_end(args);
+}
+
+void ConsoleSingleton::write(Level level, const char* format, va_list args)
+{
+    const QString text = formatMessage(format, args);
+    const QByteArray line = (levelPrefix(level) + text).toUtf8();
+
+    QMutexLocker lock(&m_mutex);
+    if (m_capturing)
+        m_captured.append(qMakePair(level, text));
+    if (level >= m_level) {
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+    }
+    if (m_logFile.isOpen()) {
+        const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        m_logFile.write(stamp + ' ' + line + '\n');
+        m_logFile.flush();
+    }
+}
+
+void ConsoleSingleton::setLevel(Level minimum)
+{
+    QMutexLocker lock(&m_mutex);
+    m_level = minimum;
+}
+
+ConsoleSingleton::Level ConsoleSingleton::level() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_level;
+}
+
+bool ConsoleSingleton::setLogFile(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_logFile.isOpen())
+        m_logFile.close();
+    m_logFile.setFileName(path);
+    if (path.isEmpty())
+        return true;
+    return m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+QString ConsoleSingleton::logFile() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_logFile.isOpen() ? m_logFile.fileName() : QString();
+}
+
+void ConsoleSingleton::startCapture()
+{
+    QMutexLocker lock(&m_mutex);
+    m_captured.clear();
+    m_capturing = true;
+}
+
+void ConsoleSingleton::stopCapture()
+{
+    QMutexLocker lock(&m_mutex);
+    m_capturing = false;
+}
+
+bool ConsoleSingleton::isCapturing() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_capturing;
+}
+
+void ConsoleSingleton::clearCaptured()
+{
+    QMutexLocker lock(&m_mutex);
+    m_captured.clear();
+}
+
+QStringList ConsoleSingleton::capturedLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList lines;
+    lines.reserve(m_captured.size());
+    for (const auto& entry : m_captured)
+        lines << entry.second;
+    return lines;
+}
+
+QList<QPair<ConsoleSingleton::Level, QString>> ConsoleSingleton::capturedEntries() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_captured;
+}
+
+bool ConsoleSingleton::hasCaptured(const QString& line) const
+{
+    return capturedCount(line) > 0;
+}
+
+int ConsoleSingleton::capturedCount(const QString& line) const
+{
+    QMutexLocker lock(&m_mutex);
+    int n = 0;
+    for (const auto& entry : m_captured)
+        n += entry.second == line ? 1 : 0;
+    return n;
+}
+
+} // namespace Core

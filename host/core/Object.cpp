@@ -1,0 +1,7 @@
+#include "core/Object.h"
+
+namespace Core {
+
+Object::~Object() = default;
+
+} // namespace Core

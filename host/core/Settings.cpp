@@ -1,0 +1,147 @@
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace Core {
+
+namespace {
+
+QString defaultHomeDir()
+{
+    const QString env = qEnvironmentVariable("VX_HOME");
+    if (!env.isEmpty())
+        return env;
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/vxmark");
+}
+
+} // namespace
+
+Settings::Settings() = default;
+
+Settings::~Settings()
+{
+    delete m_settings;
+}
+
+Settings* Settings::instance()
+{
+    static Settings settings;
+    return &settings;
+}
+
+void Settings::setHomeDir(const QString& dir)
+{
+    instance()->switchHome(dir);
+}
+
+void Settings::switchHome(const QString& dir)
+{
+    QMutexLocker lock(&m_mutex);
+    delete m_settings;
+    m_settings = nullptr;
+    m_overrideDir = dir;
+    m_home.clear();
+    m_runValues.clear();
+}
+
+QString Settings::homeLocked() const
+{
+    if (m_home.isEmpty()) {
+        const QString dir = m_overrideDir.isEmpty() ? defaultHomeDir() : m_overrideDir;
+        QDir().mkpath(dir);
+        m_home = QDir(dir).absolutePath();
+    }
+    return m_home;
+}
+
+QSettings* Settings::settingsLocked() const
+{
+    if (!m_settings)
+        m_settings = new QSettings(homeLocked() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    return m_settings;
+}
+
+QString Settings::applicationDirPath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return homeLocked();
+}
+
+QString Settings::historyRecordDirPath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return homeLocked() + QStringLiteral("/historyrecord");
+}
+
+QString Settings::settingsFilePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return homeLocked() + QStringLiteral("/settings.ini");
+}
+
+QVariant Settings::value(const QString& key, const QVariant& defaultValue) const
+{
+    QMutexLocker lock(&m_mutex);
+    return settingsLocked()->value(key, defaultValue);
+}
+
+void Settings::setValue(const QString& key, const QVariant& value)
+{
+    QMutexLocker lock(&m_mutex);
+    QSettings* s = settingsLocked();
+    s->setValue(key, value);
+    // QSettings writes through a temporary file and renames it.
+    s->sync();
+}
+
+bool Settings::contains(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return settingsLocked()->contains(key);
+}
+
+void Settings::remove(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    QSettings* s = settingsLocked();
+    s->remove(key);
+    s->sync();
+}
+
+QVariant Settings::runValue(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_runValues.value(key);
+}
+
+void Settings::setRunValue(const QString& key, const QVariant& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_runValues.insert(key, value);
+}
+
+bool Settings::hasRunValue(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_runValues.contains(key);
+}
+
+void Settings::removeRunValue(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_runValues.remove(key);
+}
+
+void Settings::clearRunValues()
+{
+    QMutexLocker lock(&m_mutex);
+    m_runValues.clear();
+}
+
+} // namespace Core

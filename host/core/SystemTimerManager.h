@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+class QTimer;
+
+namespace Core {
+
+class SystemTimerListener;
+
+// Ticks the registered listeners from the main thread, every 1000 ms while at
+// least one is registered. Lives in the main thread; add/remove may be called
+// from any thread (m_listeners guarded by m_mutex, timer started and stopped
+// in the main thread only). A listener removed during a tick is not called.
+class SystemTimerManager : public QObject
+{
+    Q_OBJECT
+public:
+    static SystemTimerManager* instance();
+
+    void addSystemTimerListener(SystemTimerListener* listener);
+    void removeSystemTimerListener(SystemTimerListener* listener);
+    bool hasSystemTimerListener(SystemTimerListener* listener) const;
+
+    int intervalMs() const;
+    // Period of the tick (ms, default 1000); tests use short periods.
+    void setIntervalMs(int ms);
+
+    // Calls every registered listener once, in registration order.
+    void tick();
+
+private:
+    SystemTimerManager();
+    void updateTimer();
+
+    mutable QMutex m_mutex;
+    QList<SystemTimerListener*> m_listeners;
+    QTimer* m_timer = nullptr; // main thread only
+    int m_intervalMs = 1000;   // guarded by m_mutex
+};
+
+} // namespace Core
