@@ -7,7 +7,35 @@
 
 namespace Laser {
 
-RecordingBoard::RecordingBoard() = default;
+namespace {
+
+// Lets QVariant compare the recorded records, so that RecordedCommand
+// equality compares their contents.
+void registerRecordComparators()
+{
+    static const bool done = [] {
+        QMetaType::registerEqualsComparator<DocumentSerialNumber>();
+        QMetaType::registerEqualsComparator<PrintCountParams>();
+        QMetaType::registerEqualsComparator<PrintModeParams>();
+        QMetaType::registerEqualsComparator<IOConfigParams>();
+        QMetaType::registerEqualsComparator<LaserCalibratParams>();
+        QMetaType::registerEqualsComparator<InfraredCalibParams>();
+        QMetaType::registerEqualsComparator<LaserDriverParams>();
+        QMetaType::registerEqualsComparator<LaserSpecProcessData>();
+        QMetaType::registerEqualsComparator<InfraredPreviewData>();
+        QMetaType::registerEqualsComparator<InfraredMoveParams>();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+RecordingBoard::RecordingBoard()
+{
+    registerRecordComparators();
+}
+
 RecordingBoard::~RecordingBoard() = default;
 
 QString RecordingBoard::name() const
