@@ -13,6 +13,11 @@ namespace {
 // Clipper works on integers: 10 nm units keep every module edge exact for
 // any module size a marker uses.
 constexpr double kUnitsPerMm = 1e5;
+// Largest module, quiet zone and bar accepted: far beyond any marking field,
+// small enough that every coordinate fits Clipper's integers exactly.
+constexpr double kMaxModuleMm = 100.0;
+constexpr int kMaxQuietZoneModules = 1000;
+constexpr double kMaxBarHeightMm = 10000.0;
 // Bar height of 1-D codes when neither the caller nor zint gives one, modules.
 constexpr double kDefaultBarHeightModules = 50.0;
 
@@ -93,12 +98,19 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
         setError(error, QStringLiteral("Barcode: no content to encode as %1").arg(name));
         return false;
     }
-    if (!(moduleSizeMm > 0.0) || !std::isfinite(moduleSizeMm)) {
-        setError(error, QStringLiteral("Barcode: module size %1 mm is not positive").arg(moduleSizeMm));
+    if (!(moduleSizeMm > 0.0) || !(moduleSizeMm <= kMaxModuleMm)) {
+        setError(error, QStringLiteral("Barcode: module size %1 mm is not between 0 and %2 mm")
+                            .arg(moduleSizeMm).arg(kMaxModuleMm));
         return false;
     }
-    if (quietZoneModules < 0) {
-        setError(error, QStringLiteral("Barcode: quiet zone of %1 modules is negative").arg(quietZoneModules));
+    if (quietZoneModules < 0 || quietZoneModules > kMaxQuietZoneModules) {
+        setError(error, QStringLiteral("Barcode: quiet zone of %1 modules is not between 0 and %2")
+                            .arg(quietZoneModules).arg(kMaxQuietZoneModules));
+        return false;
+    }
+    if (!(barHeightMm <= kMaxBarHeightMm)) {
+        setError(error, QStringLiteral("Barcode: bar height %1 mm is more than %2 mm")
+                            .arg(barHeightMm).arg(kMaxBarHeightMm));
         return false;
     }
 

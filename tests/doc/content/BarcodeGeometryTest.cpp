@@ -206,8 +206,11 @@ TEST(BarcodeGeometry, UnencodableContentIsRefusedWithAReason)
         QString text;
         double moduleMm;
         int quietModules;
+        double barHeightMm = 0.0;
     };
     const Case cases[] = {
+        {"hugeBar", BarcodeGeometry::Code128, QStringLiteral("A"), 0.2, 10, 1e300},
+        {"nanBar", BarcodeGeometry::Code128, QStringLiteral("A"), 0.2, 10, std::nan("")},
         {"eanLetters", BarcodeGeometry::Ean13, QStringLiteral("40063813ABCD"), 0.33, 11},
         {"eanTooLong", BarcodeGeometry::Ean13, QStringLiteral("40063813339312345"), 0.33, 11},
         {"eanWrongCheckDigit", BarcodeGeometry::Ean13, QStringLiteral("4006381333932"), 0.33, 11},
@@ -217,13 +220,16 @@ TEST(BarcodeGeometry, UnencodableContentIsRefusedWithAReason)
         {"zeroModule", BarcodeGeometry::QrCode, QStringLiteral("A"), 0.0, 4},
         {"nanModule", BarcodeGeometry::QrCode, QStringLiteral("A"), std::nan(""), 4},
         {"negativeQuietZone", BarcodeGeometry::QrCode, QStringLiteral("A"), 0.3, -1},
+        {"hugeModule", BarcodeGeometry::QrCode, QStringLiteral("A"), 1e300, 4},
+        {"infiniteModule", BarcodeGeometry::QrCode, QStringLiteral("A"), HUGE_VAL, 4},
+        {"hugeQuietZone", BarcodeGeometry::QrCode, QStringLiteral("A"), 0.3, 1 << 30},
     };
     for (const Case& c : cases) {
         BarcodeGeometry g;
         // A previous good symbol must not survive a failed encode.
         ASSERT_TRUE(g.encode(BarcodeGeometry::QrCode, QStringLiteral("ok"), 0.3, 4, 0.0, nullptr));
         QString error;
-        EXPECT_FALSE(g.encode(c.type, c.text, c.moduleMm, c.quietModules, 0.0, &error)) << c.name;
+        EXPECT_FALSE(g.encode(c.type, c.text, c.moduleMm, c.quietModules, c.barHeightMm, &error)) << c.name;
         EXPECT_TRUE(error.startsWith(QLatin1String("Barcode: "))) << c.name << ": " << error.toStdString();
         EXPECT_GT(error.size(), 12) << c.name;
         EXPECT_FALSE(g.isValid()) << c.name;
