@@ -1,0 +1,529 @@
+#include "print/document/PrintDocument.h"
+#include "print/document/OuterMarkData.h"
+
+#include "core/ConsoleSingleton.h"
+#include "core/CoreFunctions.h"
+#include "core/DPIPathHandler.h"
+#include "core/MarkControlData.h"
+#include "core/Object.h"
+#include "core/Settings.h"
+#include "core/fill/FillData.h"
+#include "doc/DataUpdateRecorder.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/EntityDataConnector.h"
+#include "doc/FillMarkData.h"
+#include "doc/Layer.h"
+#include "doc/ObjectGroupEntity.h"
+#include "doc/Storage.h"
+#include "laser/LaserCalibratParams.h"
+#include "laser/LaserConfig.h"
+
+#include <QSharedPointer>
+#include <cmath>
+#include <limits>
+
+namespace Print {
+
+namespace {
+
+const QString kSelectMark = QStringLiteral("PrintParams/selectMark");
+const QString kOuterMark = QStringLiteral("PrintParams/outerMark");
+const QString kTransform = QStringLiteral("print/transform");
+const QString kTransformActive = QStringLiteral("print/transformActive");
+const QString kTransformCount = QStringLiteral("print/transformCount");
+
+bool readSelectMark()
+{
+    return Core::Settings::instance()->runValue(kSelectMark).toBool();
+}
+
+//! The outer-mark filter of one build: port -1 and no names unless the run
+//! value holds a convertible value.
+OuterMarkData readOuterMarkFilter()
+{
+    Core::Settings* settings = Core::Settings::instance();
+    if (!settings->hasRunValue(kOuterMark))
+        return OuterMarkData();
+    return OuterMarkData::fromVariant(settings->runValue(kOuterMark), nullptr);
+}
+
+Core::MarkControlData markControlOf(const Doc::Entity* entity)
+{
+    const Doc::EntityData* data = entity->entityData();
+    return data ? data->markControlData() : entity->markControlData();
+}
+
+//! The layer an entity prints with; null when the storage does not know
+//! it. An entity without a layer has no laser parameters and never prints.
+QSharedPointer<Doc::Layer> layerOf(Doc::Storage* storage, const Doc::Entity* entity)
+{
+    return storage->queryLayer(entity->layerID());
+}
+
+bool countsForRegion(const Doc::Entity* entity)
+{
+    return !entity->isOutlineExcluded() && !markControlOf(entity).isSourceData();
+}
+
+} // namespace
+
+PrintDocument::PrintDocument(Doc::Document* document, int reserved)
+    : m_document(document), m_reserved(reserved)
+{
+    Doc::DocTransformData::registerMetaTypes();
+    OuterMarkData::registerMetaType();
+    m_connector = new Doc::EntityDataConnector(static_cast<Doc::DocumentInterface*>(this));
+
+    Core::Settings* settings = Core::Settings::instance();
+    settings->setRunValue(kTransformActive, false);
+    settings->setRunValue(kTransformCount, 1);
+
+    if (m_document) {
+        QList<Doc::DocTransformData> placements;
+        const bool hasTransform = settings->hasRunValue(kTransform);
+        if (hasTransform) {
+            const QVariant value = settings->runValue(kTransform);
+            if (value.canConvert<QList<Doc::DocTransformData>>())
+                placements = value.value<QList<Doc::DocTransformData>>();
+        }
+        if (!placements.isEmpty()) {
+            buildTransformedPrintItems(placements);
+            // Each placement list is used by exactly one print document.
+            settings->setRunValue(kTransform, QVariant::fromValue(QList<Doc::DocTransformData>()));
+        } else {
+            buildPrintItems();
+        }
+    }
+
+    m_dpiPathHandler = new Core::DPIPathHandler(laserFieldDpi());
+    applyDotTransform();
+}
+
+PrintDocument::~PrintDocument()
+{
+    delete m_dpiPathHandler;
+    m_dpiPathHandler = nullptr;
+    for (int i = m_entities.size() - 1; i >= 0; --i)
+        delete m_entities.at(i);
+    for (int i = m_layers.size() - 1; i >= 0; --i)
+        delete m_layers.at(i);
+    delete m_connector;
+    m_connector = nullptr;
+    m_entities.clear();
+    m_layers.clear();
+}
+
+bool PrintDocument::isAdmitted(Doc::Entity* entity, bool selectMark) const
+{
+    const QSharedPointer<Doc::Layer> entityLayer = layerOf(m_document->storage(), entity);
+    if (!entityLayer || entityLayer->closeMark())
+        return false;
+    // Such a group prints through its members, placed into the storage by
+    // the object group watcher before printing.
+    if (Doc::needSpiltObjectGroup(entity))
+        return false;
+    if (selectMark && !entity->isSelected())
+        return false;
+    return !markControlOf(entity).closeMark();
+}
+
+bool PrintDocument::passesOuterMarkFilter(Doc::Entity* entity, OuterMarkData& filter) const
+{
+    bool active = false;
+    bool matched = false;
+    if (filter.port() != -1) {
+        active = true;
+        matched = markControlOf(entity).outerMarkPort() == filter.port();
+    }
+    const QStringList names = filter.names();
+    if (!names.isEmpty()) {
+        active = true;
+        if (names.contains(entity->name())) {
+            matched = true;
+        } else if (entity->objectGroupID() != Core::Object::INVALID_ID) {
+            const QSharedPointer<Doc::Entity> group =
+                m_document->storage()->queryEntity(entity->objectGroupID());
+            if (group && names.contains(group->name()))
+                matched = true;
+        }
+    }
+    return !active || matched;
+}
+
+Doc::Entity* PrintDocument::makeCopy(Doc::Entity* entity) const
+{
+    Doc::Entity* copy = entity->clone();
+    if (copy)
+        copy->preparePrint();
+    return copy;
+}
+
+void PrintDocument::buildPrintItems()
+{
+    Doc::Storage* storage = m_document->storage();
+    const bool selectMark = readSelectMark();
+    OuterMarkData filter = readOuterMarkFilter();
+
+    for (int id : storage->queryInfiniteDrawEntities()) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (!entity || !isAdmitted(entity.data(), selectMark))
+            continue;
+        if (!passesOuterMarkFilter(entity.data(), filter))
+            continue;
+        Doc::Entity* copy = makeCopy(entity.data());
+        if (!copy)
+            continue;
+        m_entities.append(copy);
+        copy->setDataConnector(m_connector);
+    }
+    if (!m_entities.isEmpty())
+        copyLayers();
+}
+
+void PrintDocument::buildTransformedPrintItems(const QList<Doc::DocTransformData>& placements)
+{
+    Doc::Storage* storage = m_document->storage();
+    const bool selectMark = readSelectMark();
+    const QList<int> drawIDs = storage->queryInfiniteDrawEntities();
+
+    int count = 0;
+    for (int k = 0; k < placements.size(); ++k) {
+        const Doc::DocTransformData& placement = placements.at(k);
+        QList<Doc::Entity*> batch;
+        bool failed = false;
+        for (int id : drawIDs) {
+            const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+            if (!entity || !isAdmitted(entity.data(), selectMark))
+                continue;
+            Doc::Entity* copy = makeCopy(entity.data());
+            if (!copy)
+                continue;
+            if (k >= 1) {
+                // The copy of placement k shows the content k marks ahead.
+                Doc::DataUpdateRecorder recorder;
+                const bool updated = copy->updateData(&recorder, k, nullptr);
+                if (!updated || recorder.isUpdateError()) {
+                    delete copy;
+                    failed = true;
+                    break;
+                }
+            }
+            // In document units; the dot scaling comes after the build.
+            copy->rotate(placement.rotation(), QPointF(0.0, 0.0));
+            copy->move(placement.offset());
+            QList<Doc::FillMarkData> fills = copy->fillMarkDatas();
+            for (Doc::FillMarkData& fill : fills) {
+                Fill::FillData data = fill.fillData();
+                data.setRotateAngle(data.rotateAngle() + placement.rotation());
+                fill.setFillData(data);
+            }
+            copy->setFillMarkDatas(fills);
+            batch.append(copy);
+            copy->setDataConnector(m_connector);
+        }
+        if (failed) {
+            qDeleteAll(batch);
+            continue;
+        }
+        m_entities.append(batch);
+        ++count;
+    }
+
+    if (!m_entities.isEmpty()) {
+        Core::Settings* settings = Core::Settings::instance();
+        settings->setRunValue(kTransformActive, true);
+        settings->setRunValue(kTransformCount, count);
+        copyLayers();
+    }
+}
+
+void PrintDocument::copyLayers()
+{
+    Doc::Storage* storage = m_document->storage();
+    for (int id : storage->queryInfiniteDrawLayers()) {
+        const QSharedPointer<Doc::Layer> live = storage->queryLayer(id);
+        if (!live || live->closeMark())
+            continue;
+        if (Doc::Layer* copy = live->clone())
+            m_layers.append(copy);
+    }
+}
+
+void PrintDocument::applyDotTransform()
+{
+    const double factor = m_dpiPathHandler->dotTransformFactor();
+    for (Doc::Entity* copy : qAsConst(m_entities))
+        copy->scale(factor, QPointF(0.0, 0.0));
+}
+
+bool PrintDocument::checkUpdateEnd(Doc::DataUpdateRecorder*, int)
+{
+    return false;
+}
+
+bool PrintDocument::isUpdateEnabled()
+{
+    return true;
+}
+
+bool PrintDocument::hasUpdateData()
+{
+    for (Doc::Entity* copy : qAsConst(m_entities)) {
+        if (copy->hasUpdateData())
+            return true;
+    }
+    return false;
+}
+
+bool PrintDocument::updateData(Doc::DataUpdateRecorder* recorder, int step, bool* flag)
+{
+    bool result = true;
+    for (Doc::Entity* copy : qAsConst(m_entities)) {
+        if (m_skipUpdateEntityIDs.contains(copy->getID()))
+            continue;
+        result = copy->updateData(recorder, step, flag);
+        if (!result)
+            return false;
+    }
+    return result;
+}
+
+bool PrintDocument::isUpdatePersistent()
+{
+    return true;
+}
+
+QList<int> PrintDocument::entityIDs()
+{
+    QList<int> ids;
+    ids.reserve(m_entities.size());
+    for (Doc::Entity* copy : qAsConst(m_entities))
+        ids.append(copy->getID());
+    return ids;
+}
+
+Doc::Entity* PrintDocument::entity(int id)
+{
+    for (Doc::Entity* copy : qAsConst(m_entities)) {
+        if (copy->getID() == id)
+            return copy;
+    }
+    return nullptr;
+}
+
+Doc::Layer* PrintDocument::layer(int id) const
+{
+    for (Doc::Layer* copy : m_layers) {
+        if (copy->getID() == id)
+            return copy;
+    }
+    return nullptr;
+}
+
+bool PrintDocument::hasActionEntity() const
+{
+    for (Doc::Entity* copy : m_entities) {
+        if (copy->needsActionPrint())
+            return true;
+    }
+    return false;
+}
+
+void PrintDocument::updateEntity(int id)
+{
+    if (!m_document)
+        return;
+    Doc::Storage* storage = m_document->storage();
+    const QSharedPointer<Doc::Entity> live = storage->queryEntity(id);
+    if (!live)
+        return;
+
+    QList<QSharedPointer<Doc::Entity>> targets;
+    if (Doc::needSpiltObjectGroup(live.data())) {
+        if (auto* group = dynamic_cast<Doc::ObjectGroupEntity*>(live.data()))
+            targets = group->entities();
+    } else {
+        targets.append(live);
+    }
+
+    const double factor = m_dpiPathHandler->dotTransformFactor();
+    for (const QSharedPointer<Doc::Entity>& target : qAsConst(targets)) {
+        if (!target)
+            continue;
+        const int targetID = target->getID();
+        for (int i = 0; i < m_entities.size(); ++i) {
+            if (m_entities.at(i)->getID() != targetID)
+                continue;
+            // A member of a group that is not split into the storage right
+            // now is still live inside its group.
+            QSharedPointer<Doc::Entity> source = storage->queryEntity(targetID);
+            if (!source)
+                source = target;
+            Doc::Entity* fresh = makeCopy(source.data());
+            if (!fresh)
+                continue; // the old copy stays: a position never ends up empty
+            delete m_entities.at(i);
+            m_entities[i] = fresh;
+            fresh->setDataConnector(m_connector);
+            fresh->scale(factor, QPointF(0.0, 0.0));
+        }
+    }
+}
+
+void PrintDocument::updateLayer(int id)
+{
+    if (!m_document)
+        return;
+    Doc::Storage* storage = m_document->storage();
+    for (int i = 0; i < m_layers.size(); ++i) {
+        if (m_layers.at(i)->getID() != id)
+            continue;
+        const QSharedPointer<Doc::Layer> live = storage->queryLayer(id);
+        if (!live)
+            continue; // the old copy stays
+        Doc::Layer* fresh = live->clone();
+        if (!fresh)
+            continue;
+        delete m_layers.at(i);
+        m_layers[i] = fresh;
+        Core::ConsoleSingleton::instance()->log("PrintDocument::updateLayer:: %d,%d.", i, id);
+    }
+}
+
+QRectF PrintDocument::printRegion() const
+{
+    QRectF region;
+    bool first = true;
+    for (Doc::Entity* copy : m_entities) {
+        if (!countsForRegion(copy))
+            continue;
+        region = first ? copy->regionRect() : Core::calcRegion(region, copy->regionRect());
+        first = false;
+    }
+    return region;
+}
+
+QList<int> PrintDocument::printEntityIDs(Doc::Document* document)
+{
+    QList<int> ids;
+    if (!document)
+        return ids;
+    Doc::Storage* storage = document->storage();
+    const bool selectMark = readSelectMark();
+    OuterMarkData filter = readOuterMarkFilter();
+    const int port = filter.port();
+    const QStringList names = filter.names();
+
+    for (int id : storage->queryInfiniteDrawEntities()) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (!entity)
+            continue;
+        const QSharedPointer<Doc::Layer> entityLayer = layerOf(storage, entity.data());
+        if (!entityLayer || entityLayer->closeMark())
+            continue;
+        if (selectMark && !entity->isSelected())
+            continue;
+        const Core::MarkControlData markControl = markControlOf(entity.data());
+        if (markControl.closeMark())
+            continue;
+        // Unlike the build, port and names must both match when both are set.
+        if (port != -1 && port != markControl.outerMarkPort())
+            continue;
+        if (!names.isEmpty() && !names.contains(entity->name()))
+            continue;
+        ids.append(id);
+    }
+    return ids;
+}
+
+QList<int> PrintDocument::printLayerIDs(Doc::Document* document)
+{
+    QList<int> ids;
+    if (!document)
+        return ids;
+    Doc::Storage* storage = document->storage();
+    for (int id : printEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity && !ids.contains(entity->layerID()))
+            ids.append(entity->layerID());
+    }
+    return ids;
+}
+
+QList<int> PrintDocument::regionEntityIDs(Doc::Document* document)
+{
+    QList<int> ids;
+    if (!document)
+        return ids;
+    Doc::Storage* storage = document->storage();
+    for (int id : printEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity && countsForRegion(entity.data()))
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool PrintDocument::documentRegion(Doc::Document* document, QRectF& out)
+{
+    const QList<int> ids = regionEntityIDs(document);
+    if (ids.isEmpty())
+        return false;
+    Doc::Storage* storage = document->storage();
+    QRectF region;
+    bool first = true;
+    for (int id : ids) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (!entity)
+            continue;
+        region = first ? entity->regionRect() : Core::calcRegion(region, entity->regionRect());
+        first = false;
+    }
+    out = region;
+    return true;
+}
+
+bool PrintDocument::documentDotRegion(Doc::Document* document, QRectF& out)
+{
+    if (!documentRegion(document, out))
+        return false;
+    const Core::DPIPathHandler handler(laserFieldDpi());
+    out = handler.mapToDot(out);
+    return true;
+}
+
+Core::PathVariant PrintDocument::auxiliaryPath(Doc::Document* document)
+{
+    const QList<int> ids = printEntityIDs(document);
+    if (ids.isEmpty())
+        return Core::PathVariant();
+    Doc::Storage* storage = document->storage();
+    Core::PathVariant path;
+    for (int id : ids) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (!entity)
+            continue;
+        if (!entity->hasAuxiliaryPath())
+            return Core::PathVariant();
+        path.addPathVar(entity->auxiliaryPathVariant(), true);
+    }
+    return path;
+}
+
+int PrintDocument::laserFieldDpi()
+{
+    double fieldMm = Laser::LaserConfig::instance()->laserCalibParams().region();
+    if (!(fieldMm > 0.0) || !std::isfinite(fieldMm)) {
+        Core::ConsoleSingleton::instance()->warning(
+            "PrintDocument::laserFieldDpi:: invalid field size %f, using 100 mm.", fieldMm);
+        fieldMm = 100.0;
+    }
+    const double dpi = 1270000.0 / fieldMm;
+    if (dpi >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    // A field wider than 1270 m would give 0 dpi; keep a usable scale.
+    return qMax(1, int(dpi));
+}
+
+} // namespace Print
