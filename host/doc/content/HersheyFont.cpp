@@ -155,6 +155,8 @@ QVector<QPolygonF> HersheyFont::strokes(const QString& text, double heightMm, do
     QVector<QPolygonF> out;
     if (glyphBoundsMm)
         glyphBoundsMm->clear();
+    if (!(heightMm > 0.0))
+        return out;
     const double k = scale(heightMm); // mm per font unit
     double penMm = 0.0;
     bool first = true;
@@ -189,6 +191,8 @@ QVector<QPolygonF> HersheyFont::strokes(const QString& text, double heightMm, do
 
 double HersheyFont::advanceMm(const QString& text, double heightMm, double spacingMm) const
 {
+    if (!(heightMm > 0.0))
+        return 0.0;
     const double k = scale(heightMm);
     double width = 0.0;
     int placed = 0;

@@ -49,7 +49,8 @@ public:
     bool hasGlyph(uint ucs4) const { return glyph(ucs4) != nullptr; }
 
     // The strokes of one line of text; characters without a glyph are
-    // skipped (no advance). spacingMm is added between letters.
+    // skipped (no advance). spacingMm is added between letters. A height
+    // that is not positive gives nothing.
     // glyphBoundsMm, when given, receives one rect per placed glyph (a null
     // rect for a blank glyph such as the space).
     QVector<QPolygonF> strokes(const QString& text, double heightMm, double spacingMm,

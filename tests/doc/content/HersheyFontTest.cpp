@@ -101,6 +101,14 @@ TEST_F(HersheyFontTest, CharactersWithoutGlyphAreSkipped)
     EXPECT_TRUE(font.hasGlyph('~'));
 }
 
+TEST_F(HersheyFontTest, NonPositiveHeightGivesNothing)
+{
+    for (const double h : {0.0, -5.0}) {
+        EXPECT_TRUE(font.strokes(QStringLiteral("H"), h, 1.0).isEmpty()) << h;
+        EXPECT_EQ(font.advanceMm(QStringLiteral("HH"), h, 1.0), 0.0) << h;
+    }
+}
+
 TEST_F(HersheyFontTest, StrokesAreOpenAndYUp)
 {
     // 'O' is one stroke drawn back to its start; it stays one open polyline.
