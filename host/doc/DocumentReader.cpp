@@ -57,6 +57,24 @@ T callFromJson(const QJsonObject& o, Laser::JsonError*, long)
     return T::fromJson(o);
 }
 
+// Every key of `o` must be one the record writes, with the same JSON type
+// (records keep defaults for keys they do not understand).
+bool checkShape(JsonPlace& place, const QJsonObject& o, const QJsonObject& shape, const QString& path)
+{
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        const QString at = path + QLatin1Char('.') + it.key();
+        if (!shape.contains(it.key()))
+            return place.failAt(at, it.value(), QStringLiteral("unknown field"));
+        const QJsonValue want = shape.value(it.key());
+        if (want.type() != it.value().type())
+            return place.failAt(at, it.value(), QStringLiteral("expected %1, got %2")
+                                                   .arg(JsonPlace::typeName(want), JsonPlace::typeName(it.value())));
+        if (want.isObject() && !checkShape(place, it.value().toObject(), want.toObject(), at))
+            return false;
+    }
+    return true;
+}
+
 // A record at key; its own checks report their key below this place.
 template <typename T>
 bool readRecord(JsonPlace& place, const QString& key, T& value)
@@ -64,6 +82,8 @@ bool readRecord(JsonPlace& place, const QString& key, T& value)
     QJsonObject o;
     if (!place.readObject(key, o))
         return place.ok();
+    if (!checkShape(place, o, T().toJson(), place.childPath(key)))
+        return false;
     Laser::JsonError inner;
     T record = callFromJson<T>(o, &inner, 0);
     if (!inner.isNull())
@@ -250,6 +270,13 @@ bool readCommon(JsonPlace& place, Entity& e, ReadContext& ctx, bool layerRequire
             readRecord(f, QStringLiteral("params"), sub);
             if (!f.finish())
                 return false;
+            const QString at = f.childPath(QStringLiteral("fill"));
+            if (fd.spacing() <= 0.0 || fd.spacing() > 1000.0)
+                return f.failAt(at + QStringLiteral(".spacing"), fd.spacing(), QStringLiteral("out of range (0, 1000] mm"));
+            if (fd.loopType() < 0 || fd.loopType() > 3)
+                return f.failAt(at + QStringLiteral(".loopType"), fd.loopType(), QStringLiteral("out of range 0..3"));
+            if (fd.repeatCount() < 0 || fd.repeatCount() > 1000)
+                return f.failAt(at + QStringLiteral(".repeatCount"), fd.repeatCount(), QStringLiteral("out of range 0..1000"));
             list << FillMarkData(fd, sub);
         }
         data.setFillMarkDatas(list);

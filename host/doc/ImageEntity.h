@@ -54,12 +54,15 @@ public:
     Entity* clone() const override;
     int entityType() const override;
     QRectF regionRect() const override;
+    Core::PathVariant pathVariant() const override;
 
 protected:
     ImageEntity(const ImageEntity& other) = default;
     Core::PathVariant localPathVariant() const override;
 
 private:
+    Core::PathVariant placedPath(const QTransform& place) const;
+
     QString m_fileName;
     QString m_baseDir;
     double m_width = 10.0;        // mm

@@ -1,0 +1,96 @@
+#include "DocBuilder.h"
+
+#include "doc/DocObject.h"
+#include "doc/Storage.h"
+
+#include <gtest/gtest.h>
+
+using namespace Doc;
+using TestSupport::DocBuilder;
+
+TEST(Storage, AddGivesFreshIdentifiersSharedWithLayers)
+{
+    DocBuilder b;
+    const int layer = b.addLayer(QStringLiteral("L"));
+    auto a = b.addSquare(0, 0, 1);
+    auto c = b.addSquare(0, 0, 1);
+    EXPECT_NE(a->getID(), Core::Object::INVALID_ID);
+    EXPECT_NE(a->getID(), c->getID());
+    EXPECT_NE(a->getID(), layer);
+    EXPECT_NE(c->getID(), layer);
+
+    // A taken identifier is replaced, an unused one is kept.
+    Storage* s = b.document()->storage();
+    auto dup = DocBuilder::square(0, 0, 1);
+    dup->setID(a->getID());
+    EXPECT_NE(s->addEntity(dup), a->getID());
+    auto wanted = DocBuilder::square(0, 0, 1);
+    wanted->setID(77);
+    EXPECT_EQ(s->addEntity(wanted), 77);
+    EXPECT_EQ(s->queryEntity(77), wanted);
+    EXPECT_TRUE(s->queryEntity(1234).isNull());
+    EXPECT_TRUE(s->queryLayer(a->getID()).isNull());
+    EXPECT_EQ(s->addEntity(QSharedPointer<Entity>()), Core::Object::INVALID_ID);
+}
+
+TEST(Storage, DrawingOrderIsDrawOrderThenAddition)
+{
+    DocBuilder b;
+    auto e0 = b.addSquare(0, 0, 1);
+    auto e1 = b.addSquare(0, 0, 1);
+    auto e2 = b.addSquare(0, 0, 1);
+    Storage* s = b.document()->storage();
+    EXPECT_EQ(s->queryInfiniteDrawEntities(), QList<int>({e0->getID(), e1->getID(), e2->getID()}));
+
+    // Raising e1 after e2; a new entity with e0's order comes right after e0.
+    e1->setDrawOrder(10);
+    auto late = DocBuilder::square(0, 0, 1);
+    late->setDrawOrder(e0->drawOrder());
+    s->addEntity(late);
+    EXPECT_EQ(s->queryInfiniteDrawEntities(), QList<int>({e0->getID(), late->getID(), e2->getID(), e1->getID()}));
+    EXPECT_EQ(s->entityIDs(), s->queryInfiniteDrawEntities());
+
+    EXPECT_TRUE(s->removeEntity(late->getID()));
+    EXPECT_FALSE(s->removeEntity(late->getID()));
+    EXPECT_EQ(s->queryInfiniteDrawEntities(), QList<int>({e0->getID(), e2->getID(), e1->getID()}));
+}
+
+TEST(Storage, SelectionGroupsAndModifiedFlag)
+{
+    DocBuilder b;
+    auto e0 = b.addSquare(0, 0, 1);
+    auto g = b.addGroup({DocBuilder::square(0, 0, 1), DocBuilder::square(2, 0, 1)});
+    Storage* s = b.document()->storage();
+    EXPECT_TRUE(s->isModified());
+    s->setModified(false);
+
+    EXPECT_FALSE(s->hasSelectedDrawEntities());
+    EXPECT_TRUE(s->querySelectedDrawEntities().isEmpty());
+    s->setSelected(g->getID(), true);
+    EXPECT_TRUE(s->hasSelectedDrawEntities());
+    EXPECT_EQ(s->querySelectedDrawEntities(), QList<int>({g->getID()}));
+
+    EXPECT_EQ(s->queryInfiniteDrawGroupEntities(), QList<int>({g->getID()}));
+    // Members are not drawable by themselves, carry the group's identifier
+    // and identifiers no other object uses.
+    EXPECT_EQ(s->queryInfiniteDrawEntities().size(), 2);
+    QSet<int> ids{e0->getID(), g->getID(), g->layerID()};
+    for (const auto& m : g->entities()) {
+        EXPECT_EQ(m->objectGroupID(), g->getID());
+        EXPECT_FALSE(ids.contains(m->getID()));
+        ids.insert(m->getID());
+    }
+    EXPECT_FALSE(s->isModified());
+    s->removeEntity(e0->getID());
+    EXPECT_TRUE(s->isModified());
+}
+
+TEST(Storage, DocObjectIsSharedAndKnowsItsStorage)
+{
+    DocBuilder b;
+    Storage* s = b.document()->storage();
+    QSharedPointer<DocObject> o = s->queryDocObjectDirect();
+    ASSERT_FALSE(o.isNull());
+    EXPECT_EQ(o, s->queryDocObjectDirect());
+    EXPECT_EQ(o->storage(), s);
+}
