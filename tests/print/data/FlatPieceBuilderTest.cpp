@@ -9,6 +9,7 @@
 
 #include "core/Settings.h"
 #include "laser/MarkParams.h"
+#include "laser/sim/FlatPieceReader.h"
 
 #include "FlatTestParams.h"
 
@@ -56,6 +57,8 @@ TEST(FlatPieceBuilder, OneLineDocumentIsThe228BytePiece)
               "01 2C 01 38 FF 00 00");
     ASSERT_EQ(piece.size(), 228);
     EXPECT_EQ(hexOf(piece), hexOf(expected));
+    const Laser::Sim::FlatPieceReader reader(piece);
+    EXPECT_TRUE(reader.isValid()) << reader.error().toString().toStdString();
 }
 
 TEST(FlatPieceBuilder, TwoSegmentsAre376BytesWithAbsoluteNextOffset)
@@ -73,6 +76,8 @@ TEST(FlatPieceBuilder, TwoSegmentsAre376BytesWithAbsoluteNextOffset)
 
     const QByteArray piece = builder.buildPiece(0, 0, 0, 0);
     ASSERT_EQ(piece.size(), 376);
+    const Laser::Sim::FlatPieceReader reader(piece);
+    EXPECT_TRUE(reader.isValid()) << reader.error().toString().toStdString();
     const FlatPieceHeader header = FlatPieceHeader::fromBytes(piece);
     EXPECT_EQ(header.totalBytes, 376u);
     EXPECT_EQ(header.totalBytesCheck, 4294966919u);
@@ -100,7 +105,10 @@ TEST(FlatPieceBuilder, FlagsGoToTheirFieldsAndSegmentsStay)
     FlatPieceBuilder builder;
     builder.appendRecord(makeXYRecord(FlatOpcode::JumpTo, 0.0, 0.0));
     builder.closeSegment(Laser::MarkParams());
-    const FlatPieceHeader header = FlatPieceHeader::fromBytes(builder.buildPiece(1, 2, 5, 1));
+    const QByteArray piece = builder.buildPiece(1, 2, 5, 1);
+    const Laser::Sim::FlatPieceReader reader(piece);
+    EXPECT_TRUE(reader.isValid()) << reader.error().toString().toStdString();
+    const FlatPieceHeader header = FlatPieceHeader::fromBytes(piece);
     EXPECT_EQ(header.multiPiece, 1u);
     EXPECT_EQ(header.piecePosition, 2u);
     EXPECT_EQ(header.bufferIndex, 5u);

@@ -10,6 +10,9 @@
 #include "core/Settings.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocTransformData.h"
+#include "doc/FillMarkData.h"
+#include "core/fill/FillData.h"
+#include "laser/SubMarkParams.h"
 #include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
 
@@ -337,6 +340,21 @@ TEST_F(PrintDocumentTest, PlacementsRepeatTheContentAndAreConsumedOnce)
     EXPECT_EQ(next.entities().size(), 1);
     EXPECT_FALSE(runValue("print/transformActive").toBool());
     EXPECT_EQ(runValue("print/transformCount").toInt(), 1);
+}
+
+TEST_F(PrintDocumentTest, PlacementTurnsTheFillsWithTheContent)
+{
+    auto e = doc.addRect("e", layerA);
+    Fill::FillData fill;
+    fill.setEnable(true);
+    fill.setRotateAngle(30.0);
+    e->setFillMarkDatas({Doc::FillMarkData(fill, Laser::SubMarkParams())});
+    setPlacements({Doc::DocTransformData(QPointF(0, 0), 0), Doc::DocTransformData(QPointF(0, 0), 90)});
+    PrintDocument printDocument(doc.document(), 0);
+    ASSERT_EQ(printDocument.entities().size(), 2);
+    EXPECT_DOUBLE_EQ(printDocument.entities().at(0)->fillMarkDatas().at(0).fillData().rotateAngle(), 30.0);
+    EXPECT_DOUBLE_EQ(printDocument.entities().at(1)->fillMarkDatas().at(0).fillData().rotateAngle(), 120.0);
+    EXPECT_DOUBLE_EQ(e->fillMarkDatas().at(0).fillData().rotateAngle(), 30.0);
 }
 
 TEST_F(PrintDocumentTest, PlacementWithFailingUpdateIsDropped)

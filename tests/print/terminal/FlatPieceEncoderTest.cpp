@@ -13,11 +13,13 @@
 
 #include "core/ConsoleSingleton.h"
 #include "core/DPIPathHandler.h"
+#include "core/ImagePath.h"
 #include "core/PathVariant.h"
 #include "core/Settings.h"
 #include "laser/MarkParams.h"
 #include "laser/sim/FlatPieceReader.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -244,6 +246,31 @@ TEST_F(FlatPieceEncoderDocumentTest, SourceDataAndExcludedEntitiesAreLeftOut)
     const Laser::Sim::FlatPieceReader reader = accepted(encoder.encodeDocument(&withPlain));
     ASSERT_EQ(reader.piece().segments.size(), 1);
     EXPECT_EQ(blockOf(encoder.encodeDocument(&withPlain), 80), expectedBlock(paramsB));
+}
+
+TEST_F(FlatPieceEncoderDocumentTest, ImageIsItsClosedOutlineOnly)
+{
+    QImage pixels(10, 10, QImage::Format_Indexed8);
+    pixels.setColorCount(256);
+    for (int i = 0; i < 256; ++i)
+        pixels.setColor(i, qRgb(i, i, i));
+    pixels.fill(0);
+    Core::PathVariant path;
+    path.addImage(Core::ImagePath(pixels, QTransform::fromScale(0.1, 0.1))); // 1 mm square
+    doc.addPath("image", layerA, path);
+    PrintDocument printDocument(doc.document(), 0);
+
+    FlatPieceEncoder encoder(nullptr);
+    const Laser::Sim::FlatPieceReader reader = accepted(encoder.encodeDocument(&printDocument));
+    EXPECT_EQ(opcodeNames(reader), (QStringList{"SegmentStart", "JumpTo", "MarkTo", "Corner", "MarkTo", "Corner",
+                                                "MarkTo", "Corner", "MarkTo"}));
+    const auto& records = reader.piece().segments.at(0).records;
+    EXPECT_EQ(records.at(1).x(), records.at(8).x());
+    EXPECT_EQ(records.at(1).y(), records.at(8).y());
+    EXPECT_EQ(std::abs(records.at(2).x() - records.at(1).x()) + std::abs(records.at(2).y() - records.at(1).y()), 500);
+
+    // encodePath leaves images out altogether.
+    EXPECT_TRUE(encoder.encodePath(path).isEmpty());
 }
 
 } // namespace
