@@ -40,16 +40,32 @@ void sinCosDegrees(double degrees, double* s, double* c)
     }
 }
 
-double signedArea(const Contour& c)
+// True when every point lies on one line (within rounding): no area at all.
+// The signed area is no test: a self-crossing bow tie has area 0 but fills.
+bool isCollinear(const Contour& c)
 {
-    double a = 0.0;
-    const int n = c.size();
-    for (int i = 0; i < n; ++i) {
-        const QPointF& p = c.at(i);
-        const QPointF& q = c.at((i + 1) % n);
-        a += p.x() * q.y() - q.x() * p.y();
+    const QPointF& origin = c.first();
+    QPointF far = origin;
+    double farDist2 = 0.0;
+    for (const QPointF& p : c) {
+        const QPointF d = p - origin;
+        const double dist2 = QPointF::dotProduct(d, d);
+        if (dist2 > farDist2) {
+            farDist2 = dist2;
+            far = p;
+        }
     }
-    return a * 0.5;
+    if (farDist2 == 0.0)
+        return true;
+    const QPointF axis = far - origin;
+    const double axisLength = std::sqrt(farDist2);
+    for (const QPointF& p : c) {
+        const QPointF d = p - origin;
+        const double offAxis = std::fabs(axis.x() * d.y() - axis.y() * d.x()) / axisLength;
+        if (offAxis > 1e-12 * axisLength)
+            return false;
+    }
+    return true;
 }
 
 QRectF boundsOf(const QVector<Contour>& contours)
@@ -95,10 +111,7 @@ QVector<Contour> cleanPolygons(const QVector<QPolygonF>& polygons)
             c.removeLast();
         if (c.size() < 3)
             continue;
-        const QRectF r = boundsOf({c});
-        const double extent = std::max(r.width(), r.height());
-        // Collinear points: no area worth filling.
-        if (std::fabs(signedArea(c)) <= 1e-12 * extent * extent)
+        if (isCollinear(c))
             continue;
         out.append(c);
     }
@@ -276,7 +289,9 @@ void FillPathGenerator::fill(const QVector<QPolygonF>& polygons)
         const double height = bounds.height();
         if (height / spacing > kMaxLines)
             return;
-        const int lines = std::max(1, static_cast<int>(std::floor(height / spacing + 1e-9)));
+        // A height a hair below a whole number of spacings (Clipper's integer
+        // grid, rotated vertices) still gets its last line.
+        const int lines = std::max(1, static_cast<int>(std::floor(height / spacing + 1e-6)));
         const double firstY = bounds.top() + (height - (lines - 1) * spacing) * 0.5;
         const bool alternate = loopType == FillData::Alternating
             || loopType == FillData::SeparateIslands;
