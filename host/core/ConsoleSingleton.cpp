@@ -38,8 +38,9 @@ QString formatMessage(const char* format, va_list args)
 
 ConsoleSingleton* ConsoleSingleton::instance()
 {
-    static ConsoleSingleton console;
-    return &console;
+    // Lives for the whole process: static destructors elsewhere may still log.
+    static ConsoleSingleton* console = new ConsoleSingleton;
+    return console;
 }
 
 QString ConsoleSingleton::levelPrefix(Level level)

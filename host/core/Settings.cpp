@@ -31,8 +31,10 @@ Settings::~Settings()
 
 Settings* Settings::instance()
 {
-    static Settings settings;
-    return &settings;
+    // Lives for the whole process: other singletons may still read settings
+    // from their static destructors.
+    static Settings* settings = new Settings;
+    return settings;
 }
 
 void Settings::setHomeDir(const QString& dir)

@@ -1,0 +1,116 @@
+#include "core/ConsoleSingleton.h"
+
+#include "ConsoleCapture.h"
+#include "TestHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <thread>
+#include <vector>
+
+using Core::ConsoleSingleton;
+
+namespace {
+
+class ConsoleSingletonTest : public TestSupport::TestHomeTest
+{
+protected:
+    void TearDown() override
+    {
+        console->setLogFile(QString());
+        console->setLevel(ConsoleSingleton::Warning);
+    }
+
+    ConsoleSingleton* console = ConsoleSingleton::instance();
+};
+
+TEST_F(ConsoleSingletonTest, capturesFormattedLinesWithTheirLevels)
+{
+    console->setLevel(ConsoleSingleton::Silent); // keep stderr quiet; capture sees all
+    console->log("PrintTerminal::stopPrint.");
+    console->warning("%s: code %d, %.2f mm", "Board", 7, 1.5);
+    console->error("line with newline\n");
+
+    const QList<QPair<ConsoleSingleton::Level, QString>> expected {
+        {ConsoleSingleton::Log, "PrintTerminal::stopPrint."},
+        {ConsoleSingleton::Warning, "Board: code 7, 1.50 mm"},
+        {ConsoleSingleton::Error, "line with newline"},
+    };
+    EXPECT_EQ(console->capturedEntries(), expected);
+    EXPECT_EQ(console->capturedLines(),
+              QStringList({"PrintTerminal::stopPrint.", "Board: code 7, 1.50 mm", "line with newline"}));
+    EXPECT_TRUE(console->hasCaptured("PrintTerminal::stopPrint."));
+    EXPECT_FALSE(console->hasCaptured("PrintTerminal::stopPrint"));
+}
+
+TEST_F(ConsoleSingletonTest, longLinesAreNotCut)
+{
+    console->setLevel(ConsoleSingleton::Silent);
+    const QByteArray longText(3000, 'x');
+    console->log("%s|%d", longText.constData(), 42);
+    ASSERT_EQ(console->capturedLines().size(), 1);
+    EXPECT_EQ(console->capturedLines().first(), QString::fromLatin1(longText) + "|42");
+}
+
+TEST_F(ConsoleSingletonTest, captureStartsEmptyAndStops)
+{
+    console->setLevel(ConsoleSingleton::Silent);
+    console->log("before");
+    console->startCapture();
+    EXPECT_TRUE(console->capturedLines().isEmpty());
+    console->stopCapture();
+    console->log("not captured");
+    EXPECT_FALSE(console->hasCaptured("not captured"));
+
+    {
+        TestSupport::ConsoleCapture capture;
+        console->warning("w");
+        console->warning("w");
+        console->error("e");
+        EXPECT_EQ(capture.count("w"), 2);
+        EXPECT_EQ(capture.lines(ConsoleSingleton::Error), QStringList({"e"}));
+    }
+    EXPECT_FALSE(console->isCapturing());
+}
+
+TEST_F(ConsoleSingletonTest, logFileReceivesEveryLevelWithPrefix)
+{
+    console->setLevel(ConsoleSingleton::Silent);
+    const QString path = home.filePath("log/test.log");
+    EXPECT_FALSE(console->setLogFile(path)); // its folder does not exist
+    ASSERT_TRUE(QDir().mkpath(home.filePath("log")));
+    ASSERT_TRUE(console->setLogFile(path));
+    console->log("one %d", 1);
+    console->error("two");
+    console->setLogFile(QString());
+    console->log("after close");
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // two lines and the empty rest after the last newline
+    EXPECT_TRUE(lines[0].endsWith(" [log] one 1")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].endsWith(" [error] two")) << lines[1].constData();
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST_F(ConsoleSingletonTest, linesFromSeveralThreadsAreAllKept)
+{
+    console->setLevel(ConsoleSingleton::Silent);
+    constexpr int Threads = 4;
+    constexpr int Lines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([this, t]() {
+            for (int i = 0; i < Lines; ++i)
+                console->log("thread %d line %d", t, i);
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(console->capturedLines().size(), Threads * Lines);
+    EXPECT_TRUE(console->hasCaptured("thread 3 line 199"));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "core/SingleTimerCall.h"
+
+#include "EventLoop.h"
+#include "TestHome.h"
+
+#include "core/ConsoleSingleton.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+#include <thread>
+
+using Core::SingleTimerCall;
+
+// Receiver of delayed calls: counts calls and notes the thread each ran in.
+// Written from the receiver's thread, read from the test thread; guarded by
+// its mutex.
+class TimerReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    int calls() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+    QThread* callThread() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_callThread;
+    }
+
+public slots:
+    void slotOnTimer()
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_calls;
+        m_callThread = QThread::currentThread();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    int m_calls = 0;
+    QThread* m_callThread = nullptr;
+};
+
+namespace {
+
+class SingleTimerCallTest : public TestSupport::TestHomeTest
+{
+};
+
+TEST_F(SingleTimerCallTest, serviceIsEnabledWithAnApplication)
+{
+    SingleTimerCall* timer = SingleTimerCall::instance();
+    EXPECT_TRUE(timer->enable());
+    timer->setEnabled(false);
+    EXPECT_FALSE(timer->enable());
+    timer->setEnabled(true);
+    EXPECT_TRUE(timer->enable());
+}
+
+TEST_F(SingleTimerCallTest, callsTheSlotOnceFromTheEventLoop)
+{
+    TimerReceiver receiver;
+    SingleTimerCall::singleShot(0, &receiver, SLOT(slotOnTimer()));
+    EXPECT_EQ(receiver.calls(), 0); // never synchronously
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.calls() == 1; }));
+    EXPECT_EQ(receiver.callThread(), QThread::currentThread());
+    TestSupport::spinFor(30);
+    EXPECT_EQ(receiver.calls(), 1);
+
+    SingleTimerCall::singleShot(5, &receiver, "1slotOnTimer()");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.calls() == 2; }));
+}
+
+TEST_F(SingleTimerCallTest, callFromAnotherThreadIsDeliveredInTheReceiversThread)
+{
+    TimerReceiver receiver; // lives in the main (test) thread
+    std::thread caller([&receiver]() { SingleTimerCall::singleShot(5, &receiver, "1slotOnTimer()"); });
+    caller.join();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.calls() == 1; }));
+    EXPECT_EQ(receiver.callThread(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(SingleTimerCallTest, receiverInAWorkerThreadIsCalledThere)
+{
+    QThread worker;
+    worker.start();
+    auto* receiver = new TimerReceiver;
+    receiver->moveToThread(&worker);
+
+    SingleTimerCall::singleShot(0, receiver, "1slotOnTimer()");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver->calls() == 1; }));
+    EXPECT_EQ(receiver->callThread(), &worker);
+
+    worker.quit();
+    worker.wait();
+    delete receiver; // its thread has stopped, so no event can reach it any more
+}
+
+TEST_F(SingleTimerCallTest, deletedReceiverIsNotCalled)
+{
+    auto receiver = std::make_unique<TimerReceiver>();
+    SingleTimerCall::singleShot(10, receiver.get(), "1slotOnTimer()");
+    receiver.reset();
+    TestSupport::spinFor(40); // would crash under ASan if the call were made
+    SUCCEED();
+}
+
+TEST_F(SingleTimerCallTest, unknownSlotOrNoReceiverIsReportedAndIgnored)
+{
+    TimerReceiver receiver;
+    SingleTimerCall::singleShot(0, &receiver, "1noSuchSlot()");
+    SingleTimerCall::singleShot(0, nullptr, "1slotOnTimer()");
+    TestSupport::spinFor(20);
+    EXPECT_EQ(receiver.calls(), 0);
+    EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("SingleTimerCall::singleShot: unknown slot noSuchSlot()."));
+    EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("SingleTimerCall::singleShot: no receiver or slot."));
+}
+
+} // namespace
+
+#include "SingleTimerCallTest.moc"
