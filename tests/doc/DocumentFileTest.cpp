@@ -1,0 +1,208 @@
+#include "DocBuilder.h"
+
+#include "doc/DataUpdateRecorder.h"
+#include "doc/DocObject.h"
+#include "doc/DocumentReader.h"
+#include "doc/DocumentWriter.h"
+#include "doc/Storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Doc;
+using TestSupport::DocBuilder;
+
+namespace {
+
+QString examplePath(const char* name)
+{
+    return QDir(qEnvironmentVariable("VX_SOURCE_DIR", QStringLiteral("."))).filePath(QStringLiteral("examples/")
+                                                                                   + QLatin1String(name));
+}
+
+// A valid document to break one field at a time.
+const char* kGood = R"({
+  "format": "vxdoc", "version": 1,
+  "layers": [{"id": 1, "name": "L", "markParams": {"power": 50}}],
+  "entities": [
+    {"kind": "path", "id": 5, "layer": 1, "polygons": [[[0,0],[1,0],[1,1]]]},
+    {"kind": "path", "id": 6, "layer": 1, "polylines": [[[0,0],[2,0]]]},
+    {"kind": "text", "id": 7, "layer": 1, "segments": [{"type": "fixed", "text": "A"},
+                                                      {"type": "serial", "start": 1, "step": 1, "end": 9}]}
+  ]
+})";
+
+struct BadCase
+{
+    const char* name;
+    const char* from; // text replaced in kGood
+    const char* to;
+    const char* place; // expected in the message
+    const char* value; // expected in the message
+};
+
+class BadFile : public ::testing::TestWithParam<BadCase> {};
+
+} // namespace
+
+TEST(DocumentFile, GoodTextReads)
+{
+    QString error;
+    auto doc = DocumentReader::readData(kGood, QStringLiteral("good.vxdoc"), QString(), &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_EQ(doc->storage()->queryInfiniteDrawEntities(), QList<int>({5, 6, 7}));
+    EXPECT_EQ(doc->storage()->queryEntity(7)->contentText(), QStringLiteral("A1"));
+    EXPECT_FALSE(doc->storage()->isModified());
+}
+
+TEST_P(BadFile, OneClearMessageAndNoDocument)
+{
+    const BadCase& c = GetParam();
+    QByteArray text(kGood);
+    ASSERT_TRUE(text.contains(c.from)) << c.name;
+    text.replace(c.from, c.to);
+    QString error;
+    auto doc = DocumentReader::readData(text, QStringLiteral("bad.vxdoc"), QString(), &error);
+    EXPECT_FALSE(doc);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("bad.vxdoc: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String(c.place))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String(c.value))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BadFile,
+    ::testing::Values(
+        // a missing closing bracket: the position of the break
+        BadCase{"brokenJson", "\"L\",", "\"L\" ", "line 3, column", "broken JSON"},
+        // an entity kind nobody knows
+        BadCase{"unknownKind", "\"kind\": \"text\"", "\"kind\": \"circle\"", "entities[2].kind", "\"circle\""},
+        // a required field left out
+        BadCase{"missingLayer", "\"id\": 6, \"layer\": 1,", "\"id\": 6,", "entities[1].layer", "missing"},
+        // a field of the wrong type
+        BadCase{"wrongType", "\"id\": 5, \"layer\": 1", "\"id\": 5, \"layer\": \"one\"", "entities[0].layer", "\"one\""},
+        // a serial step of 0 never advances
+        BadCase{"zeroStep", "\"step\": 1", "\"step\": 0", "entities[2].segments[1].step", "0"},
+        // a value out of range inside a record
+        BadCase{"recordRange", "{\"power\": 50}", "{\"power\": -5}", "layers[0].markParams.power", "-5"},
+        // a record field of the wrong type
+        BadCase{"recordType", "{\"power\": 50}", "{\"power\": true}", "layers[0].markParams.power", "true"},
+        // a misspelt key is not ignored
+        BadCase{"unknownField", "\"polylines\"", "\"polyline\"", "entities[1].polyline", "unknown field"},
+        // a layer that does not exist
+        BadCase{"noSuchLayer", "\"id\": 5, \"layer\": 1", "\"id\": 5, \"layer\": 9", "entities[0].layer", "9"},
+        // an identifier used twice
+        BadCase{"duplicateId", "\"id\": 6", "\"id\": 5", "entities[1].id", "5"},
+        // a polygon of two points
+        BadCase{"shortPolygon", "[[0,0],[1,0],[1,1]]", "[[0,0],[1,0]]", "entities[0].polygons[0]", "at least 3"},
+        // a missing font
+        BadCase{"missingFont", "\"segments\": [{\"type\": \"fixed\"",
+                "\"font\": \"nosuchfont\", \"segments\": [{\"type\": \"fixed\"", "entities[2].font", "nosuchfont"},
+        // a missing image
+        BadCase{"missingImage", "{\"kind\": \"path\", \"id\": 6, \"layer\": 1, \"polylines\": [[[0,0],[2,0]]]}",
+                "{\"kind\": \"image\", \"id\": 6, \"layer\": 1, \"file\": \"gone.png\", \"width\": 5}",
+                "entities[1].file", "gone.png"},
+        // the wrong format tag
+        BadCase{"wrongFormat", "\"vxdoc\"", "\"other\"", "format", "\"other\""}),
+    [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+
+TEST(DocumentFile, ExamplesLoad)
+{
+    for (const char* name : {"serial-plate.vxdoc", "grayscale-image.vxdoc", "groups-and-layers.vxdoc"}) {
+        QString error;
+        auto doc = Document::open(examplePath(name), &error);
+        ASSERT_TRUE(doc) << name << ": " << error.toStdString();
+        EXPECT_FALSE(doc->storage()->queryInfiniteDrawEntities().isEmpty()) << name;
+        EXPECT_TRUE(doc->filePath().endsWith(QLatin1String(name)));
+    }
+}
+
+TEST(DocumentFile, SaveAndLoadRoundTrip)
+{
+    // Every example written, read back and written again gives the same text.
+    for (const char* name : {"serial-plate.vxdoc", "grayscale-image.vxdoc", "groups-and-layers.vxdoc"}) {
+        QString error;
+        auto doc = Document::open(examplePath(name), &error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        const QByteArray first = DocumentWriter::toData(*doc);
+        auto again = DocumentReader::readData(first, QString::fromLatin1(name), QFileInfo(examplePath(name)).absolutePath(), &error);
+        ASSERT_TRUE(again) << name << ": " << error.toStdString();
+        EXPECT_EQ(DocumentWriter::toData(*again), first) << name;
+    }
+}
+
+TEST(DocumentFile, SavedSerialContinuesWhereMarkingStopped)
+{
+    QTemporaryDir dir;
+    DocBuilder b;
+    b.addSerialText(QStringLiteral("N"), 10, 5, 1000, 0, false);
+    auto doc = b.take();
+    const QString path = dir.filePath(QStringLiteral("serial.vxdoc"));
+    ASSERT_TRUE(doc->saveAs(path));
+    DataUpdateRecorder rec;
+    doc->doForNextUpdate(doc->storage()->queryInfiniteDrawEntities(), &rec, 3, nullptr);
+    EXPECT_TRUE(doc->isUpdated());
+    ASSERT_TRUE(doc->save());
+    EXPECT_FALSE(doc->isUpdated());
+    // Only the document itself is left in the folder: the temporary file was renamed.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("serial.vxdoc")}));
+
+    QString error;
+    auto loaded = Document::open(path, &error);
+    ASSERT_TRUE(loaded) << error.toStdString();
+    const int id = loaded->storage()->queryInfiniteDrawEntities().first();
+    EXPECT_EQ(loaded->storage()->queryEntity(id)->contentText(), QStringLiteral("N25"));
+}
+
+TEST(DocumentFile, FailedSaveKeepsTheOldFile)
+{
+    DocBuilder b;
+    b.addSquare(0, 0, 1);
+    QString error;
+    EXPECT_FALSE(b.document()->saveAs(QStringLiteral("/nonexistent-dir/x.vxdoc"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("/nonexistent-dir/x.vxdoc")));
+    EXPECT_TRUE(b.document()->filePath().isEmpty());
+    EXPECT_FALSE(b.document()->save(&error));
+}
+
+TEST(DocumentFile, SplitMembersAreSavedInsideTheirGroupOnly)
+{
+    DocBuilder b;
+    auto g = b.addGroup({DocBuilder::square(0, 0, 1), DocBuilder::square(2, 0, 1)});
+    Storage* s = b.document()->storage();
+    // As the print side does before a run: the members become entities of their own.
+    for (const auto& m : g->entities()) {
+        m->setID(Core::Object::INVALID_ID);
+        s->addEntity(m);
+    }
+    const QJsonObject json = DocumentWriter::toJson(*b.document());
+    const QJsonArray entities = json.value(QStringLiteral("entities")).toArray();
+    ASSERT_EQ(entities.size(), 1);
+    EXPECT_EQ(entities.at(0).toObject().value(QStringLiteral("members")).toArray().size(), 2);
+}
+
+TEST(DocumentFile, ExampleContent)
+{
+    QString error;
+    auto plate = Document::open(examplePath("serial-plate.vxdoc"), &error);
+    ASSERT_TRUE(plate) << error.toStdString();
+    Storage* s = plate->storage();
+    EXPECT_EQ(s->queryEntityByName(QStringLiteral("serial"))->contentText(), QStringLiteral("SN 0001"));
+    EXPECT_EQ(s->queryEntityByName(QStringLiteral("code"))->contentText(), QStringLiteral("SN0001"));
+    EXPECT_EQ(s->queryEntityByName(QStringLiteral("logo"))->validFillMarkDatas().size(), 1);
+
+    auto groups = Document::open(examplePath("groups-and-layers.vxdoc"), &error);
+    ASSERT_TRUE(groups) << error.toStdString();
+    Storage* gs = groups->storage();
+    EXPECT_EQ(gs->queryInfiniteDrawLayers().size(), 3);
+    EXPECT_TRUE(gs->queryLayer(3)->closeMark());
+    EXPECT_EQ(gs->queryInfiniteDrawGroupEntities(), QList<int>({20, 30}));
+    EXPECT_TRUE(needSpiltObjectGroup(gs->queryEntity(20).data()));
+    EXPECT_FALSE(needSpiltObjectGroup(gs->queryEntity(30).data()));
+    EXPECT_EQ(gs->queryDocObjectDirect()->printCountData().total(), 10);
+}
