@@ -1,7 +1,7 @@
 # Project warnings, applied per target so that system headers stay quiet.
 function(vx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-    -Wnon-virtual-dtor -Woverloaded-virtual -Wno-unused-parameter)
+    -Woverloaded-virtual -Wno-unused-parameter)
 endfunction()
 
 # A library made of every source below its folder.

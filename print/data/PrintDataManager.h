@@ -1,0 +1,46 @@
+#pragma once
+#include "laser/DocumentSerialNumber.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace Print {
+
+class PrintDocument;
+class PrintDataSupplyer;
+
+//! Owns the current print data supplier, picks its kind for each new print
+//! document and offers the print controller its few operations.
+//! Main thread, except requestDocument(), which the board's notification
+//! thread may call (the supplier serialises it with its own mutex).
+class PrintDataManager {
+public:
+    PrintDataManager();
+    virtual ~PrintDataManager();
+
+    //! Answer of the current supplier; false without one.
+    virtual bool isDocumentSplit() const;
+
+    //! Takes the document over: a new supplier generates its first piece.
+    void setPrintDocument(PrintDocument* document);
+    //! Head of the queue (not removed); empty without supplier.
+    QByteArray currentData() const;
+    bool requestDocument(const Laser::DocumentSerialNumber& serialNumber);
+    Laser::DocumentSerialNumber documentSerialNumber() const;
+    int updateStep() const;
+    void restartSupply();
+    QList<int> dynamicUpdate(const QList<int>& ids);
+    QList<int> dynamicUpdateWithoutGenerate(const QList<int>& ids);
+    bool isBeyondRegion(PrintDocument* document);
+    PrintDocument* printDocument() const;
+    void clearSupplyer();
+    void beginFeeding();
+    bool nextDocument();
+
+private:
+    PrintDataSupplyer* createSupplyer(PrintDocument* document);
+
+    PrintDataSupplyer* supplyer = nullptr; //!< owned; main thread
+};
+
+} // namespace Print

@@ -1,0 +1,139 @@
+#include "print/document/ObjectGroupPrintWatcher.h"
+
+#include "app/Application.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/ObjectGroupEntity.h"
+#include "doc/Storage.h"
+#include "print/terminal/PrintTerminal.h"
+
+namespace Print {
+
+ObjectGroupPrintWatcher::ObjectGroupPrintWatcher()
+{
+    PrintTerminal* terminal = PrintTerminal::instance();
+    terminal->addPreparePrintListener(this);
+    terminal->addPrintStatusListener(this);
+    terminal->addPrintErrListener(this);
+}
+
+ObjectGroupPrintWatcher::~ObjectGroupPrintWatcher()
+{
+    if (PrintTerminal* terminal = PrintTerminal::instance()) {
+        terminal->removePrintErrListener(this);
+        terminal->removePrintStatusListener(this);
+        terminal->removePreparePrintListener(this);
+    }
+}
+
+void ObjectGroupPrintWatcher::updatePrintStatusListener(PrintStatus::Status status)
+{
+    if (status == PrintStatus::Idle)
+        restoreActiveObjectGroups();
+}
+
+void ObjectGroupPrintWatcher::updatePrintErrListener(PrintErr::Err err, const QString&)
+{
+    if (err != PrintErr::NoErr)
+        restoreActiveObjectGroups();
+}
+
+bool ObjectGroupPrintWatcher::updatePreparePrintListener()
+{
+    splitActiveObjectGroups();
+    return true;
+}
+
+void ObjectGroupPrintWatcher::splitActiveObjectGroups()
+{
+    splitObjectGroups(App::Application::instance().activateDocument());
+}
+
+void ObjectGroupPrintWatcher::restoreActiveObjectGroups()
+{
+    restoreObjectGroups(App::Application::instance().activateDocument());
+}
+
+namespace {
+
+QSharedPointer<Doc::ObjectGroupEntity> splitGroup(Doc::Storage* storage, int id)
+{
+    QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+    if (!entity || !Doc::needSpiltObjectGroup(entity.data()))
+        return {};
+    return entity.dynamicCast<Doc::ObjectGroupEntity>();
+}
+
+} // namespace
+
+void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
+{
+    if (!document)
+        return;
+    Doc::Storage* storage = document->storage();
+    const QList<int> layers = storage->queryInfiniteDrawLayers();
+    const QList<int> entities = storage->queryInfiniteDrawEntities();
+    for (int i = 0; i < entities.size(); ++i) {
+        QSharedPointer<Doc::ObjectGroupEntity> group = splitGroup(storage, entities.at(i));
+        if (!group)
+            continue;
+        int n = 0;
+        for (const QSharedPointer<Doc::Entity>& member : group->entities()) {
+            if (!layers.contains(member->layerID()))
+                member->setLayerID(group->layerID());
+            member->setSelected(group->isSelected());
+            member->setID(Core::Object::INVALID_ID);
+            member->setDrawOrder(group->drawOrder() + n);
+            storage->addEntity(member);
+            ++n;
+        }
+        if (n == 0)
+            continue;
+        for (int j = i + 1; j < entities.size(); ++j) {
+            if (QSharedPointer<Doc::Entity> later = storage->queryEntity(entities.at(j)))
+                later->setDrawOrder(later->drawOrder() + n);
+        }
+    }
+}
+
+void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
+{
+    if (!document)
+        return;
+    Doc::Storage* storage = document->storage();
+    for (int id : storage->queryInfiniteDrawEntities()) {
+        QSharedPointer<Doc::ObjectGroupEntity> group = splitGroup(storage, id);
+        if (!group)
+            continue;
+        for (const QSharedPointer<Doc::Entity>& member : group->entities()) {
+            // Only the member object itself is taken out: without an earlier
+            // split its identifier may name another entity of the document.
+            QSharedPointer<Doc::Entity> stored = storage->queryEntity(member->getID());
+            if (stored && stored.data() == member.data())
+                storage->removeEntity(member->getID());
+        }
+    }
+}
+
+QList<int> ObjectGroupPrintWatcher::toGroupEntityIDs(QList<int> ids) const
+{
+    Doc::Document* document = App::Application::instance().activateDocument();
+    if (!document)
+        return ids;
+    Doc::Storage* storage = document->storage();
+    for (int groupID : storage->queryInfiniteDrawGroupEntities()) {
+        QSharedPointer<Doc::ObjectGroupEntity> group = splitGroup(storage, groupID);
+        if (!group)
+            continue;
+        for (const QSharedPointer<Doc::Entity>& member : group->entities()) {
+            if (!ids.contains(member->getID()))
+                continue;
+            ids.removeAll(member->getID());
+            ids.removeAll(groupID);
+            ids.append(groupID);
+        }
+    }
+    return ids;
+}
+
+} // namespace Print

@@ -1,0 +1,33 @@
+#pragma once
+#include "print/terminal/PreparePrintListener.h"
+#include "print/terminal/PrintErrListener.h"
+#include "print/terminal/PrintStatusListener.h"
+
+#include <QList>
+
+namespace Doc { class Document; }
+
+namespace Print {
+
+//! Makes the members of object groups that print as their members printable:
+//! before a run or preview each member is added to the active document as an
+//! entity of its own, and taken out again when the run ends or fails.
+//! Stateless; main thread only.
+class ObjectGroupPrintWatcher : public PrintStatusListener, public PrintErrListener, public PreparePrintListener {
+public:
+    ObjectGroupPrintWatcher();
+    ~ObjectGroupPrintWatcher() override;
+
+    void updatePrintStatusListener(PrintStatus::Status status) override;
+    void updatePrintErrListener(PrintErr::Err err, const QString& message) override;
+    bool updatePreparePrintListener() override;
+
+    void splitActiveObjectGroups();
+    void restoreActiveObjectGroups();
+    QList<int> toGroupEntityIDs(QList<int> ids) const;
+
+    static void splitObjectGroups(Doc::Document* document);
+    static void restoreObjectGroups(Doc::Document* document);
+};
+
+} // namespace Print

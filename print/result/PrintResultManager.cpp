@@ -1,0 +1,300 @@
+#include "print/result/PrintResultManager.h"
+
+#include "core/ConsoleSingleton.h"
+#include "core/OuterKey.h"
+#include "core/Settings.h"
+#include "core/SingleTimerCall.h"
+#include "laser/CmdRequestPrintResultWin.h"
+#include "laser/ExtendMoveResult.h"
+#include "laser/LaserConfig.h"
+#include "laser/LaserStatusControler.h"
+#include "print/terminal/OuterKeyStatusListener.h"
+#include "print/terminal/PrintCounterListener.h"
+#include "print/terminal/PrintResultListener.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QMetaType>
+
+namespace Print {
+
+PrintResultManager* PrintResultManager::_p_instance = nullptr;
+
+namespace {
+const char* const startKeyStateKey = "Print/StartPrintOuterKeyState";
+}
+
+void PrintResultManager::init()
+{
+    new PrintResultManager(nullptr);
+}
+
+void PrintResultManager::destruct()
+{
+    delete _p_instance;
+    _p_instance = nullptr;
+}
+
+PrintResultManager* PrintResultManager::instance()
+{
+    return _p_instance;
+}
+
+PrintResultManager::PrintResultManager(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<Laser::PrintResultData>("Laser::PrintResultData");
+    Laser::CmdRequestPrintResultWin::init();
+    requester = Laser::CmdRequestPrintResultWin::instance();
+    requester->appendListener(static_cast<Laser::PrintResultNotifier*>(this));
+    extendMoveResult = new Laser::ExtendMoveResult(this);
+    extendMoveResult->appendListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
+    _p_instance = this;
+    connect(&simulateTimer, &QTimer::timeout, this, &PrintResultManager::slotOnSimulateTimeout);
+}
+
+PrintResultManager::~PrintResultManager()
+{
+    extendMoveResult->removeListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
+    if (Laser::CmdRequestPrintResultWin::instance() == requester && requester)
+        requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
+    if (_p_instance == this)
+        _p_instance = nullptr;
+}
+
+// --- registries -------------------------------------------------------------
+
+void PrintResultManager::addPrintCounterListener(PrintCounterListener* l)
+{
+    if (l && !printCounterListeners.contains(l))
+        printCounterListeners.append(l);
+}
+
+void PrintResultManager::addPrintResultListener(PrintResultListener* l)
+{
+    if (l && !printResultListeners.contains(l))
+        printResultListeners.append(l);
+}
+
+void PrintResultManager::addOuterKeyStatusListener(OuterKeyStatusListener* l)
+{
+    if (l && !outerKeyStatusListeners.contains(l))
+        outerKeyStatusListeners.append(l);
+}
+
+void PrintResultManager::removePrintCounterListener(PrintCounterListener* l) { printCounterListeners.removeAll(l); }
+void PrintResultManager::removePrintResultListener(PrintResultListener* l) { printResultListeners.removeAll(l); }
+void PrintResultManager::removeOuterKeyStatusListener(OuterKeyStatusListener* l) { outerKeyStatusListeners.removeAll(l); }
+
+void PrintResultManager::notifyPrintCounterListener(int count)
+{
+    for (int i = 0; i < printCounterListeners.size(); ++i)
+        printCounterListeners.at(i)->updatePrintCounterListener(count);
+}
+
+void PrintResultManager::notifyPrintResultListener(const Laser::PrintResultData& result)
+{
+    for (int i = 0; i < printResultListeners.size(); ++i)
+        printResultListeners.at(i)->updatePrintResultListener(result);
+}
+
+void PrintResultManager::notifyOuterKeyStatusListener(int keyStatus)
+{
+    Core::ConsoleSingleton::instance()->log("PrintResultManager::notifyOuterKeyStatusListener:: %d", keyStatus);
+    for (int i = outerKeyStatusListeners.size() - 1; i >= 0; --i) {
+        if (i < outerKeyStatusListeners.size())
+            outerKeyStatusListeners.at(i)->updateOuterKeyStatusListener(keyStatus);
+    }
+}
+
+// --- stored state -----------------------------------------------------------
+
+Laser::PrintResultData PrintResultManager::resultData() const
+{
+    QMutexLocker lock(&stateMutex);
+    return resultData_;
+}
+
+Laser::ExtendMoveResultData PrintResultManager::extendMoveResultData() const
+{
+    QMutexLocker lock(&stateMutex);
+    return extendMoveResultData_;
+}
+
+bool PrintResultManager::isSpecialCountChanged() const
+{
+    QMutexLocker lock(&stateMutex);
+    return specialCountChanged;
+}
+
+bool PrintResultManager::isExtendAxisMoveChanged() const
+{
+    QMutexLocker lock(&stateMutex);
+    return extendAxisMoveChanged;
+}
+
+void PrintResultManager::resetSpecialCount()
+{
+    QMutexLocker lock(&stateMutex);
+    specialCountChanged = false;
+}
+
+void PrintResultManager::resetExtendAxisMove()
+{
+    QMutexLocker lock(&stateMutex);
+    extendAxisMoveChanged = false;
+}
+
+void PrintResultManager::resetPrintCount(int count)
+{
+    QMutexLocker lock(&stateMutex);
+    resultData_.setPrintCount(count);
+}
+
+void PrintResultManager::setEnable(bool on)
+{
+    if (on)
+        requester->appendListener(static_cast<Laser::PrintResultNotifier*>(this));
+    else
+        requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
+}
+
+bool PrintResultManager::isEnable()
+{
+    return true;
+}
+
+void PrintResultManager::setEnableSimulate(bool on) { simulateEnabled = on; }
+
+void PrintResultManager::startSimulate()
+{
+    if (!simulateEnabled)
+        return;
+    simulateTimer.setInterval(2000);
+    simulateTimer.start();
+}
+
+void PrintResultManager::stopSimulate() { simulateTimer.stop(); }
+bool PrintResultManager::isSimulating() const { return simulateTimer.isActive(); }
+
+// --- records ----------------------------------------------------------------
+
+void PrintResultManager::updatePrintResultNotifier(const Laser::PrintResultData& result)
+{
+    slotOnPrintResultChanged(result);
+}
+
+void PrintResultManager::scheduleKeyStatus(int key)
+{
+    pendingKeyStatus.enqueue(key);
+    Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyOuterKeyStatus()));
+}
+
+void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& result)
+{
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    Core::Settings* settings = Core::Settings::instance();
+
+    // Records are processed one at a time; the lock also covers the baseline
+    // that resetPrintCount() may move from the main thread.
+    QMutexLocker lock(&stateMutex);
+    const Laser::PrintResultData old = resultData_;
+    console->log("PrintResultManager::slotOnPrintResultChanged: %d,%d,%d,%d", result.printCount(), old.printCount(),
+                 result.specialCount(), old.specialCount());
+
+    Laser::LaserStatusControler* statusControler = Laser::LaserStatusControler::instance();
+    if (statusControler && statusControler->asyncNotifyLaserStatusListener(result.status()))
+        return;
+
+    int key = result.keyStatus();
+    const int delta = result.printCount() - old.printCount();
+    settings->setRunValue("Print/IOForbidMarkLock", ((key >> 2) & 1) != 0);
+    const bool held = settings->hasRunValue(startKeyStateKey) && settings->runValue(startKeyStateKey).toBool();
+
+    if (delta != 1) {
+        const bool start = Core::isStartPrintOuterKey(key);
+        if (held) {
+            if (!start) {
+                settings->setRunValue(startKeyStateKey, false);
+                Core::setStopPrintOuterKey(key, true);
+                console->warning("PrintResultManager::slotOnPrintResultChanged:: send stop print outer key.");
+            }
+            scheduleKeyStatus(key);
+            return;
+        }
+        if (Core::isStartPrintOuterKey(key) || Core::isStopPrintOuterKey(key) || Core::isStartInfraredPreviewOuterKey(key)
+            || Core::isExtendOuterKey(key) || Core::isTriggerInputKey(key)) {
+            if (start) {
+                const bool keyHeldMode = Laser::LaserConfig::instance()->ioConfigParams().keyPressStartMarkMode() == 1;
+                settings->setRunValue(startKeyStateKey, keyHeldMode);
+            }
+            scheduleKeyStatus(key);
+            return;
+        }
+    }
+
+    PrintTerminal* terminal = PrintTerminal::instance();
+    if (delta > 0 && terminal && terminal->printStatus() == PrintStatus::Printing) {
+        pendingPrintCounts.enqueue(delta);
+        Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintCounter()));
+    }
+
+    specialCountChanged = old.specialCount() != result.specialCount();
+    extendAxisMoveChanged = old.extendAxisMoveCount() != result.extendAxisMoveCount();
+    resultData_ = result;
+    Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintResult()));
+
+    if (held && !Core::isStartPrintOuterKey(key)) {
+        settings->setRunValue(startKeyStateKey, false);
+        Core::setStopPrintOuterKey(key, true);
+        scheduleKeyStatus(key);
+    }
+}
+
+void PrintResultManager::slotOnNotifyPrintCounter()
+{
+    int count = 0;
+    {
+        QMutexLocker lock(&stateMutex);
+        if (pendingPrintCounts.isEmpty())
+            return;
+        count = pendingPrintCounts.dequeue();
+    }
+    notifyPrintCounterListener(count);
+}
+
+void PrintResultManager::slotOnNotifyPrintResult()
+{
+    notifyPrintResultListener(resultData());
+}
+
+void PrintResultManager::slotOnNotifyOuterKeyStatus()
+{
+    int key = 0;
+    {
+        QMutexLocker lock(&stateMutex);
+        if (pendingKeyStatus.isEmpty())
+            return;
+        key = pendingKeyStatus.dequeue();
+    }
+    Core::ConsoleSingleton::instance()->log("PrintResultManager::slotOnNotifyOuterKeyStatus:: %d", key);
+    notifyOuterKeyStatusListener(key);
+}
+
+void PrintResultManager::slotOnSimulateTimeout()
+{
+    for (int i = 0; i < printCounterListeners.size(); ++i)
+        printCounterListeners.at(i)->updatePrintCounterListener(1);
+}
+
+void PrintResultManager::updateExtendMoveResultNotifier(const Laser::ExtendMoveResultData& data)
+{
+    {
+        QMutexLocker lock(&stateMutex);
+        extendMoveResultData_ = data;
+    }
+    Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyExtendMoveResult()));
+}
+
+void PrintResultManager::slotOnNotifyExtendMoveResult() {}
+
+} // namespace Print

@@ -1,0 +1,106 @@
+#pragma once
+#include "laser/ExtendMoveResultData.h"
+#include "laser/ExtendMoveResultNotifier.h"
+#include "laser/PrintResultData.h"
+#include "laser/PrintResultNotifier.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QQueue>
+#include <QTimer>
+
+namespace Laser {
+class CmdRequestPrintResultWin;
+class ExtendMoveResult;
+}
+
+namespace Print {
+
+class OuterKeyStatusListener;
+class PrintCounterListener;
+class PrintResultListener;
+
+//! Turns the board's result records into finished-mark counts, results and
+//! key status for its listeners. Records arrive in the board library's
+//! thread; every listener call is deferred to this manager's (main) thread.
+class PrintResultManager : public QObject, public Laser::PrintResultNotifier, public Laser::ExtendMoveResultNotifier {
+    Q_OBJECT
+
+public:
+    static void init();
+    static void destruct();
+    static PrintResultManager* instance();
+
+    ~PrintResultManager() override;
+
+    void addPrintCounterListener(PrintCounterListener* listener);
+    void addPrintResultListener(PrintResultListener* listener);
+    void addOuterKeyStatusListener(OuterKeyStatusListener* listener);
+    void removePrintCounterListener(PrintCounterListener* listener);
+    void removePrintResultListener(PrintResultListener* listener);
+    void removeOuterKeyStatusListener(OuterKeyStatusListener* listener);
+
+    void notifyPrintCounterListener(int count);
+    void notifyPrintResultListener(const Laser::PrintResultData& result);
+    //! Called from the last registered listener to the first.
+    void notifyOuterKeyStatusListener(int keyStatus);
+
+    Laser::PrintResultData resultData() const;
+    Laser::ExtendMoveResultData extendMoveResultData() const;
+    bool isSpecialCountChanged() const;
+    bool isExtendAxisMoveChanged() const;
+    void resetSpecialCount();
+    void resetExtendAxisMove();
+    //! New counting baseline: the stored record's print count.
+    void resetPrintCount(int count);
+
+    void setEnable(bool on);
+    bool isEnable();
+    void setEnableSimulate(bool on);
+    void startSimulate();
+    void stopSimulate();
+    bool isSimulating() const;
+
+    void updatePrintResultNotifier(const Laser::PrintResultData& result) override;
+    void updateExtendMoveResultNotifier(const Laser::ExtendMoveResultData& data) override;
+
+protected:
+    explicit PrintResultManager(QObject* parent);
+
+protected slots:
+    void slotOnPrintResultChanged(const Laser::PrintResultData& result);
+    void slotOnSimulateTimeout();
+    void slotOnNotifyOuterKeyStatus();
+    void slotOnNotifyPrintCounter();
+    void slotOnNotifyPrintResult();
+    void slotOnNotifyExtendMoveResult();
+
+private:
+    void scheduleKeyStatus(int key);
+
+    // Guarded by stateMutex: written in the requester's thread, read in the main thread.
+    mutable QMutex stateMutex;
+    Laser::PrintResultData resultData_;
+    Laser::ExtendMoveResultData extendMoveResultData_;
+    bool specialCountChanged = false;
+    bool extendAxisMoveChanged = false;
+    //! One entry per scheduled counter delivery, so that two records arriving
+    //! before the deferred call runs are both counted in full.
+    QQueue<int> pendingPrintCounts;
+    //! One entry per scheduled key delivery, so that no key event is lost.
+    QQueue<int> pendingKeyStatus;
+
+    Laser::CmdRequestPrintResultWin* requester = nullptr; //!< not owned
+    Laser::ExtendMoveResult* extendMoveResult = nullptr;  //!< Qt child
+    // Main thread only.
+    QList<OuterKeyStatusListener*> outerKeyStatusListeners;
+    QList<PrintCounterListener*> printCounterListeners;
+    QList<PrintResultListener*> printResultListeners;
+    bool simulateEnabled = true;
+    QTimer simulateTimer;
+
+    static PrintResultManager* _p_instance;
+};
+
+} // namespace Print

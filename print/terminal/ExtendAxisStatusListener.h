@@ -1,0 +1,15 @@
+#pragma once
+#include "print/terminal/ExtendAxisStatus.h"
+
+namespace Print {
+
+//! Extension-axis status; kept in a registry, never called by the print module.
+class ExtendAxisStatusListener {
+public:
+    virtual void updateExtendAxisStatusListener(ExtendAxisStatus::Status status, int value) = 0;
+
+protected:
+    ~ExtendAxisStatusListener() = default;
+};
+
+} // namespace Print

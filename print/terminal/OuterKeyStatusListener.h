@@ -1,0 +1,14 @@
+#pragma once
+
+namespace Print {
+
+//! Receives the board's key status word when a key event is reported.
+class OuterKeyStatusListener {
+public:
+    virtual void updateOuterKeyStatusListener(int keyStatus) = 0;
+
+protected:
+    ~OuterKeyStatusListener() = default;
+};
+
+} // namespace Print

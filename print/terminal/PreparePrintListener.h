@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+namespace Print {
+
+//! Asked after the admission checks of a start, before the board is set up; false refuses the start and refuseReason() becomes the error text.
+class PreparePrintListener {
+public:
+    virtual ~PreparePrintListener() = default;
+    virtual bool updatePreparePrintListener() = 0;
+    virtual QString refuseReason() const { return QString(); }
+};
+
+} // namespace Print

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+namespace Print {
+
+//! Asked before a run stops; false refuses the stop and refuseReason() becomes the error text.
+class PrepareStopPrintListener {
+public:
+    virtual ~PrepareStopPrintListener() = default;
+    virtual bool updatePrepareStopPrintListener() { return true; };
+    virtual QString refuseReason() const { return QString(); }
+};
+
+} // namespace Print

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Print {
+
+//! Asked when the outer start key is pressed; sets *handled to true when it
+//! takes the start over itself.
+class PrintOuterStartListener {
+public:
+    virtual void updatePrintOuterStartListener(bool* handled) = 0;
+
+protected:
+    ~PrintOuterStartListener() = default;
+};
+
+} // namespace Print

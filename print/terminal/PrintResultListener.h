@@ -1,0 +1,15 @@
+#pragma once
+#include "laser/PrintResultData.h"
+
+namespace Print {
+
+//! Receives every result record the board reports and the manager stores.
+class PrintResultListener {
+public:
+    virtual void updatePrintResultListener(const Laser::PrintResultData& result) = 0;
+
+protected:
+    ~PrintResultListener() = default;
+};
+
+} // namespace Print

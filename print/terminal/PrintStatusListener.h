@@ -1,0 +1,15 @@
+#pragma once
+#include "print/terminal/PrintStatus.h"
+
+namespace Print {
+
+//! Told of every status change of the print controller.
+class PrintStatusListener {
+public:
+    virtual void updatePrintStatusListener(PrintStatus::Status status) = 0;
+
+protected:
+    ~PrintStatusListener() = default; // never deleted through this interface
+};
+
+} // namespace Print

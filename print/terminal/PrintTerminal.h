@@ -1,0 +1,239 @@
+#pragma once
+#include "app/AppStartFinishListener.h"
+#include "core/SystemTimerListener.h"
+#include "laser/DocumentSerialNumber.h"
+#include "laser/IOConfigBaseParams.h"
+#include "laser/RequestDocumentListener.h"
+#include "print/terminal/ExtendAxisStatus.h"
+#include "print/terminal/ExtendAxisStatusListener.h"
+#include "print/terminal/InfraredPreviewMoveListener.h"
+#include "print/terminal/OuterKeyStatusListener.h"
+#include "print/terminal/PreProcessPrintListener.h"
+#include "print/terminal/PrepareInfraredListener.h"
+#include "print/terminal/PreparePrintListener.h"
+#include "print/terminal/PrepareStartPrintListener.h"
+#include "print/terminal/PrepareStopPrintListener.h"
+#include "print/terminal/PrepareUpdateNextListener.h"
+#include "print/terminal/PrintContentListener.h"
+#include "print/terminal/PrintCounterListener.h"
+#include "print/terminal/PrintDocumentProcessListener.h"
+#include "print/terminal/PrintErr.h"
+#include "print/terminal/PrintErrListener.h"
+#include "print/terminal/PrintNextCountListener.h"
+#include "print/terminal/PrintOuterStartListener.h"
+#include "print/terminal/PrintResultListener.h"
+#include "print/terminal/PrintStatus.h"
+#include "print/terminal/PrintStatusListener.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+#include <QRectF>
+
+namespace Core { class PathVariant; }
+namespace Doc { class DataUpdateRecorder; class Document; }
+namespace Laser { class CmdRequestDocWin; }
+
+namespace Print {
+
+class PrintDataManager;
+class PrintDocument;
+class ObjectGroupPrintWatcher;
+
+//! The one print controller: status, error codes, the listener registries
+//! through which the application takes part in printing, and the runs.
+//! Lives in the main thread and needs its event loop: every deferred action
+//! is a single-shot timer naming one of its slots. The board's document
+//! requests arrive from the board thread (updateRequestDocumentListener).
+class PrintTerminal : public QObject,
+                      public App::AppStartFinishListener,
+                      public PrintCounterListener,
+                      public PrintResultListener,
+                      public OuterKeyStatusListener,
+                      public Laser::RequestDocumentListener,
+                      public Core::SystemTimerListener {
+    Q_OBJECT
+
+public:
+    static void init();
+    static void destruct();
+    static PrintTerminal* instance();
+
+    ~PrintTerminal() override;
+
+    PrintStatus::Status printStatus() const;
+    ExtendAxisStatus::Status extendAxisStatus() const;
+    PrintDataManager* printDataManager() const;
+    PrintDocument* printDocument() const;
+    void setPrintDocument(PrintDocument* document);
+    void setPrintStatus(PrintStatus::Status status);
+    bool canStartPrint() const;
+    bool canStartInfraredPreview();
+    bool executeStopCmd();
+    QList<int> infraredPreviewEntities() const;
+
+    // Registries: add ignores null and duplicates, prepend inserts first,
+    // remove drops every occurrence. Registration order is notification order.
+    void addPrintStatusListener(PrintStatusListener* listener);
+    void addPrintErrListener(PrintErrListener* listener);
+    void addExtendAxisStatusListener(ExtendAxisStatusListener* listener);
+    void addPrintNextCountListener(PrintNextCountListener* listener);
+    void addPrepareStartPrintListener(PrepareStartPrintListener* listener);
+    void addPreparePrintListener(PreparePrintListener* listener);
+    void addPrepareStopPrintListener(PrepareStopPrintListener* listener);
+    void addPrepareInfraredListener(PrepareInfraredListener* listener);
+    void addPrintContentListener(PrintContentListener* listener);
+    void addPreviewMoveListener(InfraredPreviewMoveListener* listener);
+    void addPreProcessPrintListener(PreProcessPrintListener* listener);
+    void addPrintDocProcessListener(PrintDocumentProcessListener* listener);
+    void addPrintOuterStartListener(PrintOuterStartListener* listener);
+    void addPrepareUpdateNextListener(PrepareUpdateNextListener* listener);
+    void prependPreparePrintListener(PreparePrintListener* listener);
+    void prependPrepareStartPrintListener(PrepareStartPrintListener* listener);
+    void removePrintStatusListener(PrintStatusListener* listener);
+    void removePrintErrListener(PrintErrListener* listener);
+    void removeExtendAxisStatusListener(ExtendAxisStatusListener* listener);
+    void removePrintNextCountListener(PrintNextCountListener* listener);
+    void removePrepareStartPrintListener(PrepareStartPrintListener* listener);
+    void removePreparePrintListener(PreparePrintListener* listener);
+    void removePrepareStopPrintListener(PrepareStopPrintListener* listener);
+    void removePrepareInfraredListener(PrepareInfraredListener* listener);
+    void removePrintContentListener(PrintContentListener* listener);
+    void removePreviewMoveListener(InfraredPreviewMoveListener* listener);
+    void removePreProcessPrintListener(PreProcessPrintListener* listener);
+    void removePrintDocProcessListener(PrintDocumentProcessListener* listener);
+    void removePrintOuterStartListener(PrintOuterStartListener* listener);
+    void removePrepareUpdateNextListener(PrepareUpdateNextListener* listener);
+
+    // Notification: each visits its registry by index, re-reading the size
+    // after every call, so a listener added meanwhile is visited too.
+    void notifyPrintStatusListeners(PrintStatus::Status status);
+    void notifyPrintErrListeners(PrintErr::Err err, const QString& text);
+    void notifyPrintContentListener();
+    void notifyPreviewMoveListener(double x, double y);
+    void notifyPrintDocProcessListener(PrintDocument* document);
+    void notifyPrintOuterStartListener(bool* handled);
+    bool notifyPrepareUpdateNextListener();
+    bool notifyPrepareInfraredListeners(int start);
+    bool notifyPrepareInfraredListeners(PrintDocument* document);
+    bool notifyPreparePrintListeners();
+    bool notifyPrepareStartPrintListeners();
+    bool notifyPrepareStopPrintListeners();
+    bool notifyPrintNextCountListener(QList<int>* entityIDs);
+    QString notifyPreProcessPrintListener();
+    void notifyExtendAxisStatusListeners(ExtendAxisStatus::Status status, int value);
+
+    //! Stores the code and reports it to the error listeners 20 ms later,
+    //! with the text errorText holds then. The code stored last wins.
+    void asyncNotifyPrintErrListeners(PrintErr::Err err);
+
+    //! Text sent with every error report (a refusal reason, the PWM range text).
+    QString errorText() const;
+
+    // Start of a run.
+    bool startPrint();
+    bool prepareStartPrint();
+    bool checkLaserStatus();
+    bool checkPWMFreqRange();
+    bool syncAnalogSpecToBoard();
+    void syncPrintModeToBoard();
+    void clearAlwaysInfraredPreview();
+    bool syncOuterKeyStartAndTriggerIO(bool toTrigger);
+
+    // Progress and stop.
+    QList<int> dynamicUpdate(const QList<int>& entityIDs);
+    bool stopPrint();
+    //! Stops from the event loop after delayMs milliseconds.
+    void stopPrint(int delayMs);
+    bool startPrintMove(bool infraredOn);
+
+    // Outer keys.
+    void forceStartPrint();
+
+    // Red-light preview.
+    bool startInfraredPreview(bool always);
+    bool startInfraredPreview(const QRectF& rect);
+    bool forceInfraredPreview(bool printPaths);
+    void startInfraredPrintPreview();
+    bool forceInfraredPrintPreview();
+    bool forceInfraredAuxiliaryPrintPreview();
+    bool forceInfraredPathPreview(const Core::PathVariant& path);
+    bool startInfraredMovePreview();
+    bool stopInfraredPreview();
+    bool doInfraredPreviewingMove(double dx, double dy);
+
+    //! Board dots per inch of the calibrated field: the field spans 50000 dots.
+    static int laserFieldDpi();
+
+protected:
+    explicit PrintTerminal(QObject* parent);
+
+    void updateAppStartFinishListener() override;
+    void updatePrintCounterListener(int count) override;
+    void updatePrintResultListener(const Laser::PrintResultData& result) override;
+    void updateOuterKeyStatusListener(int keyStatus) override;
+    void updateRequestDocumentListener(const Laser::DocumentSerialNumber& serialNumber) override;
+    void updateSystemTimerListener() override;
+
+protected slots:
+    void slotOnStarPrint();
+    void slotOnStopPrint();
+    void slotOnStartPrintBuffer();
+    void slotOnAsyncNotifyPrintErr();
+
+private:
+    //! Error code for the status bits of a failed data update.
+    static PrintErr::Err fromUpdateErr(Doc::DataUpdateRecorder recorder);
+
+    void savePreparePrintDocument(Doc::Document* document);
+    void saveStopPrintDocument(Doc::Document* document);
+    PrintErr::Err checkMarkSpeedRange(PrintDocument* document) const;
+    QList<int> dynamicUpdateRandomCodeEntity();
+    //! Switches the red light off; the board's answer.
+    bool switchInfraredOff();
+    //! Stores the code, schedules its report and answers false.
+    bool raise(PrintErr::Err err);
+
+    friend class PrintTerminalTestAccess;
+
+    PrintDataManager* printDataManager_ = nullptr;       //!< owned
+    Laser::CmdRequestDocWin* requestDocCmd = nullptr;    //!< deleted by the destructor
+    bool inPrintPreview = false;
+    bool triggerIOActive = false;
+    Laser::IOConfigBaseParams savedKeyStartIO;
+    QString errorText_;
+    QList<int> runEntityIDs;
+    //! Written in the main thread, read also from the board thread.
+    std::atomic<PrintStatus::Status> printStatus_{PrintStatus::Idle};
+    PrintErr::Err pendingErr = PrintErr::NoErr;
+    ExtendAxisStatus::Status extendAxisStatus_ = ExtendAxisStatus::Idle;
+    QList<int> previewEntityIDs;
+    QMutex stopMutex; //!< serialises stop, counter processing and next-document sends
+    ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
+    Laser::DocumentSerialNumber documentSerialNumber;
+
+    QList<PrintStatusListener*> printStatusListeners;
+    QList<PrintErrListener*> printErrListeners;
+    QList<ExtendAxisStatusListener*> extendAxisStatusListeners;
+    QList<PrintNextCountListener*> printNextCountListeners;
+    QList<PrepareStartPrintListener*> prepareStartPrintListeners;
+    QList<PreparePrintListener*> preparePrintListeners;
+    QList<PrepareStopPrintListener*> prepareStopPrintListeners;
+    QList<PrepareInfraredListener*> prepareInfraredListeners;
+    QList<PrintContentListener*> printContentListeners;
+    QList<InfraredPreviewMoveListener*> previewMoveListeners;
+    QList<PreProcessPrintListener*> preProcessPrintListeners;
+    QList<PrintDocumentProcessListener*> printDocProcessListeners;
+    QList<PrintOuterStartListener*> printOuterStartListeners;
+    QList<PrepareUpdateNextListener*> prepareUpdateNextListeners;
+
+    static PrintTerminal* _p_instance;
+    //! Keeps a second outer start key out while one is being handled.
+    static bool outerStartRunning;
+};
+
+} // namespace Print

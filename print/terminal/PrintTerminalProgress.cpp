@@ -1,0 +1,321 @@
+// A running print: finished marks, board requests for the next document,
+// result records, outer keys, and the stop.
+#include "print/terminal/PrintTerminal.h"
+
+#include "app/Application.h"
+#include "core/ConsoleSingleton.h"
+#include "core/DPIPathHandler.h"
+#include "core/OuterKey.h"
+#include "core/Settings.h"
+#include "core/SingleTimerCall.h"
+#include "doc/DataUpdateRecorder.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/Storage.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/InfraredMoveParams.h"
+#include "laser/LaserConfig.h"
+#include "print/data/PrintDataManager.h"
+#include "print/document/OuterMarkData.h"
+#include "print/document/PrintDocument.h"
+
+namespace Print {
+
+bool PrintTerminal::outerStartRunning = false;
+
+namespace {
+
+bool runValueTrue(const char* key)
+{
+    Core::Settings* settings = Core::Settings::instance();
+    return settings->hasRunValue(key) && settings->runValue(key).toBool();
+}
+
+bool settingTrue(const char* key, bool defaultValue)
+{
+    return Core::Settings::instance()->value(key, defaultValue).toBool();
+}
+
+Doc::Document* activeDocument()
+{
+    return App::Application::instance().activateDocument();
+}
+
+bool isTestPrinting()
+{
+    return settingTrue("Print/testPrint", false) || runValueTrue("isTestPrint");
+}
+
+} // namespace
+
+void PrintTerminal::updatePrintCounterListener(int count)
+{
+    if (printStatus_ != PrintStatus::Printing || count < 1)
+        return;
+    if (isTestPrinting() && !settingTrue("Print/enUpdateNextForTest", false))
+        return;
+
+    stopMutex.lock();
+    Core::ConsoleSingleton::instance()->log("PrintTerminal::updatePrintCounterListener:: %d.", count);
+    PrintDocument* printDocument = printDataManager_->printDocument();
+    if (!printDocument) {
+        stopMutex.unlock();
+        return;
+    }
+    Doc::Document* document = printDocument->document();
+
+    notifyPrintContentListener();
+    if (!notifyPrepareUpdateNextListener()) {
+        stopMutex.unlock();
+        return;
+    }
+
+    Core::Settings* settings = Core::Settings::instance();
+    int step = printDataManager_->updateStep();
+    if (runValueTrue("print/transformActive") && settings->hasRunValue("print/transformCount"))
+        step = settings->runValue("print/transformCount").toInt();
+
+    Doc::DataUpdateRecorder recorder;
+    document->doForNextUpdate(runEntityIDs, &recorder, step, nullptr);
+    if (recorder.status() != 0) {
+        asyncNotifyPrintErrListeners(fromUpdateErr(recorder));
+        stopMutex.unlock();
+        stopPrint();
+        return;
+    }
+
+    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+    const Laser::PrintModeParams mode = docObject ? docObject->printModeData() : Laser::PrintModeParams();
+    const int startMode = mode.staticParams().mode();
+    QList<int> skipIDs;
+    if (mode.mode() == 0 && startMode != 0) {
+        skipIDs = dynamicUpdateRandomCodeEntity();
+        if (!notifyPrintNextCountListener(&skipIDs)) {
+            asyncNotifyPrintErrListeners(PrintErr::UpdateNextErr);
+            stopMutex.unlock();
+            stopPrint();
+            return;
+        }
+        if (settingTrue("InfraredConfig/showAlways", false)) {
+            const bool fastContinuous = startMode == 2 && mode.staticParams().continusIntervalTime() < 1000;
+            if (!fastContinuous && settings->value("InfraredConfig/showAlwaysType", 0).toInt() != 2)
+                startInfraredPrintPreview();
+        }
+    } else if (!notifyPrintNextCountListener(&skipIDs)) {
+        asyncNotifyPrintErrListeners(PrintErr::UpdateNextErr);
+        stopMutex.unlock();
+        stopPrint();
+        return;
+    }
+
+    if (document == activeDocument()) {
+        printDataManager_->printDocument()->setSkipUpdateEntityIDs(skipIDs);
+        if (!printDataManager_->nextDocument()) {
+            asyncNotifyPrintErrListeners(PrintErr::UpdateNextErr);
+            stopMutex.unlock();
+            stopPrint();
+            return;
+        }
+        if (PrintDocument* current = printDataManager_->printDocument())
+            current->setSkipUpdateEntityIDs(QList<int>());
+    } else {
+        printDataManager_->restartSupply();
+    }
+    stopMutex.unlock();
+}
+
+QList<int> PrintTerminal::dynamicUpdateRandomCodeEntity()
+{
+    QList<int> ids;
+    if (printStatus_ != PrintStatus::Printing)
+        return ids;
+    PrintDocument* printDocument = printDataManager_->printDocument();
+    if (!printDocument)
+        return ids;
+    for (Doc::Entity* entity : printDocument->entities()) {
+        if (entity->hasRandomCode())
+            ids.append(entity->getID());
+    }
+    if (!ids.isEmpty())
+        printDataManager_->dynamicUpdateWithoutGenerate(ids);
+    return ids;
+}
+
+QList<int> PrintTerminal::dynamicUpdate(const QList<int>& entityIDs)
+{
+    if (printStatus_ != PrintStatus::Printing)
+        return QList<int>();
+    QMutexLocker lock(&stopMutex);
+    return printDataManager_->dynamicUpdate(entityIDs);
+}
+
+void PrintTerminal::notifyPrintContentListener()
+{
+    if (runEntityIDs.isEmpty() || printContentListeners.isEmpty())
+        return;
+    Doc::Document* document = activeDocument();
+    if (!document)
+        return;
+    Doc::Storage* storage = document->storage();
+    const QList<int> all = storage->queryInfiniteDrawEntities();
+    QList<QPair<int, QVariant>> contents;
+    for (int id : runEntityIDs) {
+        QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (!entity)
+            continue;
+        contents.append(qMakePair(all.indexOf(id), QVariant(entity->contentText())));
+    }
+    if (contents.isEmpty())
+        return;
+    for (int i = 0; i < printContentListeners.size(); ++i)
+        printContentListeners.at(i)->updatePrintContentListener(contents);
+}
+
+void PrintTerminal::updatePrintResultListener(const Laser::PrintResultData& result)
+{
+    if ((result.keyStatus() & Core::ForbidMarkBit) && printStatus_ == PrintStatus::Printing)
+        Core::SingleTimerCall::singleShot(50, this, SLOT(slotOnStopPrint()));
+}
+
+void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNumber&)
+{
+    // Board thread. Never waits: a stop or a counter update in progress wins.
+    if (printStatus_ != PrintStatus::Printing || !stopMutex.tryLock(0))
+        return;
+    if (printDataManager_->requestDocument(documentSerialNumber)) {
+        const QByteArray data = printDataManager_->currentData();
+        if (!data.isEmpty())
+            Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber);
+    }
+    stopMutex.unlock();
+}
+
+bool PrintTerminal::stopPrint()
+{
+    Core::ConsoleSingleton::instance()->log("PrintTerminal::stopPrint.");
+    if (!notifyPrepareStopPrintListeners())
+        return raise(PrintErr::StopPrintRefused);
+
+    if (Doc::Document* document = activeDocument()) {
+        QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+        const Laser::PrintModeParams mode = docObject ? docObject->printModeData() : Laser::PrintModeParams();
+        if (mode.mode() == 0 && mode.staticParams().mode() == 1 && triggerIOActive
+            && !syncOuterKeyStartAndTriggerIO(false))
+            return raise(PrintErr::OuterKeyTriggerIOErr);
+    }
+
+    if (!stopMutex.tryLock(0)) {
+        Core::ConsoleSingleton::instance()->error("PrintTerminal::stopPrint:: lock to stop print error.");
+        Core::SingleTimerCall::singleShot(10, this, SLOT(slotOnStopPrint()));
+        return false;
+    }
+    if (!Laser::CmdExecuteWin::executeSwitchMark(0, true)) {
+        stopMutex.unlock();
+        return raise(PrintErr::StopMarkErr);
+    }
+    printDataManager_->clearSupplyer();
+    printStatus_ = PrintStatus::Idle;
+    notifyPrintStatusListeners(PrintStatus::Idle);
+    Core::Settings::instance()->setRunValue("PrintStatus", 0);
+    Core::Settings::instance()->setRunValue("PrintParams/outerMark", OuterMarkData::toVariant(OuterMarkData()));
+    if (settingTrue("InfraredConfig/showAlways", false))
+        startInfraredPrintPreview();
+    else
+        startPrintMove(false);
+    saveStopPrintDocument(activeDocument());
+    stopMutex.unlock();
+    return true;
+}
+
+void PrintTerminal::stopPrint(int delayMs)
+{
+    Core::SingleTimerCall::singleShot(delayMs, this, SLOT(slotOnStopPrint()));
+}
+
+void PrintTerminal::slotOnStopPrint()
+{
+    stopPrint();
+}
+
+bool PrintTerminal::startPrintMove(bool infraredOn)
+{
+    Laser::LaserConfig* config = Laser::LaserConfig::instance();
+    const int type = config->moveToPositionType();
+    if (!infraredOn && type == 0)
+        return true;
+    Laser::InfraredMoveParams params;
+    params.setSpeed(config->infraredCalibParams().speed());
+    params.setInfraredValid(infraredOn);
+    if (type == 0) {
+        params.setUsePos(false);
+    } else {
+        params.setUsePos(true);
+        QPointF position(0.0, 0.0);
+        if (type == 2) {
+            Core::DPIPathHandler handler(laserFieldDpi());
+            position = handler.mapToDot(QPointF(config->moveToFixedXPosition(), config->moveToFixedYPosition()));
+        }
+        params.setXPos(static_cast<int>(position.x()));
+        params.setYPos(static_cast<int>(position.y()));
+    }
+    return Laser::CmdExecuteWin::executeRedSingleWalk(params);
+}
+
+void PrintTerminal::saveStopPrintDocument(Doc::Document* document)
+{
+    if (!document)
+        return;
+    if (document->isUpdated() && settingTrue("Print/enablePrintSave", true) && !isTestPrinting()
+        && !runValueTrue("Print/ignoreSaveDocAtStop"))
+        document->save();
+}
+
+// --- outer keys ---------------------------------------------------------------
+
+void PrintTerminal::updateOuterKeyStatusListener(int keyStatus)
+{
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    console->log("PrintTerminal::updateOuterKeyStatusListener:: %d", keyStatus);
+    if (Core::isStartPrintOuterKey(keyStatus)) {
+        if (outerStartRunning) {
+            console->error("PrintTerminal::updateOuterKeyStatusListener:: current outer start print running.");
+            return;
+        }
+        outerStartRunning = true;
+        bool handled = false;
+        if (!printOuterStartListeners.isEmpty())
+            notifyPrintOuterStartListener(&handled);
+        if (!handled)
+            forceStartPrint();
+        outerStartRunning = false;
+        return;
+    }
+    if (Core::isStopPrintOuterKey(keyStatus)) {
+        stopPrint();
+        return;
+    }
+    if (Core::isStartInfraredPreviewOuterKey(keyStatus)) {
+        startInfraredPreview(false);
+        return;
+    }
+    if ((keyStatus & Core::ForbidMarkBit) && printStatus_ == PrintStatus::Printing)
+        Core::SingleTimerCall::singleShot(50, this, SLOT(slotOnStopPrint()));
+}
+
+void PrintTerminal::forceStartPrint()
+{
+    switch (printStatus_.load()) {
+    case PrintStatus::Idle:
+        startPrint();
+        break;
+    case PrintStatus::InfraredPreview:
+        if (stopPrint())
+            Core::SingleTimerCall::singleShot(10, this, SLOT(slotOnStarPrint()));
+        break;
+    case PrintStatus::Printing:
+        break;
+    }
+}
+
+} // namespace Print

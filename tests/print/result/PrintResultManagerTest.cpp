@@ -1,0 +1,245 @@
+#include "PrintFixture.h"
+#include "EventLoop.h"
+
+#include "core/OuterKey.h"
+#include "laser/CmdRequestPrintResultWin.h"
+#include "laser/LaserConfig.h"
+
+#include <QThread>
+
+using namespace Print;
+using TestSupport::PrintFixture;
+using TestSupport::spinFor;
+using TestSupport::waitUntil;
+
+namespace {
+
+struct Counter : PrintCounterListener {
+    QList<int> seen;
+    void updatePrintCounterListener(int count) override { seen.append(count); }
+};
+
+struct Results : PrintResultListener {
+    QList<int> counts;
+    void updatePrintResultListener(const Laser::PrintResultData& r) override { counts.append(r.printCount()); }
+};
+
+struct Keys : OuterKeyStatusListener {
+    Keys(QStringList* order, QString name) : order(order), name(std::move(name)) {}
+    QList<int> seen;
+    QStringList* order;
+    QString name;
+    void updateOuterKeyStatusListener(int key) override
+    {
+        seen.append(key);
+        if (order)
+            order->append(name);
+    }
+};
+
+Laser::PrintResultData record(int count, int key = 0)
+{
+    Laser::PrintResultData r;
+    r.setPrintCount(count);
+    r.setKeyStatus(key);
+    return r;
+}
+
+class PrintResultManagerTest : public PrintFixture {
+protected:
+    void SetUp() override
+    {
+        PrintFixture::SetUp();
+        // The terminal listens too; these tests watch the manager's own output.
+        results()->removePrintCounterListener(terminal());
+        results()->removePrintResultListener(terminal());
+        results()->removeOuterKeyStatusListener(terminal());
+        results()->addPrintCounterListener(&counter);
+        results()->addPrintResultListener(&resultsSeen);
+        results()->addOuterKeyStatusListener(&keys);
+        results()->resetPrintCount(10);
+    }
+
+    void TearDown() override
+    {
+        results()->removePrintCounterListener(&counter);
+        results()->removePrintResultListener(&resultsSeen);
+        results()->removeOuterKeyStatusListener(&keys);
+        PrintFixture::TearDown();
+    }
+
+    void deliver(const Laser::PrintResultData& r)
+    {
+        results()->updatePrintResultNotifier(r);
+        spinFor(20); // deferred deliveries run from the event loop
+    }
+
+    Counter counter;
+    Results resultsSeen;
+    Keys keys{nullptr, "keys"};
+};
+
+struct RecordRow {
+    const char* name;
+    int newCount;
+    int key;
+    bool printing;
+    QList<int> counts;   // counter notifications
+    int results;         // result notifications
+    int storedCount;     // baseline afterwards
+    QList<int> keyWords; // key status notifications
+};
+
+class RecordRules : public PrintResultManagerTest, public ::testing::WithParamInterface<RecordRow> {};
+
+TEST_P(RecordRules, FromBaselineTen)
+{
+    const RecordRow& row = GetParam();
+    if (row.printing)
+        terminal()->setPrintStatus(PrintStatus::Printing);
+    deliver(record(row.newCount, row.key));
+    EXPECT_EQ(counter.seen, row.counts);
+    EXPECT_EQ(resultsSeen.counts.size(), row.results);
+    EXPECT_EQ(results()->resultData().printCount(), row.storedCount);
+    EXPECT_EQ(keys.seen, row.keyWords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordRules,
+    ::testing::Values(
+        //         name                    new key printing counts  results stored keys
+        RecordRow{"one_mark",               11, 0, true,  {1},     1,      11,    {}},
+        RecordRow{"three_marks",            13, 0, true,  {3},     1,      13,    {}},
+        RecordRow{"key_beats_count",        13, 1, true,  {},      0,      10,    {1}},
+        RecordRow{"one_mark_with_key",      11, 2, true,  {1},     1,      11,    {}},
+        RecordRow{"not_printing",           11, 0, false, {},      1,      11,    {}},
+        RecordRow{"count_goes_down",         7, 0, true,  {},      1,       7,    {}},
+        RecordRow{"same_count",             10, 0, true,  {},      1,      10,    {}},
+        RecordRow{"trigger_input_only",     10, 32, true, {},      0,      10,    {32}},
+        RecordRow{"forbid_bit_is_no_key",   10, 4, true,  {},      1,      10,    {}}),
+    [](const ::testing::TestParamInfo<RecordRow>& row) { return std::string(row.param.name); });
+
+TEST_F(PrintResultManagerTest, KeyEventRecordIsNotStoredSoTheNextDiffUsesTheOldBaseline)
+{
+    terminal()->setPrintStatus(PrintStatus::Printing);
+    deliver(record(13, Core::StartKeyBit));
+    deliver(record(14));
+    EXPECT_EQ(counter.seen, QList<int>{4});
+}
+
+TEST_F(PrintResultManagerTest, ForbidBitFollowsEveryProcessedRecord)
+{
+    Core::Settings* settings = Core::Settings::instance();
+    deliver(record(10, Core::ForbidMarkBit));
+    EXPECT_TRUE(settings->runValue("Print/IOForbidMarkLock").toBool());
+    deliver(record(10, 0));
+    EXPECT_FALSE(settings->runValue("Print/IOForbidMarkLock").toBool());
+}
+
+TEST_F(PrintResultManagerTest, HeldStartKeyReleasedSendsStopKey)
+{
+    Core::Settings* settings = Core::Settings::instance();
+    Laser::LaserConfig* config = Laser::LaserConfig::instance();
+    Laser::IOConfigParams io = config->ioConfigParams();
+    io.setKeyPressStartMarkMode(1);
+    config->setIOConfigParams(io);
+
+    deliver(record(10, Core::StartKeyBit));
+    EXPECT_TRUE(settings->runValue("Print/StartPrintOuterKeyState").toBool());
+    ASSERT_EQ(keys.seen, QList<int>{Core::StartKeyBit});
+
+    // Released with no mark finished: warning line and a stop key.
+    deliver(record(10, 0));
+    EXPECT_FALSE(settings->runValue("Print/StartPrintOuterKeyState").toBool());
+    ASSERT_EQ(keys.seen.size(), 2);
+    EXPECT_TRUE(Core::isStopPrintOuterKey(keys.seen.at(1)));
+    EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured(
+        "PrintResultManager::slotOnPrintResultChanged:: send stop print outer key."));
+}
+
+TEST_F(PrintResultManagerTest, HeldStartKeyReleasedWithOneMarkCountsAndStopsWithoutWarning)
+{
+    Core::Settings* settings = Core::Settings::instance();
+    settings->setRunValue("Print/StartPrintOuterKeyState", true);
+    terminal()->setPrintStatus(PrintStatus::Printing);
+    deliver(record(11, 0));
+    EXPECT_EQ(counter.seen, QList<int>{1});
+    ASSERT_EQ(keys.seen.size(), 1);
+    EXPECT_TRUE(Core::isStopPrintOuterKey(keys.seen.at(0)));
+    EXPECT_FALSE(settings->runValue("Print/StartPrintOuterKeyState").toBool());
+    EXPECT_FALSE(Core::ConsoleSingleton::instance()->hasCaptured(
+        "PrintResultManager::slotOnPrintResultChanged:: send stop print outer key."));
+}
+
+TEST_F(PrintResultManagerTest, KeyListenersRunLastRegisteredFirst)
+{
+    QStringList order;
+    Keys a(&order, "A"), b(&order, "B");
+    results()->removeOuterKeyStatusListener(&keys);
+    results()->addOuterKeyStatusListener(&a);
+    results()->addOuterKeyStatusListener(&b);
+    results()->addOuterKeyStatusListener(&a);
+    results()->notifyOuterKeyStatusListener(2);
+    EXPECT_EQ(order, (QStringList{"B", "A"}));
+    results()->removeOuterKeyStatusListener(&a);
+    results()->removeOuterKeyStatusListener(&b);
+}
+
+TEST_F(PrintResultManagerTest, EnableFlagAndSimulationSwitch)
+{
+    results()->setEnable(false);
+    EXPECT_TRUE(results()->isEnable());
+    results()->setEnable(true);
+
+    results()->setEnableSimulate(false);
+    results()->startSimulate();
+    EXPECT_FALSE(results()->isSimulating());
+    results()->setEnableSimulate(true);
+    results()->startSimulate();
+    EXPECT_TRUE(results()->isSimulating());
+    results()->stopSimulate();
+    EXPECT_FALSE(results()->isSimulating());
+}
+
+TEST_F(PrintResultManagerTest, SpecialCountChangeFlag)
+{
+    Laser::PrintResultData r = record(10);
+    r.setSpecialCount(5);
+    deliver(r);
+    EXPECT_TRUE(results()->isSpecialCountChanged());
+    results()->resetSpecialCount();
+    EXPECT_FALSE(results()->isSpecialCountChanged());
+}
+
+// Records come from the board library's thread; counts must reach the
+// listeners in the main thread, all of them, in order.
+TEST_F(PrintResultManagerTest, RecordsFromAnotherThreadAreDeliveredInTheMainThreadWithoutLoss)
+{
+    terminal()->setPrintStatus(PrintStatus::Printing);
+    QThread* mainThread = QThread::currentThread();
+    struct ThreadCheck : PrintCounterListener {
+        QThread* expected = nullptr;
+        bool allInMain = true;
+        void updatePrintCounterListener(int) override { allInMain = allInMain && QThread::currentThread() == expected; }
+    } check;
+    check.expected = mainThread;
+    results()->addPrintCounterListener(&check);
+
+    const int records = 200;
+    QThread* sender = QThread::create([&] {
+        for (int i = 1; i <= records; ++i)
+            Laser::CmdRequestPrintResultWin::instance()->deliver(record(10 + i + i / 7)); // deltas of 1, and 2 at every seventh
+    });
+    sender->start();
+    ASSERT_TRUE(waitUntil([&] { return sender->isFinished(); }, 10000));
+    spinFor(50);
+    delete sender;
+
+    int total = 0;
+    for (int c : counter.seen)
+        total += c;
+    EXPECT_EQ(total, results()->resultData().printCount() - 10);
+    EXPECT_TRUE(check.allInMain);
+    results()->removePrintCounterListener(&check);
+}
+
+} // namespace

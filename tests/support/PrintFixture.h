@@ -1,0 +1,47 @@
+#pragma once
+// A fresh home, the application object and the print singletons in their
+// start-up order, torn down in reverse; the recording board is the backend.
+#include "app/Application.h"
+#include "core/ConsoleSingleton.h"
+#include "core/Settings.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/RecordingBoard.h"
+#include "print/result/PrintResultManager.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+class PrintFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        Core::Settings::setHomeDir(home.path());
+        Core::Settings::instance()->clearRunValues();
+        Core::ConsoleSingleton::instance()->startCapture();
+        Laser::CmdExecuteWin::setBoard(&board);
+        App::Application::init();
+        Print::PrintResultManager::init();
+        Print::PrintTerminal::init();
+    }
+
+    void TearDown() override
+    {
+        Print::PrintTerminal::destruct();
+        Print::PrintResultManager::destruct();
+        App::Application::destruct();
+        Laser::CmdExecuteWin::setBoard(nullptr);
+        Core::ConsoleSingleton::instance()->stopCapture();
+    }
+
+    Print::PrintTerminal* terminal() const { return Print::PrintTerminal::instance(); }
+    Print::PrintResultManager* results() const { return Print::PrintResultManager::instance(); }
+
+    QTemporaryDir home;
+    Laser::RecordingBoard board;
+};
+
+} // namespace TestSupport
