@@ -3,8 +3,7 @@
 #include "laser/RecordingBoard.h"
 
 #include <QMap>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace Laser {
 
@@ -13,7 +12,7 @@ namespace {
 // The registry; any thread, guarded by its mutex. "recording" is always there.
 struct Registry
 {
-    QMutex mutex;
+    std::mutex mutex;
     QMap<QString, BoardFactory::Creator> creators;
     Registry() { creators.insert(QStringLiteral("recording"), [] { return new RecordingBoard(); }); }
 };
@@ -31,7 +30,7 @@ void BoardFactory::registerBackend(const QString& name, Creator creator)
     if (name.isEmpty() || !creator)
         return;
     Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     r.creators.insert(name, std::move(creator));
 }
 
@@ -40,7 +39,7 @@ Board* BoardFactory::create(const QString& name)
     Creator creator;
     {
         Registry& r = registry();
-        QMutexLocker lock(&r.mutex);
+        std::lock_guard<std::mutex> lock(r.mutex);
         creator = r.creators.value(name);
     }
     return creator ? creator() : nullptr;
@@ -49,14 +48,14 @@ Board* BoardFactory::create(const QString& name)
 QStringList BoardFactory::names()
 {
     Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     return r.creators.keys();
 }
 
 bool BoardFactory::contains(const QString& name)
 {
     Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
+    std::lock_guard<std::mutex> lock(r.mutex);
     return r.creators.contains(name);
 }
 

@@ -6,10 +6,9 @@
 #include "laser/CmdRequestPrintResultWin.h"
 #include "laser/LaserConfig.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Laser {
 
@@ -25,9 +24,9 @@ std::unique_ptr<Board>& defaultBoard()
     return board;
 }
 
-QMutex& defaultMutex()
+std::mutex& defaultMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -54,7 +53,7 @@ Board* CmdExecuteWin::board()
 {
     if (Board* b = g_board.load())
         return b;
-    QMutexLocker lock(&defaultMutex());
+    std::lock_guard<std::mutex> lock(defaultMutex());
     if (!defaultBoard())
         defaultBoard().reset(makeDefaultBoard());
     return defaultBoard().get();
@@ -64,7 +63,7 @@ void CmdExecuteWin::releaseDefaultBoard()
 {
     std::unique_ptr<Board> old;
     {
-        QMutexLocker lock(&defaultMutex());
+        std::lock_guard<std::mutex> lock(defaultMutex());
         old.swap(defaultBoard());
     }
     // Deleted outside the lock: a backend's thread may still call board().

@@ -2,17 +2,16 @@
 
 #include "laser/RequestDocumentListener.h"
 
-#include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <mutex>
 
 namespace Laser {
 
 namespace {
 
 // Guards _p_instance and the instance's members; held during deliveries.
-QRecursiveMutex& requestMutex()
+std::recursive_mutex& requestMutex()
 {
-    static QRecursiveMutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -23,26 +22,26 @@ CmdRequestDocWin* CmdRequestDocWin::_p_instance = nullptr;
 void CmdRequestDocWin::init()
 {
     qRegisterMetaType<Laser::DocumentSerialNumber>("Laser::DocumentSerialNumber");
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     if (!_p_instance)
         _p_instance = new CmdRequestDocWin();
 }
 
 CmdRequestDocWin* CmdRequestDocWin::instance()
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     return _p_instance;
 }
 
 void CmdRequestDocWin::destruct()
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     delete _p_instance; // the destructor clears _p_instance
 }
 
 bool CmdRequestDocWin::post(const DocumentSerialNumber& serial)
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     if (!_p_instance)
         return false;
     _p_instance->requestDocument(serial);
@@ -51,27 +50,27 @@ bool CmdRequestDocWin::post(const DocumentSerialNumber& serial)
 
 CmdRequestDocWin::~CmdRequestDocWin()
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     if (_p_instance == this)
         _p_instance = nullptr;
 }
 
 void CmdRequestDocWin::addRequestDocumentListener(RequestDocumentListener* listener)
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     if (listener && !m_listeners.contains(listener))
         m_listeners.append(listener);
 }
 
 void CmdRequestDocWin::removeRequestDocumentListener(RequestDocumentListener* listener)
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     m_listeners.removeAll(listener);
 }
 
 void CmdRequestDocWin::requestDocument(const DocumentSerialNumber& serial)
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     ++m_requestCount;
     // A copy: listeners may add or remove listeners while being called.
     const QList<RequestDocumentListener*> listeners = m_listeners;
@@ -83,7 +82,7 @@ void CmdRequestDocWin::requestDocument(const DocumentSerialNumber& serial)
 
 int CmdRequestDocWin::requestCount() const
 {
-    QMutexLocker lock(&requestMutex());
+    std::lock_guard<std::recursive_mutex> lock(requestMutex());
     return m_requestCount;
 }
 

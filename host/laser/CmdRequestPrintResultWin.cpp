@@ -3,17 +3,16 @@
 #include "laser/PrintResultNotifier.h"
 
 #include <QMetaType>
-#include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <mutex>
 
 namespace Laser {
 
 namespace {
 
 // Guards _p_instance and the instance's members; held during deliveries.
-QRecursiveMutex& requesterMutex()
+std::recursive_mutex& requesterMutex()
 {
-    static QRecursiveMutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -24,26 +23,26 @@ CmdRequestPrintResultWin* CmdRequestPrintResultWin::_p_instance = nullptr;
 void CmdRequestPrintResultWin::init()
 {
     qRegisterMetaType<Laser::PrintResultData>("Laser::PrintResultData");
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     if (!_p_instance)
         _p_instance = new CmdRequestPrintResultWin();
 }
 
 CmdRequestPrintResultWin* CmdRequestPrintResultWin::instance()
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     return _p_instance;
 }
 
 void CmdRequestPrintResultWin::destruct()
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     delete _p_instance; // the destructor clears _p_instance
 }
 
 bool CmdRequestPrintResultWin::post(const PrintResultData& result)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     if (!_p_instance)
         return false;
     _p_instance->deliver(result);
@@ -52,64 +51,64 @@ bool CmdRequestPrintResultWin::post(const PrintResultData& result)
 
 void CmdRequestPrintResultWin::postPrintCountBase(int count)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     if (_p_instance)
         _p_instance->setPrintCountBase(count);
 }
 
 CmdRequestPrintResultWin::~CmdRequestPrintResultWin()
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     if (_p_instance == this)
         _p_instance = nullptr;
 }
 
 void CmdRequestPrintResultWin::appendListener(PrintResultNotifier* listener)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     if (listener && !m_listeners.contains(listener))
         m_listeners.append(listener);
 }
 
 void CmdRequestPrintResultWin::removeListener(PrintResultNotifier* listener)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     m_listeners.removeAll(listener);
 }
 
 void CmdRequestPrintResultWin::setNotifyIgnored(bool ignored)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     m_notifyIgnored = ignored;
 }
 
 bool CmdRequestPrintResultWin::isNotifyIgnored() const
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     return m_notifyIgnored;
 }
 
 int CmdRequestPrintResultWin::printFinishedCount() const
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     return m_finishedCount;
 }
 
 void CmdRequestPrintResultWin::resetFinishedCount()
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     m_finishedCount = 0;
 }
 
 void CmdRequestPrintResultWin::setPrintCountBase(int count)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     m_printCountBase = count;
 }
 
 void CmdRequestPrintResultWin::deliver(const PrintResultData& result)
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     // A falling count means the board's counter was restarted: no marks, new base.
     if (result.printCount() > m_printCountBase)
         m_finishedCount += result.printCount() - m_printCountBase;
@@ -127,7 +126,7 @@ void CmdRequestPrintResultWin::deliver(const PrintResultData& result)
 
 PrintResultData CmdRequestPrintResultWin::lastResult() const
 {
-    QMutexLocker lock(&requesterMutex());
+    std::lock_guard<std::recursive_mutex> lock(requesterMutex());
     return m_lastResult;
 }
 

@@ -2,18 +2,16 @@
 
 #include "laser/ExtendMoveResultNotifier.h"
 
-#include <QMutexLocker>
-#include <QRecursiveMutex>
-#include <QSet>
+#include <mutex>
 
 namespace Laser {
 
 namespace {
 
 // Guards liveObjects() and every object's members; held during deliveries.
-QRecursiveMutex& resultMutex()
+std::recursive_mutex& resultMutex()
 {
-    static QRecursiveMutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -27,32 +25,32 @@ QList<ExtendMoveResult*>& liveObjects()
 
 ExtendMoveResult::ExtendMoveResult(QObject* parent) : QObject(parent)
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     liveObjects().append(this);
 }
 
 ExtendMoveResult::~ExtendMoveResult()
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     liveObjects().removeAll(this);
 }
 
 void ExtendMoveResult::appendListener(ExtendMoveResultNotifier* listener)
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     if (listener && !m_listeners.contains(listener))
         m_listeners.append(listener);
 }
 
 void ExtendMoveResult::removeListener(ExtendMoveResultNotifier* listener)
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     m_listeners.removeAll(listener);
 }
 
 void ExtendMoveResult::deliver(const ExtendMoveResultData& data)
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     m_lastResult = data;
     const QList<ExtendMoveResultNotifier*> listeners = m_listeners;
     for (ExtendMoveResultNotifier* listener : listeners) {
@@ -63,13 +61,13 @@ void ExtendMoveResult::deliver(const ExtendMoveResultData& data)
 
 ExtendMoveResultData ExtendMoveResult::lastResult() const
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     return m_lastResult;
 }
 
 int ExtendMoveResult::post(const ExtendMoveResultData& data)
 {
-    QMutexLocker lock(&resultMutex());
+    std::lock_guard<std::recursive_mutex> lock(resultMutex());
     const QList<ExtendMoveResult*> objects = liveObjects();
     int reached = 0;
     for (ExtendMoveResult* object : objects) {

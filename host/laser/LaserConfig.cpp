@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace Laser {
@@ -102,7 +101,7 @@ bool LaserConfig::saveTo(const QString& path) const
 
 void LaserConfig::resetToDefaults()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values = Values();
 }
 
@@ -145,7 +144,7 @@ bool LaserConfig::valuesFromJson(const QJsonObject& json, Values* v, JsonError* 
 
 QJsonObject LaserConfig::toJson() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return valuesToJson(m_values);
 }
 
@@ -153,158 +152,158 @@ bool LaserConfig::fromJson(const QJsonObject& json, JsonError* error)
 {
     Values v;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         v = m_values;
     }
     if (!valuesFromJson(json, &v, error))
         return false;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values = v;
     return true;
 }
 
 QString LaserConfig::backend() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.backend;
 }
 
 void LaserConfig::setBackend(const QString& backend)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.backend = backend;
 }
 
 double LaserConfig::timeFactor() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.timeFactor;
 }
 
 void LaserConfig::setTimeFactor(double factor)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.timeFactor = factor;
 }
 
 LaserDriverParams LaserConfig::laserDriverParams() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.driver;
 }
 
 void LaserConfig::setLaserDriverParams(const LaserDriverParams& params)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.driver = params;
 }
 
 LaserCalibratParams LaserConfig::laserCalibParams() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.laserCalib;
 }
 
 void LaserConfig::setLaserCalibParams(const LaserCalibratParams& params)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.laserCalib = params;
 }
 
 InfraredCalibParams LaserConfig::infraredCalibParams() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.infraredCalib;
 }
 
 void LaserConfig::setInfraredCalibParams(const InfraredCalibParams& params)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.infraredCalib = params;
 }
 
 IOConfigParams LaserConfig::ioConfigParams() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.io;
 }
 
 void LaserConfig::setIOConfigParams(const IOConfigParams& params)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.io = params;
 }
 
 bool LaserConfig::enableLaserStatus() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.enableLaserStatus;
 }
 
 void LaserConfig::setEnableLaserStatus(bool enable)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.enableLaserStatus = enable;
 }
 
 bool LaserConfig::hasValidMultiCalib() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.hasValidMultiCalib;
 }
 
 void LaserConfig::setHasValidMultiCalib(bool valid)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.hasValidMultiCalib = valid;
 }
 
 int LaserConfig::moveToPositionType() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.moveToPositionType;
 }
 
 void LaserConfig::setMoveToPositionType(int type)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.moveToPositionType = type;
 }
 
 double LaserConfig::moveToFixedXPosition() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.moveToFixedX;
 }
 
 void LaserConfig::setMoveToFixedXPosition(double x)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.moveToFixedX = x;
 }
 
 double LaserConfig::moveToFixedYPosition() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values.moveToFixedY;
 }
 
 void LaserConfig::setMoveToFixedYPosition(double y)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_values.moveToFixedY = y;
 }
 
 void LaserConfig::addLaserStatusListener(LaserStatusListener* listener)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (listener && !m_listeners.contains(listener))
         m_listeners.append(listener);
 }
 
 void LaserConfig::removeLaserStatusListener(LaserStatusListener* listener)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_listeners.removeAll(listener);
 }
 
@@ -312,7 +311,7 @@ void LaserConfig::notifyLaserStatusListeners(bool ok, const QString& message)
 {
     QList<LaserStatusListener*> listeners;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         listeners = m_listeners;
     }
     for (LaserStatusListener* listener : listeners)

@@ -17,8 +17,8 @@
 
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QString>
+#include <mutex>
 
 namespace Laser {
 
@@ -102,7 +102,7 @@ private:
     static QJsonObject valuesToJson(const Values& v);
     static bool valuesFromJson(const QJsonObject& json, Values* v, JsonError* error);
 
-    mutable QMutex m_mutex; // guards m_values and m_listeners
+    mutable std::mutex m_mutex; // guards m_values and m_listeners
     Values m_values;
     QList<LaserStatusListener*> m_listeners; //!< not owned
 };

@@ -3,7 +3,6 @@
 #include "laser/CmdRequestDocWin.h"
 #include "laser/CmdRequestPrintResultWin.h"
 
-#include <QMutexLocker>
 
 namespace Laser {
 
@@ -45,7 +44,7 @@ QString RecordingBoard::name() const
 
 bool RecordingBoard::record(const QString& command, const QVariantList& args)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_commands.append(RecordedCommand(command, args));
     return !m_refused.contains(command);
 }
@@ -119,7 +118,7 @@ bool RecordingBoard::outputLaserReady(int on)
 bool RecordingBoard::printFifoEmpty()
 {
     const bool accepted = record(QStringLiteral("executeGetPrintFifoEmpty"), {});
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return accepted && m_fifoEmpty;
 }
 
@@ -131,13 +130,13 @@ void RecordingBoard::clearPrintData()
 int RecordingBoard::queryLaserStatus()
 {
     record(QStringLiteral("executeQueryLaserStatus"), {});
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_laserStatus;
 }
 
 void RecordingBoard::refuse(const QString& command, bool refused)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (refused)
         m_refused.insert(command);
     else
@@ -146,31 +145,31 @@ void RecordingBoard::refuse(const QString& command, bool refused)
 
 void RecordingBoard::acceptAll()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_refused.clear();
 }
 
 void RecordingBoard::setFifoEmpty(bool empty)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_fifoEmpty = empty;
 }
 
 void RecordingBoard::setLaserStatus(int status)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_laserStatus = status;
 }
 
 QList<RecordedCommand> RecordingBoard::commands() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
 }
 
 QStringList RecordingBoard::commandNames() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QStringList names;
     for (const RecordedCommand& c : m_commands)
         names << c.name();
@@ -179,7 +178,7 @@ QStringList RecordingBoard::commandNames() const
 
 QList<RecordedCommand> RecordingBoard::commands(const QString& name) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QList<RecordedCommand> out;
     for (const RecordedCommand& c : m_commands) {
         if (c.name() == name)
@@ -209,7 +208,7 @@ QList<QByteArray> RecordingBoard::sentDocuments() const
 
 void RecordingBoard::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_commands.clear();
 }
 

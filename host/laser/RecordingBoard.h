@@ -11,9 +11,9 @@
 #include "laser/RecordedCommand.h"
 
 #include <QList>
-#include <QMutex>
 #include <QSet>
 #include <QStringList>
+#include <mutex>
 
 namespace Laser {
 
@@ -71,7 +71,7 @@ private:
     //! Records the command; true when it is not refused.
     bool record(const QString& command, const QVariantList& args);
 
-    mutable QMutex m_mutex;            // guards everything below
+    mutable std::mutex m_mutex;            // guards everything below
     QList<RecordedCommand> m_commands; //!< in arrival order
     QSet<QString> m_refused;
     bool m_fifoEmpty = true;

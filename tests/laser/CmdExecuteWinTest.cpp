@@ -1,9 +1,11 @@
 // Board commands reach the current backend with their arguments and report
 // its refusal.
 
+#include "core/ConsoleSingleton.h"
 #include "laser/BoardFactory.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/CmdRequestPrintResultWin.h"
+#include "laser/LaserConfig.h"
 #include "laser/RecordingBoard.h"
 
 #include <functional>
@@ -211,6 +213,23 @@ TEST(CmdExecuteWinBoard, setBoardSwapsAndNullRestoresTheDefault)
     EXPECT_NE(def, &mine);
     EXPECT_TRUE(BoardFactory::contains(def->name()));
     CmdExecuteWin::releaseDefaultBoard();
+}
+
+// An unknown backend name falls back to the recording board with a warning.
+TEST(CmdExecuteWinBoard, unknownBackendFallsBackToRecording)
+{
+    CmdExecuteWin::setBoard(nullptr);
+    CmdExecuteWin::releaseDefaultBoard();
+    LaserConfig::instance()->setBackend(QStringLiteral("no-such-board"));
+    Core::ConsoleSingleton::instance()->startCapture();
+    EXPECT_EQ(CmdExecuteWin::board()->name(), QStringLiteral("recording"));
+    EXPECT_EQ(CmdExecuteWin::board(), CmdExecuteWin::board()); // made once
+    Core::ConsoleSingleton::instance()->stopCapture();
+    EXPECT_EQ(Core::ConsoleSingleton::instance()->capturedCount(
+                  QStringLiteral("CmdExecuteWin::board:: unknown board backend \"no-such-board\", using \"recording\".")),
+              1);
+    CmdExecuteWin::releaseDefaultBoard();
+    LaserConfig::instance()->resetToDefaults();
 }
 
 } // namespace

@@ -12,9 +12,8 @@
 #include "laser/PrintResultNotifier.h"
 #include "laser/RequestDocumentListener.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <atomic>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -29,16 +28,16 @@ class ResultCollector : public PrintResultNotifier
 public:
     void updatePrintResultNotifier(const PrintResultData& result) override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         counts.push_back(result.printCount());
         threads.push_back(std::this_thread::get_id());
     }
     std::vector<int> receivedCounts()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return counts;
     }
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<int> counts;
     std::vector<std::thread::id> threads;
 };
@@ -48,11 +47,11 @@ class RequestCollector : public RequestDocumentListener
 public:
     void updateRequestDocumentListener(const DocumentSerialNumber& serial) override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         serials.push_back(serial.index());
         threads.push_back(std::this_thread::get_id());
     }
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<int> serials;
     std::vector<std::thread::id> threads;
 };
@@ -256,7 +255,7 @@ TEST(DocumentRequester, deleteWhileBoardThreadPosts)
             CmdRequestDocWin::post(DocumentSerialNumber(++n));
     });
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        QMutexLocker lock(&listener.mutex);
+        std::lock_guard<std::mutex> lock(listener.mutex);
         return listener.serials.size() >= 3;
     }));
     delete CmdRequestDocWin::instance();
@@ -270,10 +269,10 @@ class ExtendCollector : public ExtendMoveResultNotifier
 public:
     void updateExtendMoveResultNotifier(const ExtendMoveResultData& data) override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         counts.push_back(data.moveCount());
     }
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<int> counts;
 };
 
