@@ -1,7 +1,5 @@
 #include "app/PluginLoader.h"
 
-#include "app/Application.h"
-
 namespace App {
 
 namespace {
@@ -16,11 +14,7 @@ bool PluginLoader::loadPlugins(bool)
 
 void PluginLoader::unloadPlugins()
 {
-    if (!g_loaded)
-        return;
     g_loaded = false;
-    if (Application::isInitialised())
-        Application::instance().notifyPluginStateChangeListener(0);
 }
 
 bool PluginLoader::isLoaded() { return g_loaded; }

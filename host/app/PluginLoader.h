@@ -6,6 +6,7 @@ namespace App {
 
 // Loads the application's plug-ins. This build has no plug-in libraries:
 // loading records the state only, so callers can rely on the calls.
+// Neither call notifies: the caller tells the plug-in state listeners.
 class PluginLoader
 {
 public:
