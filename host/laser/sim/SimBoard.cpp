@@ -1,0 +1,752 @@
+#include "laser/sim/SimBoard.h"
+
+#include "core/ConsoleSingleton.h"
+#include "laser/BoardFactory.h"
+#include "laser/CmdRequestDocWin.h"
+#include "laser/CmdRequestPrintResultWin.h"
+#include "laser/LaserConfig.h"
+#include "laser/sim/FlatPieceReader.h"
+#include "laser/sim/SimFieldRenderer.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Laser {
+namespace Sim {
+
+namespace {
+
+constexpr int kMaxHeldPieces = 2;
+constexpr int kMaxStrokes = 1000000;       // field memory; further strokes are counted as dropped
+constexpr int kMaxMarkingPasses = 1000;
+constexpr double kSleepChunkUs = 1000.0;   // model time is slept in chunks of at least 1 ms
+constexpr int kMinRepeatPauseMs = 1;       // real pause between repeats, so time factor 0 never spins
+constexpr int kKeyForbid = 4;
+constexpr int kKeyTrigger = 32;
+
+// Registers "sim" with the board factory when the library is loaded, which
+// makes it the default backend of CmdExecuteWin.
+const bool kRegistered = [] {
+    BoardFactory::registerBackend(QStringLiteral("sim"), [] { return new SimBoard(); });
+    return true;
+}();
+
+} // namespace
+
+SimBoard::SimBoard()
+{
+    (void)kRegistered;
+    LaserConfig* config = LaserConfig::instance();
+    m_timeFactor = std::max(0.0, config->timeFactor());
+    m_executor.setFieldSizeMm(config->laserCalibParams().region());
+    m_thread = std::thread([this] { run(); });
+}
+
+SimBoard::~SimBoard()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+        m_abortPiece = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString SimBoard::name() const
+{
+    return QStringLiteral("sim");
+}
+
+// ---- commands ----------------------------------------------------------
+
+bool SimBoard::isRefused(const char* command) const
+{
+    return m_refused.contains(QLatin1String(command));
+}
+
+void SimBoard::kick()
+{
+    m_kick = true;
+    m_idle = false;
+    m_wake.notify_all();
+}
+
+bool SimBoard::sendDocument(const QByteArray& piece, DocumentSerialNumber* serial)
+{
+    const FlatPieceReader reader(piece);  // no lock needed: the reader is local
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeSendDocument")) {
+        ++m_stats.piecesRefused;
+        return false;
+    }
+    if (!reader.isValid()) {
+        ++m_stats.piecesRefused;
+        ++m_stats.formatErrors;
+        m_lastFormatError = reader.error();
+        Core::ConsoleSingleton::instance()->warning("SimBoard::sendDocument:: refused piece of %d bytes, %s.",
+                                                    piece.size(), qPrintable(reader.error().toString()));
+        return false;
+    }
+    // While marking is off the piece sent last replaces a waiting one (a
+    // preview, or the first piece of a run), so nothing stale gets marked.
+    if (!m_marking && !m_pieces.isEmpty() && !m_executing)
+        m_pieces.clear();
+    if (m_pieces.size() >= kMaxHeldPieces) {
+        ++m_stats.piecesRefused;
+        return false;
+    }
+    const HeldPiece held{piece, reader.piece()};
+    m_pieces.append(held);
+    m_lastPiece = held;
+    ++m_stats.piecesAccepted;
+    if (serial) {
+        serial->setIndex(serial->index() + 1);
+        m_serial = *serial;
+    } else {
+        m_serial.setIndex(m_serial.index() + 1);
+    }
+    if (m_marking)
+        m_requestNow = true;
+    kick();
+    return true;
+}
+
+bool SimBoard::switchMark(int on, bool standalone)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeSwitchMark"))
+        return false;
+    if (on) {
+        m_marking = true;
+        m_standalone = standalone;
+        m_runCount = 0;
+        m_pendingTriggers = 0;
+        m_inDocument = false;
+        m_nextStartAllowed = Clock::now() + scaledMs(m_startDelayMs);
+        m_requestNow = true;
+    } else {
+        m_marking = false;
+        dropHeldPieces();
+    }
+    kick();
+    return true;
+}
+
+void SimBoard::dropHeldPieces()
+{
+    m_pieces.clear();
+    m_repeatPiece.reset();
+    if (m_executing)
+        m_abortPiece = true;
+    m_inDocument = false;
+    m_documentModelUs = 0.0;
+}
+
+bool SimBoard::setPrintCount(const PrintCountParams& params)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeSetPrintCount") || params.total() < 0)
+        return false;
+    m_printCount = params.finishedCount();
+    m_printTotal = params.total();
+    return true;
+}
+
+bool SimBoard::setPrintMode(const PrintModeParams& params)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const StaticPrintParams s = params.staticParams();
+    const int mode = static_cast<int>(s.mode());
+    if (isRefused("executeSetPrintMode") || (mode != 0 && mode != 1 && mode != 2 && mode != 4))
+        return false;
+    m_printMode = params.mode();
+    m_startMode = mode;
+    m_intervalMs = std::max(0, s.continusIntervalTime());
+    m_startDelayMs = std::max(0, s.startDelayTime());
+    return true;
+}
+
+bool SimBoard::ioConfig(const IOConfigParams&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !isRefused("executeIOConfig");
+}
+
+bool SimBoard::laserCalibrate(const LaserCalibratParams& params)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeLaserCalibrate") || params.region() <= 0.0)
+        return false;
+    m_executor.setFieldSizeMm(params.region());
+    return true;
+}
+
+bool SimBoard::infraredCalibrate(const InfraredCalibParams&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !isRefused("executeInfraredCalibrate");
+}
+
+bool SimBoard::laserParams(const LaserDriverParams&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !isRefused("executeLaserParams");
+}
+
+bool SimBoard::analogSpecProcess(const LaserSpecProcessData&)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !isRefused("executeAnalogSpecProcess");
+}
+
+bool SimBoard::infraredPreview(const InfraredPreviewData& data)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeInfraredPreview"))
+        return false;
+    if (!data.isStart()) {
+        m_redLight = false;
+        return true;
+    }
+    QVector<SimStroke> trace;
+    if (data.enableOutline()) {
+        if (!m_lastPiece)
+            return false;
+        // The piece sent for the preview is traced, not marked.
+        for (int i = m_pieces.size() - 1; i >= (m_executing ? 1 : 0); --i) {
+            if (m_pieces.at(i).bytes == m_lastPiece->bytes) {
+                m_pieces.removeAt(i);
+                break;
+            }
+        }
+        SimPieceExecutor tracer(m_executor.fieldSizeMm());
+        tracer.setPosition(m_executor.position());
+        for (const FlatSegmentInfo& segment : m_lastPiece->info.segments) {
+            tracer.beginSegment(segment.layer);
+            for (const FlatRecordInfo& record : segment.records)
+                tracer.execute(record, &trace);
+        }
+        trace.erase(std::remove_if(trace.begin(), trace.end(),
+                                   [](const SimStroke& s) { return s.kind == SimStroke::Jump; }),
+                    trace.end());
+    } else {
+        const QPoint a = data.topLeftPt();
+        const QPoint b = data.bottomRightPt();
+        const QPoint c1(a.x(), b.y());
+        const QPoint c2(b.x(), a.y());
+        trace = {SimStroke{SimStroke::Mark, a, c1, 0}, SimStroke{SimStroke::Mark, c1, b, 0},
+                 SimStroke{SimStroke::Mark, b, c2, 0}, SimStroke{SimStroke::Mark, c2, a, 0}};
+    }
+    for (SimStroke& s : trace) {
+        s.kind = SimStroke::RedLight;
+        s.grey = 0;
+    }
+    appendStrokes(trace);
+    m_redLight = true;
+    m_redLightSpeed = data.speed();
+    return true;
+}
+
+bool SimBoard::redSingleWalk(const InfraredMoveParams& params)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeRedSingleWalk"))
+        return false;
+    if (params.usePos() && !m_executing)
+        m_executor.setPosition(QPoint(params.xPos(), params.yPos()));
+    m_redLight = params.infraredValid();
+    if (m_redLight) {
+        const QPoint at = m_executor.position();
+        appendStrokes({SimStroke{SimStroke::RedLight, at, at, 0}});
+    }
+    return true;
+}
+
+bool SimBoard::outputLaserReady(int on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeOutputLaserReady"))
+        return false;
+    m_laserReady = (on != 0);
+    return true;
+}
+
+bool SimBoard::printFifoEmpty()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeGetPrintFifoEmpty"))
+        return false;
+    return m_pieces.isEmpty() && !m_executing;
+}
+
+void SimBoard::clearPrintData()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeClearPrintData"))
+        return;
+    dropHeldPieces();
+    kick();
+}
+
+int SimBoard::queryLaserStatus()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (isRefused("executeQueryLaserStatus"))
+        return -1;
+    return m_laserStatus;
+}
+
+// ---- configuration, inputs, faults -------------------------------------
+
+void SimBoard::setTimeFactor(double factor)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_timeFactor = std::max(0.0, factor);
+    kick();
+}
+
+double SimBoard::timeFactor() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timeFactor;
+}
+
+void SimBoard::setFieldSizeMm(double mm)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_executor.setFieldSizeMm(mm);
+}
+
+double SimBoard::fieldSizeMm() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_executor.fieldSizeMm();
+}
+
+void SimBoard::setRequestPeriodMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requestPeriodMs = std::max(1, ms);
+    kick();
+}
+
+void SimBoard::queueResult()
+{
+    PrintResultData r;
+    r.setPrintCount(m_printCount);
+    r.setKeyStatus(m_keys);
+    r.setStatus(m_laserStatus);
+    r.setPrintTime(m_lastPrintTimeMs);
+    m_outgoing.append(Outgoing{true, r, DocumentSerialNumber()});
+}
+
+void SimBoard::pressKey(int bits)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int before = m_keys;
+    m_keys |= bits;
+    queueResult();
+    m_keys = before;
+    queueResult();
+    kick();
+}
+
+void SimBoard::setKeysDown(int bits, bool down)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int keys = down ? (m_keys | bits) : (m_keys & ~bits);
+    if (keys == m_keys)
+        return;
+    m_keys = keys;
+    queueResult();
+    kick();
+}
+
+void SimBoard::trigger()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_marking && m_startMode == 1)
+            ++m_pendingTriggers;
+    }
+    pressKey(kKeyTrigger);
+}
+
+void SimBoard::setForbid(bool forbid)
+{
+    setKeysDown(kKeyForbid, forbid);
+}
+
+void SimBoard::setCommandRefused(const QString& command, bool refused)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (refused)
+        m_refused.insert(command);
+    else
+        m_refused.remove(command);
+}
+
+void SimBoard::setRefuseSends(bool refuse)
+{
+    setCommandRefused(QStringLiteral("executeSendDocument"), refuse);
+}
+
+void SimBoard::setLaserAlarm(int status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (status == m_laserStatus)
+        return;
+    m_laserStatus = status;
+    queueResult();
+    kick();
+}
+
+void SimBoard::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refused.clear();
+    if (m_laserStatus != 0) {
+        m_laserStatus = 0;
+        queueResult();
+    }
+    kick();
+}
+
+// ---- observation --------------------------------------------------------
+
+SimBoardState SimBoard::state() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SimBoardState s;
+    s.marking = m_marking;
+    s.standalone = m_standalone;
+    s.printMode = m_printMode;
+    s.startMode = m_startMode;
+    s.intervalMs = m_intervalMs;
+    s.startDelayMs = m_startDelayMs;
+    s.printCount = m_printCount;
+    s.printTotal = m_printTotal;
+    s.runCount = m_runCount;
+    s.piecesHeld = m_pieces.size();
+    s.executing = m_executing;
+    s.pendingTriggers = m_pendingTriggers;
+    s.serial = m_serial;
+    s.keyStatus = m_keys;
+    s.laserStatus = m_laserStatus;
+    s.laserReady = m_laserReady;
+    s.redLight = m_redLight;
+    s.galvo = m_executor.position();
+    s.outputs = m_executor.outputs();
+    s.timeFactor = m_timeFactor;
+    s.fieldSizeMm = m_executor.fieldSizeMm();
+    return s;
+}
+
+SimBoardStatistics SimBoard::statistics() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SimBoardStatistics s = m_stats;
+    if (m_starvedSince)
+        s.starvedMs += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *m_starvedSince).count();
+    return s;
+}
+
+void SimBoard::resetStatistics()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stats = SimBoardStatistics();
+    if (m_starvedSince)
+        m_starvedSince = Clock::now();
+}
+
+FlatReadError SimBoard::lastFormatError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastFormatError;
+}
+
+QVector<SimStroke> SimBoard::strokes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strokes;
+}
+
+void SimBoard::clearField()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strokes.clear();
+}
+
+void SimBoard::appendStrokes(const QVector<SimStroke>& strokes)
+{
+    const int room = std::max(0, kMaxStrokes - m_strokes.size());
+    const int taken = std::min(room, strokes.size());
+    m_strokes.append(strokes.mid(0, taken));
+    m_stats.droppedStrokes += strokes.size() - taken;
+}
+
+QImage SimBoard::render(const SimRenderOptions& options) const
+{
+    return SimFieldRenderer::render(strokes(), options);
+}
+
+bool SimBoard::saveRender(const QString& path, const SimRenderOptions& options, QString* error) const
+{
+    const QImage image = render(options);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (!image.save(&file, "PNG") || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool SimBoard::waitIdle(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return m_idle && m_outgoing.isEmpty() && !m_executing && !m_delivering; });
+}
+
+bool SimBoard::waitForDocuments(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this, count] { return m_stats.documents >= count && m_outgoing.isEmpty() && !m_delivering; });
+}
+
+// ---- the board thread ---------------------------------------------------
+
+SimBoard::Clock::duration SimBoard::scaledMs(int ms) const
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(ms * m_timeFactor));
+}
+
+bool SimBoard::repeatAllowed() const
+{
+    if (!m_repeatPiece)
+        return false;
+    return m_startMode == 4 || (m_standalone && (m_startMode == 1 || m_startMode == 2));
+}
+
+bool SimBoard::gatesOpen(Clock::time_point now) const
+{
+    if (m_inDocument)
+        return true;
+    if ((m_keys & kKeyForbid) || m_laserStatus != 0 || now < m_nextStartAllowed)
+        return false;
+    return m_startMode != 1 || m_pendingTriggers > 0;
+}
+
+void SimBoard::updateStarving(Clock::time_point now)
+{
+    const bool starving = m_marking && !m_executing && m_pieces.isEmpty() && !repeatAllowed() && gatesOpen(now);
+    if (starving && !m_starvedSince) {
+        m_starvedSince = now;
+    } else if (!starving && m_starvedSince) {
+        m_stats.starvedMs += std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_starvedSince).count();
+        m_starvedSince.reset();
+    }
+}
+
+void SimBoard::maybeRequest(Clock::time_point now)
+{
+    if (!m_marking || m_pieces.size() >= kMaxHeldPieces)
+        return;
+    if (m_requestNow || now - m_lastRequest >= std::chrono::milliseconds(m_requestPeriodMs)) {
+        m_outgoing.append(Outgoing{false, PrintResultData(), m_serial});
+        m_lastRequest = now;
+        m_requestNow = false;
+    }
+}
+
+void SimBoard::deliverOutgoing(std::unique_lock<std::mutex>& lock)
+{
+    while (!m_outgoing.isEmpty() && !m_quit) {
+        const Outgoing out = m_outgoing.takeFirst();
+        // Listeners run in this thread without the board lock: they may send.
+        m_delivering = true;
+        lock.unlock();
+        const bool delivered = out.isResult ? CmdRequestPrintResultWin::post(out.result)
+                                            : CmdRequestDocWin::post(out.serial);
+        lock.lock();
+        m_delivering = false;
+        if (delivered) {
+            if (out.isResult)
+                ++m_stats.resultRecords;
+            else
+                ++m_stats.documentRequests;
+        }
+    }
+    m_changed.notify_all();
+}
+
+void SimBoard::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_quit) {
+        m_kick = false;
+        deliverOutgoing(lock);
+        if (m_quit)
+            break;
+        if (startNextPiece(lock))
+            continue;
+        Clock::time_point now = Clock::now();
+        maybeRequest(now);
+        if (!m_outgoing.isEmpty())
+            continue;
+        updateStarving(now);
+
+        // Sleep until the next request is due, the next start is allowed, or new work.
+        Clock::time_point until = m_lastRequest + std::chrono::milliseconds(m_requestPeriodMs);
+        if (m_marking && m_nextStartAllowed > now)
+            until = std::min(until, m_nextStartAllowed);
+        if (!m_marking || until <= now)
+            until = now + std::chrono::milliseconds(m_requestPeriodMs);
+        m_idle = true;
+        m_changed.notify_all();
+        m_wake.wait_until(lock, until, [this] { return m_quit || m_kick; });
+        m_idle = false;
+        updateStarving(Clock::now());
+    }
+    if (m_starvedSince) {
+        m_stats.starvedMs += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *m_starvedSince).count();
+        m_starvedSince.reset();
+    }
+}
+
+bool SimBoard::startNextPiece(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_marking)
+        return false;
+    const Clock::time_point now = Clock::now();
+    bool repeat = false;
+    HeldPiece candidate;
+    if (!m_pieces.isEmpty()) {
+        candidate = m_pieces.first();
+    } else if (repeatAllowed()) {
+        candidate = *m_repeatPiece;
+        repeat = true;
+    } else {
+        return false;
+    }
+    const bool startsDocument = candidate.info.isDocumentStart() && !m_inDocument;
+    if (startsDocument) {
+        if (!gatesOpen(now))
+            return false;
+        if (m_startMode == 1)
+            --m_pendingTriggers;
+        m_inDocument = true;
+        m_documentModelUs = 0.0;
+    }
+    if (repeat)
+        m_pieces.prepend(candidate);  // held again while it is marked
+    updateStarving(now);
+    m_executing = true;
+    m_abortPiece = false;
+    executePiece(lock, candidate.info);
+    m_executing = false;
+    if (m_abortPiece || m_quit) {
+        m_abortPiece = false;
+        m_changed.notify_all();
+        return true;
+    }
+    const HeldPiece done = m_pieces.takeFirst();
+    if (done.info.isDocumentEnd())
+        finishDocument(done);
+    m_requestNow = m_marking;
+    m_changed.notify_all();
+    return true;
+}
+
+void SimBoard::executePiece(std::unique_lock<std::mutex>& lock, const FlatPieceInfo& info)
+{
+    double pendingUs = 0.0;  // scaled model time not yet slept
+    QVector<SimStroke> strokes;
+    for (const FlatSegmentInfo& segment : info.segments) {
+        const int passes = std::clamp(segment.layer.markingCount, 1, kMaxMarkingPasses);
+        for (int pass = 0; pass < passes; ++pass) {
+            m_executor.beginSegment(segment.layer);
+            for (const FlatRecordInfo& record : segment.records) {
+                strokes.clear();
+                const double us = m_executor.execute(record, &strokes);
+                appendStrokes(strokes);
+                ++m_stats.records;
+                m_documentModelUs += us;
+                pendingUs += us * m_timeFactor;
+                if (pendingUs >= kSleepChunkUs) {
+                    sleepModel(lock, pendingUs);
+                    pendingUs = 0.0;
+                }
+                if (m_abortPiece || m_quit)
+                    return;
+            }
+            const double us = m_executor.endSegment();
+            m_documentModelUs += us;
+            pendingUs += us * m_timeFactor;
+        }
+    }
+    if (pendingUs > 0.0)
+        sleepModel(lock, pendingUs);
+}
+
+void SimBoard::sleepModel(std::unique_lock<std::mutex>& lock, double scaledUs)
+{
+    const Clock::time_point until = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(scaledUs));
+    while (!m_quit && !m_abortPiece) {
+        // Records and requests still go out while a long piece is marked.
+        maybeRequest(Clock::now());
+        if (!m_outgoing.isEmpty())
+            deliverOutgoing(lock);
+        if (m_quit || m_abortPiece)
+            return;
+        const Clock::time_point next = std::min(until, Clock::now() + std::chrono::milliseconds(m_requestPeriodMs));
+        if (m_wake.wait_until(lock, next, [this] { return m_quit || m_abortPiece || !m_outgoing.isEmpty(); }))
+            continue;
+        if (Clock::now() >= until)
+            return;
+    }
+}
+
+void SimBoard::finishDocument(const HeldPiece& piece)
+{
+    const Clock::time_point now = Clock::now();
+    ++m_stats.documents;
+    ++m_printCount;
+    ++m_runCount;
+    m_lastPrintTimeMs = static_cast<int>(std::lround(m_documentModelUs / 1000.0));
+    m_stats.modelTimeMs += m_lastPrintTimeMs;
+    m_documentModelUs = 0.0;
+    m_inDocument = false;
+    if (piece.info.multiPiece == 0)
+        m_repeatPiece = piece;
+    else
+        m_repeatPiece.reset();
+    Clock::duration pause = m_startMode == 2 ? scaledMs(m_intervalMs) : Clock::duration::zero();
+    if (m_pieces.isEmpty() && repeatAllowed())
+        pause = std::max<Clock::duration>(pause, std::chrono::milliseconds(kMinRepeatPauseMs));
+    m_nextStartAllowed = now + pause;
+    queueResult();
+    if (m_printTotal > 0 && m_runCount >= m_printTotal) {
+        m_marking = false;
+        m_pieces.clear();
+        m_repeatPiece.reset();
+    }
+}
+
+} // namespace Sim
+} // namespace Laser
