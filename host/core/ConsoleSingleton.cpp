@@ -1,7 +1,6 @@
 #include "core/ConsoleSingleton.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
 
 #include <cstdio>
 #include <vector>
@@ -83,7 +82,7 @@ void ConsoleSingleton::write(Level level, const char* format, va_list args)
     const QString text = formatMessage(format, args);
     const QByteArray line = (levelPrefix(level) + text).toUtf8();
 
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_capturing)
         m_captured.append(qMakePair(level, text));
     if (level >= m_level) {
@@ -99,19 +98,19 @@ void ConsoleSingleton::write(Level level, const char* format, va_list args)
 
 void ConsoleSingleton::setLevel(Level minimum)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_level = minimum;
 }
 
 ConsoleSingleton::Level ConsoleSingleton::level() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_level;
 }
 
 bool ConsoleSingleton::setLogFile(const QString& path)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_logFile.isOpen())
         m_logFile.close();
     m_logFile.setFileName(path);
@@ -122,38 +121,38 @@ bool ConsoleSingleton::setLogFile(const QString& path)
 
 QString ConsoleSingleton::logFile() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_logFile.isOpen() ? m_logFile.fileName() : QString();
 }
 
 void ConsoleSingleton::startCapture()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_captured.clear();
     m_capturing = true;
 }
 
 void ConsoleSingleton::stopCapture()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_capturing = false;
 }
 
 bool ConsoleSingleton::isCapturing() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_capturing;
 }
 
 void ConsoleSingleton::clearCaptured()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_captured.clear();
 }
 
 QStringList ConsoleSingleton::capturedLines() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QStringList lines;
     lines.reserve(m_captured.size());
     for (const auto& entry : m_captured)
@@ -163,7 +162,7 @@ QStringList ConsoleSingleton::capturedLines() const
 
 QList<QPair<ConsoleSingleton::Level, QString>> ConsoleSingleton::capturedEntries() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_captured;
 }
 
@@ -174,7 +173,7 @@ bool ConsoleSingleton::hasCaptured(const QString& line) const
 
 int ConsoleSingleton::capturedCount(const QString& line) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
     for (const auto& entry : m_captured)
         n += entry.second == line ? 1 : 0;

@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -53,7 +53,7 @@ private:
     ConsoleSingleton() = default;
     void write(Level level, const char* format, va_list args);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Level m_level = Warning;
     QFile m_logFile;
     bool m_capturing = false;

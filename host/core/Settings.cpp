@@ -1,7 +1,6 @@
 #include "core/Settings.h"
 
 #include <QDir>
-#include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -44,7 +43,7 @@ void Settings::setHomeDir(const QString& dir)
 
 void Settings::switchHome(const QString& dir)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     delete m_settings;
     m_settings = nullptr;
     m_overrideDir = dir;
@@ -71,31 +70,31 @@ QSettings* Settings::settingsLocked() const
 
 QString Settings::applicationDirPath() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return homeLocked();
 }
 
 QString Settings::historyRecordDirPath() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return homeLocked() + QStringLiteral("/historyrecord");
 }
 
 QString Settings::settingsFilePath() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return homeLocked() + QStringLiteral("/settings.ini");
 }
 
 QVariant Settings::value(const QString& key, const QVariant& defaultValue) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return settingsLocked()->value(key, defaultValue);
 }
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QSettings* s = settingsLocked();
     s->setValue(key, value);
     // QSettings writes through a temporary file and renames it.
@@ -104,13 +103,13 @@ void Settings::setValue(const QString& key, const QVariant& value)
 
 bool Settings::contains(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return settingsLocked()->contains(key);
 }
 
 void Settings::remove(const QString& key)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QSettings* s = settingsLocked();
     s->remove(key);
     s->sync();
@@ -118,31 +117,31 @@ void Settings::remove(const QString& key)
 
 QVariant Settings::runValue(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_runValues.value(key);
 }
 
 void Settings::setRunValue(const QString& key, const QVariant& value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runValues.insert(key, value);
 }
 
 bool Settings::hasRunValue(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_runValues.contains(key);
 }
 
 void Settings::removeRunValue(const QString& key)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runValues.remove(key);
 }
 
 void Settings::clearRunValues()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runValues.clear();
 }
 

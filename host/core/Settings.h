@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -52,7 +52,7 @@ private:
     QString homeLocked() const;
     QSettings* settingsLocked() const;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_overrideDir;                    // from setHomeDir; empty = default
     mutable QString m_home;                   // resolved and created on first use
     mutable QSettings* m_settings = nullptr;  // opened on first use

@@ -3,7 +3,6 @@
 #include "core/SystemTimerListener.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
@@ -33,7 +32,7 @@ void SystemTimerManager::addSystemTimerListener(SystemTimerListener* listener)
     if (!listener)
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_listeners.contains(listener))
             return;
         m_listeners.append(listener);
@@ -44,7 +43,7 @@ void SystemTimerManager::addSystemTimerListener(SystemTimerListener* listener)
 void SystemTimerManager::removeSystemTimerListener(SystemTimerListener* listener)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_listeners.removeAll(listener);
     }
     updateTimer();
@@ -52,20 +51,20 @@ void SystemTimerManager::removeSystemTimerListener(SystemTimerListener* listener
 
 bool SystemTimerManager::hasSystemTimerListener(SystemTimerListener* listener) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_listeners.contains(listener);
 }
 
 int SystemTimerManager::intervalMs() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_intervalMs;
 }
 
 void SystemTimerManager::setIntervalMs(int ms)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_intervalMs = ms < 1 ? 1 : ms;
     }
     updateTimer();
@@ -74,29 +73,33 @@ void SystemTimerManager::setIntervalMs(int ms)
 void SystemTimerManager::updateTimer()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this]() { updateTimer(); }, Qt::QueuedConnection);
+        // By name: the posted call carries no data of ours across threads.
+        QMetaObject::invokeMethod(this, "updateTimer", Qt::QueuedConnection);
         return;
     }
     int interval = 0;
     bool any = false;
+    QTimer* timer = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        // Taking the lock also orders this thread after the constructor.
+        std::lock_guard<std::mutex> lock(m_mutex);
         interval = m_intervalMs;
         any = !m_listeners.isEmpty();
+        timer = m_timer;
     }
-    if (m_timer->interval() != interval)
-        m_timer->setInterval(interval);
-    if (any && !m_timer->isActive())
-        m_timer->start();
-    else if (!any && m_timer->isActive())
-        m_timer->stop();
+    if (timer->interval() != interval)
+        timer->setInterval(interval);
+    if (any && !timer->isActive())
+        timer->start();
+    else if (!any && timer->isActive())
+        timer->stop();
 }
 
 void SystemTimerManager::tick()
 {
     QList<SystemTimerListener*> snapshot;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         snapshot = m_listeners;
     }
     for (SystemTimerListener* listener : snapshot) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 
 class QTimer;
@@ -33,11 +33,13 @@ public:
 
 private:
     SystemTimerManager();
-    void updateTimer();
+    // Starts or stops the timer to match the listeners; main thread only
+    // (other threads post it by name).
+    Q_INVOKABLE void updateTimer();
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<SystemTimerListener*> m_listeners;
-    QTimer* m_timer = nullptr; // main thread only
+    QTimer* m_timer = nullptr; // set at construction; used in the main thread only
     int m_intervalMs = 1000;   // guarded by m_mutex
 };
 

@@ -6,12 +6,12 @@
 #include "core/ConsoleSingleton.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using Core::SingleTimerCall;
@@ -25,25 +25,25 @@ class TimerReceiver : public QObject
 public:
     int calls() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
     QThread* callThread() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_callThread;
     }
 
 public slots:
     void slotOnTimer()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         ++m_calls;
         m_callThread = QThread::currentThread();
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     int m_calls = 0;
     QThread* m_callThread = nullptr;
 };
@@ -90,9 +90,15 @@ TEST_F(SingleTimerCallTest, callFromAnotherThreadIsDeliveredInTheReceiversThread
 TEST_F(SingleTimerCallTest, receiverInAWorkerThreadIsCalledThere)
 {
     QThread worker;
-    worker.start();
-    auto* receiver = new TimerReceiver;
+    auto* receiver = new TimerReceiver; // made before the thread starts, then owned by it
     receiver->moveToThread(&worker);
+    // started() comes once the thread's event dispatcher exists; waiting for
+    // it through an atomic orders the dispatcher's set-up before our posts.
+    std::atomic<bool> started {false};
+    QObject::connect(&worker, &QThread::started, [&started]() { started.store(true, std::memory_order_release); });
+    worker.start();
+    while (!started.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
 
     SingleTimerCall::singleShot(0, receiver, "1slotOnTimer()");
     ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver->calls() == 1; }));
