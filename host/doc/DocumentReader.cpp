@@ -87,8 +87,7 @@ bool readRecord(JsonPlace& place, const QString& key, T& value)
     Laser::JsonError inner;
     T record = callFromJson<T>(o, &inner, 0);
     if (!inner.isNull())
-        return place.failAt(place.childPath(key) + QLatin1Char('.') + inner.key(), QJsonValue(QJsonValue::Undefined),
-                            inner.reason() + QStringLiteral(", got ") + inner.value());
+        return place.failAtText(place.childPath(key) + QLatin1Char('.') + inner.key(), inner.value(), inner.reason());
     value = record;
     return true;
 }

@@ -48,9 +48,13 @@ QString JsonPlace::valueText(const QJsonValue& v)
 
 bool JsonPlace::failAt(const QString& path, const QJsonValue& value, const QString& reason)
 {
+    return failAtText(path, valueText(value), reason);
+}
+
+bool JsonPlace::failAtText(const QString& path, const QString& value, const QString& reason)
+{
     if (m_error->isEmpty())
-        *m_error = QStringLiteral("%1: %2 (value %3)").arg(path.isEmpty() ? QStringLiteral("(top)") : path, reason,
-                                                         valueText(value));
+        *m_error = QStringLiteral("%1: %2 (value %3)").arg(path.isEmpty() ? QStringLiteral("(top)") : path, reason, value);
     return false;
 }
 

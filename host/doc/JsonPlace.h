@@ -39,6 +39,8 @@ public:
     // Records a failure at key (empty key: this place itself).
     bool fail(const QString& key, const QJsonValue& value, const QString& reason);
     bool failAt(const QString& path, const QJsonValue& value, const QString& reason);
+    // As failAt, with the value already written as JSON text.
+    bool failAtText(const QString& path, const QString& valueText, const QString& reason);
     bool finish();
 
     static QString valueText(const QJsonValue& value);
