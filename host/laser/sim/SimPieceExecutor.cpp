@@ -109,6 +109,11 @@ double SimPieceExecutor::execute(const FlatRecordInfo& r, QVector<SimStroke>* st
     }
     case FlatOpcodeTable::DotTo:
     case FlatOpcodeTable::MarkPoint: {
+        // A marked point is reached by a jump, which ends a mark run.
+        if (opcode == FlatOpcodeTable::MarkPoint && m_laserOn) {
+            us += m_layer.closeLightLatency + m_layer.endLatency;
+            m_laserOn = false;
+        }
         const double mm = lengthMm(m_position, target);
         us += opcode == FlatOpcodeTable::DotTo ? moveUs(mm, m_markingSpeed) : moveUs(mm, m_layer.jumpSpeed);
         us += std::max(0.0, m_dotTimeUs);
