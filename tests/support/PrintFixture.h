@@ -5,6 +5,7 @@
 #include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
 #include "laser/CmdExecuteWin.h"
+#include "laser/LaserConfig.h"
 #include "laser/RecordingBoard.h"
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
@@ -21,7 +22,11 @@ protected:
         ASSERT_TRUE(home.isValid());
         Core::Settings::setHomeDir(home.path());
         Core::Settings::instance()->clearRunValues();
+        // The marking API and vxmark publish the field size; a run needs it
+        // for the region check.
+        Core::Settings::instance()->setRunValue("LenRegion", 100.0);
         Core::ConsoleSingleton::instance()->startCapture();
+        Laser::LaserConfig::instance()->resetToDefaults();
         Laser::CmdExecuteWin::setBoard(&board);
         App::Application::init();
         Print::PrintResultManager::init();
@@ -37,6 +42,7 @@ protected:
         Core::ConsoleSingleton::instance()->stopCapture();
     }
 
+public: // reachable from table rows that arrange a case
     Print::PrintTerminal* terminal() const { return Print::PrintTerminal::instance(); }
     Print::PrintResultManager* results() const { return Print::PrintResultManager::instance(); }
 
