@@ -41,6 +41,13 @@ void Settings::setHomeDir(const QString& dir)
     instance()->switchHome(dir);
 }
 
+QString Settings::homeDir()
+{
+    Settings* s = instance();
+    std::lock_guard<std::mutex> lock(s->m_mutex);
+    return s->m_overrideDir;
+}
+
 void Settings::switchHome(const QString& dir)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -22,6 +22,8 @@ public:
     // are cleared. An empty dir returns to the default (VX_HOME, else
     // $XDG_DATA_HOME/vxmark, else ~/.local/share/vxmark).
     static void setHomeDir(const QString& dir);
+    // The directory last given to setHomeDir; empty for the default.
+    static QString homeDir();
 
     // The home directory; created when missing.
     QString applicationDirPath() const;

@@ -2,6 +2,8 @@
 
 #include "TestHome.h"
 
+#include "core/ConsoleSingleton.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -107,6 +109,25 @@ TEST_F(SettingsTest, runValuesFromSeveralThreads)
     EXPECT_EQ(badReads.load(), 0);
     for (int t = 0; t < Threads; ++t)
         EXPECT_EQ(s->runValue(QStringLiteral("thread/%1").arg(t)).toInt(), Rounds - 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TestHomeHelper, nestedHomeRestoresTheOuterHomeAndCapture)
+{
+    TestSupport::TestHome outer;
+    ASSERT_TRUE(outer.isValid());
+    Settings::instance()->setValue("where", "outer");
+    {
+        TestSupport::TestHome inner;
+        EXPECT_EQ(Settings::instance()->applicationDirPath(), QDir(inner.path()).absolutePath());
+        EXPECT_FALSE(Settings::instance()->value("where").isValid());
+    }
+    EXPECT_EQ(Settings::homeDir(), outer.path());
+    EXPECT_EQ(Settings::instance()->value("where").toString(), "outer");
+    EXPECT_TRUE(Core::ConsoleSingleton::instance()->isCapturing());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 namespace TestSupport {
 
 TestHome::TestHome()
+    : m_previousHome(Core::Settings::homeDir())
+    , m_wasCapturing(Core::ConsoleSingleton::instance()->isCapturing())
 {
     if (m_dir.isValid())
         Core::Settings::setHomeDir(m_dir.path());
@@ -15,10 +17,11 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
-    Core::ConsoleSingleton::instance()->stopCapture();
-    // Back to the default home, resolved lazily, so that nothing is written
-    // into the removed directory.
-    Core::Settings::setHomeDir(QString());
+    if (!m_wasCapturing)
+        Core::ConsoleSingleton::instance()->stopCapture();
+    // The previous home (by default resolved lazily again), so that nothing
+    // is written into the directory about to be removed.
+    Core::Settings::setHomeDir(m_previousHome);
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh temporary home per test: settings.ini and run values start empty and
-// console lines are captured; the previous state returns on destruction.
+// console lines are captured; the previous home and capture state return on
+// destruction (run values are cleared again).
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_previousHome;
+    bool m_wasCapturing = false;
 };
 
 // Fixture base: each test runs in its own TestHome.
