@@ -1,0 +1,32 @@
+#pragma once
+// Scan runs of one raster row: the stretches of consecutive pixels that are
+// marked with one power. Pure functions, safe on any thread.
+#include <QVector>
+
+namespace Print {
+
+//! Columns [start, end) of one row marked with `power`.
+struct ScanRun {
+    int start = 0;  //!< first column (pixels)
+    int end = 0;    //!< first column after the run, or the image width
+    int power = 0;  //!< power of the run (0..maxPower)
+
+    bool operator==(const ScanRun& other) const
+    {
+        return start == other.start && end == other.end && power == other.power;
+    }
+};
+
+//! Runs of an 8-bit grey row (0 black .. 255 white). A pixel whose darkness
+//! (255 - value) is at or below `ignore` is blank. A new run starts where the
+//! power changes; a pixel whose power equals the previous pixel's (blank or
+//! not) opens no run.
+QVector<ScanRun> grayScanRuns(const unsigned char* line, int width, int maxPower, int ignore);
+
+//! Runs of row `row` of one-bit data (most significant bit first). Bit 1
+//! has power 0, bit 0 maxPower; a pixel is blank when (bit != 1 ? 1 : 0)
+//! <= ignore, so with ignore 0 bit 0 marks and with 1 or more nothing does.
+QVector<ScanRun> monoScanRuns(const unsigned char* bits, int bytesPerLine, int row, int width,
+                              int maxPower, int ignore);
+
+} // namespace Print
