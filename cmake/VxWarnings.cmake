@@ -12,7 +12,7 @@ function(vx_add_library target)
   if(NOT _src)
     # An empty folder still yields a linkable target.
     set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${_stub} "namespace { int unused_${target}; }\n")
+    file(WRITE ${_stub} "int vx_placeholder_${target} = 0;\n")
     set(_src ${_stub})
   endif()
   add_library(${target} SHARED ${_src})

@@ -90,6 +90,10 @@ struct RecordRow {
     QList<int> keyWords; // key status notifications
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const RecordRow& row, std::ostream* os) { *os << row.name; }
+
+
 class RecordRules : public PrintResultManagerTest, public ::testing::WithParamInterface<RecordRow> {};
 
 TEST_P(RecordRules, FromBaselineTen)

@@ -284,6 +284,10 @@ struct UpdateErrRow {
     PrintErr::Err expected;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const UpdateErrRow& row, std::ostream* os) { *os << row.name; }
+
+
 class FromUpdateErr : public ::testing::TestWithParam<UpdateErrRow> {};
 
 TEST_P(FromUpdateErr, MapsRecorderBitsInPriorityOrder)

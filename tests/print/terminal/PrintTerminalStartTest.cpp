@@ -83,6 +83,10 @@ struct StartRow {
     const char* text;   // expected error text, or null
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const StartRow& row, std::ostream* os) { *os << row.name; }
+
+
 class StartRefusals : public PrintStart, public ::testing::WithParamInterface<StartRow> {};
 
 TEST_P(StartRefusals, RefusesWithItsCode)
