@@ -1,7 +1,175 @@
+// vxmark: the command-line program of the marking station. main() parses the
+// global options, applies the home directory and board overrides, then hands
+// the rest of the command line to one command from the table below.
+#include "BoardReport.h"
+#include "Commands.h"
+
+#include "core/ConsoleSingleton.h"
+#include "core/Settings.h"
+#include "laser/BoardFactory.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/LaserConfig.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
 #include <cstdio>
 
-int main()
+namespace {
+
+using namespace VxMark;
+
+struct CommandEntry
 {
-    std::printf("vxmark %s\n", VX_VERSION);
-    return 0;
+    const char* name;
+    const char* usage;     //!< arguments after the name
+    const char* summary;
+    CommandFunction run;
+};
+
+// One row per command; a new command is a new Cmd<Name>.cpp and a row here.
+const CommandEntry kCommands[] = {
+    {"board", "", "show the board configuration, state and statistics", cmdBoard},
+    {"flat", "dump FILE", "list flat print data: header, segments with layers, records", cmdFlat},
+};
+
+const CommandEntry* findCommand(const QString& name)
+{
+    for (const CommandEntry& c : kCommands) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
+
+QString commandList()
+{
+    QString text = QStringLiteral("Commands:\n");
+    for (const CommandEntry& c : kCommands) {
+        const QString call = QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.usage)).trimmed();
+        text += QStringLiteral("  %1%2\n").arg(call, -22).arg(QLatin1String(c.summary));
+    }
+    text += QStringLiteral("\nExit codes: 0 success, 1 the command failed, 2 wrong command line.\n");
+    return text;
+}
+
+QString commandNames()
+{
+    QStringList names;
+    for (const CommandEntry& c : kCommands)
+        names << QLatin1String(c.name);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vxmark"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VX_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Marks documents on a galvo laser board (by default the "
+                                                    "simulated board) and shows what the board did."));
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and the board configuration."));
+    const QCommandLineOption homeOption(QStringLiteral("home"),
+                                        QStringLiteral("Home directory (settings.ini, board.json, historyrecord/); "
+                                                       "default $VX_HOME or $XDG_DATA_HOME/vxmark."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption backendOption(QStringLiteral("backend"),
+                                           QStringLiteral("Board backend, overriding board.json."),
+                                           QStringLiteral("NAME"));
+    const QCommandLineOption timeFactorOption(QStringLiteral("time-factor"),
+                                              QStringLiteral("Simulated board time scale: 0 instant, 1 real time."),
+                                              QStringLiteral("X"));
+    const QCommandLineOption fieldSizeOption(QStringLiteral("field-size"),
+                                             QStringLiteral("Edge of the square marking field in mm."),
+                                             QStringLiteral("MM"));
+    parser.addOptions({helpOption, versionOption, homeOption, backendOption, timeFactorOption, fieldSizeOption});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see below)."));
+    parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("Arguments of the command."), QStringLiteral("[args...]"));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << "vxmark: " << parser.errorText() << "\nTry 'vxmark --help'.\n";
+        return ExitUsage;
+    }
+    if (parser.isSet(helpOption)) {
+        QString help = parser.helpText();
+        help.replace(0, help.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: vxmark [options] command [args...]"));
+        out << help << "\n" << commandList();
+        return ExitOk;
+    }
+
+    if (parser.isSet(homeOption)) {
+        const QString home = parser.value(homeOption);
+        if (!QDir().mkpath(home)) {
+            err << "vxmark: cannot create the home directory " << home << "\n";
+            return ExitFailure;
+        }
+        Core::Settings::setHomeDir(QDir(home).absolutePath());
+    }
+
+    // Board overrides apply to this run only; board.json stays as it is.
+    Laser::LaserConfig* config = Laser::LaserConfig::instance();
+    if (parser.isSet(backendOption)) {
+        const QString name = parser.value(backendOption);
+        if (!Laser::BoardFactory::contains(name)) {
+            err << "vxmark: unknown backend '" << name << "' (known: "
+                << Laser::BoardFactory::names().join(QStringLiteral(", ")) << ")\n";
+            return ExitUsage;
+        }
+        config->setBackend(name);
+    }
+    if (parser.isSet(timeFactorOption)) {
+        bool ok = false;
+        const double factor = parser.value(timeFactorOption).toDouble(&ok);
+        if (!ok || factor < 0.0 || factor > 1000.0) {
+            err << "vxmark: --time-factor wants a number from 0 to 1000, not '" << parser.value(timeFactorOption) << "'\n";
+            return ExitUsage;
+        }
+        config->setTimeFactor(factor);
+    }
+    if (parser.isSet(fieldSizeOption)) {
+        bool ok = false;
+        const double mm = parser.value(fieldSizeOption).toDouble(&ok);
+        if (!ok || mm < 1.0 || mm > 2000.0) {
+            err << "vxmark: --field-size wants a size in mm from 1 to 2000, not '" << parser.value(fieldSizeOption) << "'\n";
+            return ExitUsage;
+        }
+        Laser::LaserCalibratParams calib = config->laserCalibParams();
+        calib.setRegion(mm);
+        config->setLaserCalibParams(calib);
+    }
+
+    if (parser.isSet(versionOption)) {
+        out << "vxmark " << VX_VERSION << "\n" << BoardReport::configuration();
+        return ExitOk;
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        err << "vxmark: no command given.\nUsage: vxmark [options] command [args...]\n" << commandList();
+        return ExitUsage;
+    }
+    const QString name = positional.takeFirst();
+    const CommandEntry* command = findCommand(name);
+    if (!command) {
+        err << "vxmark: unknown command '" << name << "' (commands: " << commandNames() << ").\n"
+            << "Try 'vxmark --help'.\n";
+        return ExitUsage;
+    }
+    out.flush();
+    err.flush();
+    const int code = command->run(positional);
+    Laser::CmdExecuteWin::releaseDefaultBoard();  // stops the board thread before the statics go
+    return code;
 }
