@@ -44,6 +44,10 @@ void processAppEvent(int ms)
 
 bool isDoubleEqual(double a, double b)
 {
+    // Infinities and NaN: only identical infinities are equal (the scaled
+    // tolerance would make an infinity equal to every finite value).
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return a == b;
     const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
     return std::fabs(a - b) <= 1e-9 * scale;
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct DoubleCase {
@@ -25,6 +27,9 @@ const DoubleCase doubleCases[] = {
     {"largeBeyond", 1e12, 1e12 + 2000.0, false},
     {"signs", -1.0, 1.0, false},
     {"negativeNear", -3.0, -3.0 - 1e-10, true},
+    {"sameInfinity", HUGE_VAL, HUGE_VAL, true},
+    {"infinityAndLarge", HUGE_VAL, 1e300, false},
+    {"notANumber", NAN, NAN, false},
 };
 
 class IsDoubleEqualTest : public ::testing::TestWithParam<DoubleCase>
