@@ -78,36 +78,64 @@ TEST_F(SingleTimerCallTest, callsTheSlotOnceFromTheEventLoop)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.calls() == 2; }));
 }
 
-TEST_F(SingleTimerCallTest, callFromAnotherThreadIsDeliveredInTheReceiversThread)
-{
-    TimerReceiver receiver; // lives in the main (test) thread
-    std::thread caller([&receiver]() { SingleTimerCall::singleShot(5, &receiver, "1slotOnTimer()"); });
-    caller.join();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.calls() == 1; }));
-    EXPECT_EQ(receiver.callThread(), QCoreApplication::instance()->thread());
-}
+struct CrossThreadCase {
+    const char* name;
+    bool callFromOtherThread; // else from the main thread
+    bool receiverInWorker;    // else in the main thread
+    int ms;
+};
 
-TEST_F(SingleTimerCallTest, receiverInAWorkerThreadIsCalledThere)
+const CrossThreadCase crossThreadCases[] = {
+    {"otherThreadToMain", true, false, 5},
+    {"otherThreadToMainNoDelay", true, false, 0},
+    {"mainToWorkerNoDelay", false, true, 0},
+    {"mainToWorker", false, true, 5},
+    {"otherThreadToWorker", true, true, 5},
+};
+
+class SingleTimerCallThreadTest : public TestSupport::TestHomeTest,
+                                  public ::testing::WithParamInterface<CrossThreadCase>
 {
+};
+
+TEST_P(SingleTimerCallThreadTest, deliveredOnceInTheReceiversThread)
+{
+    const CrossThreadCase& c = GetParam();
     QThread worker;
-    auto* receiver = new TimerReceiver; // made before the thread starts, then owned by it
-    receiver->moveToThread(&worker);
-    // started() comes once the thread's event dispatcher exists; waiting for
-    // it through an atomic orders the dispatcher's set-up before our posts.
-    std::atomic<bool> started {false};
-    QObject::connect(&worker, &QThread::started, [&started]() { started.store(true, std::memory_order_release); });
-    worker.start();
-    while (!started.load(std::memory_order_acquire))
-        QThread::yieldCurrentThread();
+    auto* receiver = new TimerReceiver; // made before the worker starts
+    if (c.receiverInWorker) {
+        receiver->moveToThread(&worker);
+        // started() comes once the thread's event dispatcher exists; waiting
+        // for it through an atomic orders the dispatcher's set-up before our
+        // posts.
+        std::atomic<bool> started {false};
+        QObject::connect(&worker, &QThread::started, [&started]() { started.store(true, std::memory_order_release); });
+        worker.start();
+        while (!started.load(std::memory_order_acquire))
+            QThread::yieldCurrentThread();
+    }
+    QThread* expected = c.receiverInWorker ? &worker : QCoreApplication::instance()->thread();
 
-    SingleTimerCall::singleShot(0, receiver, "1slotOnTimer()");
+    if (c.callFromOtherThread) {
+        std::thread caller([receiver, &c]() { SingleTimerCall::singleShot(c.ms, receiver, "1slotOnTimer()"); });
+        caller.join();
+    } else {
+        SingleTimerCall::singleShot(c.ms, receiver, "1slotOnTimer()");
+    }
     ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver->calls() == 1; }));
-    EXPECT_EQ(receiver->callThread(), &worker);
+    EXPECT_EQ(receiver->callThread(), expected);
+    TestSupport::spinFor(20);
+    EXPECT_EQ(receiver->calls(), 1);
 
-    worker.quit();
-    worker.wait();
-    delete receiver; // its thread has stopped, so no event can reach it any more
+    if (c.receiverInWorker) {
+        worker.quit();
+        worker.wait();
+    }
+    delete receiver; // its thread has stopped (or is this one): no event can reach it any more
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleTimerCallThreadTest, ::testing::ValuesIn(crossThreadCases),
+                         [](const ::testing::TestParamInfo<CrossThreadCase>& row) { return std::string(row.param.name); });
 
 TEST_F(SingleTimerCallTest, deletedReceiverIsNotCalled)
 {
