@@ -39,6 +39,10 @@ public:
 
 private:
     PrintDataSupplyer* createSupplyer(PrintDocument* document);
+    //! The shared part of both dynamic updates: queued data dropped here and
+    //! on the board, generation ended, the copies replaced, the next request
+    //! marked as the first.
+    void replaceEntities(const QList<int>& ids);
 
     PrintDataSupplyer* supplyer = nullptr; //!< owned; main thread
 };

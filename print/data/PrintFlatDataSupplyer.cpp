@@ -1,0 +1,164 @@
+#include "print/data/PrintFlatDataSupplyer.h"
+
+#include "print/data/PrintDataQueue.h"
+#include "print/data/PrintFlatDataGenerator.h"
+#include "print/document/PrintDocument.h"
+
+#include "core/SingleTimerCall.h"
+#include "doc/DataUpdateRecorder.h"
+#include "laser/CmdExecuteWin.h"
+
+#include <QMutexLocker>
+
+namespace Print {
+
+namespace {
+constexpr int kQueueDepth = 3; // pieces queued ahead, the head included
+}
+
+PrintFlatDataSupplyer::PrintFlatDataSupplyer(QObject* parent)
+    : PrintDataSupplyer(parent), m_generator(new PrintFlatDataGenerator)
+{
+    // The supplier holds the generator's baton from the start.
+    m_generator->reset();
+    // One connection: doBuffer is virtual, so the flat buffer kind's
+    // refill runs through it as well. Queued, so that a refill asked for by
+    // a board request never generates in the requesting thread.
+    connect(this, &PrintDataSupplyer::requestBuffer, this, &PrintFlatDataSupplyer::doBuffer, Qt::QueuedConnection);
+}
+
+PrintFlatDataSupplyer::~PrintFlatDataSupplyer()
+{
+    m_generator->doInterrupt();
+    delete m_generator;
+}
+
+void PrintFlatDataSupplyer::resetSupply()
+{
+    resetCounting();
+    m_stopped = true;
+}
+
+QByteArray PrintFlatDataSupplyer::generateFirstPiece()
+{
+    m_generator->startGenerate(m_document);
+    m_generator->continueAndWait();
+    while (!m_generator->isEnd() && !m_generator->isRunning()) {
+        m_generator->startGenerate(m_document);
+        m_generator->continueAndWait();
+    }
+    m_generatorIdle = false;
+    return m_generator->pieceData();
+}
+
+QByteArray PrintFlatDataSupplyer::generateNextPiece()
+{
+    if (m_generatorIdle)
+        return generateFirstPiece();
+    m_generator->clearPieceData();
+    m_generator->continueAndWait();
+    return m_generator->pieceData();
+}
+
+void PrintFlatDataSupplyer::startSupply()
+{
+    if (!m_document)
+        return;
+    m_generator->doInterrupt();
+    m_generator->reset();
+    const QByteArray piece = generateFirstPiece();
+    if (!piece.isEmpty())
+        m_queue->replaceAll(piece);
+}
+
+void PrintFlatDataSupplyer::beginFeeding()
+{
+    m_stopped = false;
+    doBuffer();
+}
+
+void PrintFlatDataSupplyer::stopFeeding()
+{
+    m_stopped = true;
+    m_queue->trimToFirst();
+    // Take the baton straight back, so that every later doInterrupt() is
+    // made by its holder.
+    haltGeneration();
+}
+
+void PrintFlatDataSupplyer::haltGeneration()
+{
+    m_generator->doInterrupt();
+    m_generator->reset();
+    m_generatorIdle = true;
+}
+
+void PrintFlatDataSupplyer::doBuffer()
+{
+    if (m_filling.exchange(true))
+        return;
+    while (m_queue->count() < kQueueDepth) {
+        if (m_stopped || !m_document || m_generator->isWaitingSync() || m_generator->isEnd())
+            break;
+        const QByteArray piece = generateNextPiece();
+        if (!piece.isEmpty())
+            m_queue->append(piece);
+    }
+    m_filling = false;
+}
+
+bool PrintFlatDataSupplyer::requestDocument(const Laser::DocumentSerialNumber& serialNumber)
+{
+    QMutexLocker guard(&m_lock);
+    if (m_firstRequestPending) {
+        m_firstRequestPending = false;
+        m_serialNumber = serialNumber;
+        return true;
+    }
+    countSerialNumber(serialNumber);
+    popConsumedPieces();
+    const bool answer = m_consumedCount < m_queue->count();
+    if (m_filling)
+        return answer;
+    if (m_generator->isWaitingSync()) {
+        // The piece after a synchronised entity waits until everything
+        // before it has been taken and marked.
+        if (!m_queue->isEmpty() || !Laser::CmdExecuteWin::executeGetPrintFifoEmpty())
+            return answer;
+        m_generator->clearWaitingSync();
+    }
+    // Never generate in the caller's (board) thread.
+    if (Core::SingleTimerCall::instance()->enable())
+        Core::SingleTimerCall::singleShot(0, this, "1doBuffer()");
+    else
+        emit requestBuffer();
+    return answer;
+}
+
+bool PrintFlatDataSupplyer::nextDocument()
+{
+    QMutexLocker guard(&m_lock);
+    if (!m_document)
+        return false;
+    Doc::DataUpdateRecorder recorder;
+    m_document->updateData(&recorder, 1, nullptr);
+    if (recorder.status() != 0)
+        return false;
+    if (!m_generator->isEnd())
+        Laser::CmdExecuteWin::executeClearPrintData();
+    m_generator->doInterrupt();
+    if (!m_queue->isEmpty()) {
+        m_consumedCount = 0;
+        m_queue->trimToFirst();
+        m_firstRequestPending = true;
+    }
+    m_generator->reset();
+    const QByteArray piece = generateFirstPiece();
+    if (!piece.isEmpty())
+        m_queue->replaceAll(piece);
+    return true;
+}
+
+bool PrintFlatDataSupplyer::isDocumentSplit() const { return m_generator->isDocumentSplit(); }
+
+} // namespace Print
