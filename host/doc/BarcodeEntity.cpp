@@ -20,7 +20,7 @@ bool BarcodeEntity::rebuild(QString* error)
 {
     m_text = m_content.text();
     m_geometry = Core::PathVariant();
-    m_modules.clear();
+    m_modules = QVector<QBitArray>(); // not clear(): a copy on another thread may share the data
     static const BarcodeGeometry::Type types[] = {BarcodeGeometry::DataMatrix, BarcodeGeometry::QrCode,
                                                   BarcodeGeometry::Code128, BarcodeGeometry::Ean13};
     BarcodeGeometry code;

@@ -14,7 +14,7 @@ bool TextEntity::rebuild(QString* error)
 {
     m_text = m_content.text();
     m_geometry = Core::PathVariant();
-    m_glyphBounds.clear();
+    m_glyphBounds = QVector<QRectF>(); // not clear(): a copy on another thread may share the data
 
     QMutexLocker lock(FontCache::mutex());
     TextLayout layout;

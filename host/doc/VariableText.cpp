@@ -4,6 +4,19 @@
 
 namespace Doc {
 
+QList<VariableSegment> VariableText::segments() const
+{
+    QList<VariableSegment> list;
+    for (const VariableSegment& s : m_segments)
+        list << s;
+    return list;
+}
+
+void VariableText::setSegments(const QList<VariableSegment>& segments)
+{
+    m_segments.assign(segments.begin(), segments.end());
+}
+
 QString VariableText::text(int* status) const
 {
     QString out;
@@ -50,13 +63,13 @@ bool VariableText::setTextData(int index, const QString& text)
         m_segments = {VariableSegment::fixed(text)};
         return true;
     }
-    if (index == 1 && m_segments.isEmpty()) {
-        m_segments << VariableSegment::fixed(text);
+    if (index == 1 && m_segments.empty()) {
+        m_segments.push_back(VariableSegment::fixed(text));
         return true;
     }
-    if (index < 1 || index > m_segments.size())
+    if (index < 1 || index > count())
         return false;
-    VariableSegment& s = m_segments[index - 1];
+    VariableSegment& s = segment(index - 1);
     switch (s.type()) {
     case VariableSegment::Fixed:
         s.setText(text);

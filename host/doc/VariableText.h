@@ -5,21 +5,25 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace Doc {
 
 class DataUpdateRecorder;
 
 // Text content built from segments, evaluated into the current text.
+// The segments are held without implicit sharing, so a copy handed to
+// another thread (a print-side entity copy) shares no mutable state.
 class VariableText
 {
 public:
     VariableText() = default;
-    explicit VariableText(const QList<VariableSegment>& segments) : m_segments(segments) {}
+    explicit VariableText(const QList<VariableSegment>& segments) { setSegments(segments); }
 
-    QList<VariableSegment> segments() const { return m_segments; }
-    void setSegments(const QList<VariableSegment>& segments) { m_segments = segments; }
-    VariableSegment& segment(int index) { return m_segments[index]; }
-    int count() const { return m_segments.size(); }
+    QList<VariableSegment> segments() const;
+    void setSegments(const QList<VariableSegment>& segments);
+    VariableSegment& segment(int index) { return m_segments[static_cast<std::size_t>(index)]; }
+    int count() const { return static_cast<int>(m_segments.size()); }
 
     // Concatenated current text; `status` gets the bits of segments that
     // cannot be made (their text is then empty).
@@ -37,7 +41,7 @@ public:
     bool operator==(const VariableText& other) const { return m_segments == other.m_segments; }
 
 private:
-    QList<VariableSegment> m_segments;
+    std::vector<VariableSegment> m_segments;
 };
 
 } // namespace Doc
