@@ -459,4 +459,5 @@ TEST_F(SimBoardTest, IsTheDefaultBackend)
     Laser::CmdExecuteWin::setBoard(nullptr);
     ASSERT_NE(Laser::CmdExecuteWin::board(), nullptr);
     EXPECT_EQ(Laser::CmdExecuteWin::board()->name(), QStringLiteral("sim"));
+    Laser::CmdExecuteWin::releaseDefaultBoard();
 }
