@@ -6,6 +6,8 @@
 #include "doc/Entity.h"
 #include "doc/Storage.h"
 
+#include <QSet>
+
 namespace Doc {
 
 Document::Document() : m_storage(std::make_unique<Storage>()) {}
@@ -46,7 +48,14 @@ bool Document::doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* record
     DataUpdateRecorder* rec = recorder ? recorder : &local;
     bool ok = true;
     bool changed = false;
+    // A print run with several placements lists each entity once per
+    // placement; the step already counts the placements, so each entity
+    // advances once.
+    QSet<int> done;
     for (int id : ids) {
+        if (done.contains(id))
+            continue;
+        done.insert(id);
         const QSharedPointer<Entity> entity = m_storage->queryEntity(id);
         if (!entity || !entity->hasUpdateData())
             continue;

@@ -41,8 +41,9 @@ public:
     bool isRedoAvailable() const { return false; }
 
     // Advances the variable data of the listed entities (identifiers of the
-    // storage; unknown ones skipped) by `step` marks. Answers false when one
-    // failed (bits in the recorder); later entities are still updated.
+    // storage; unknown ones skipped, repeated ones advanced once) by `step`
+    // marks. Answers false when one failed (bits in the recorder); later
+    // entities are still updated.
     bool doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* recorder, int step, bool* flag);
 
 private:

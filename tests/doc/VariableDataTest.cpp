@@ -92,6 +92,17 @@ TEST(VariableData, PastEndStopsTheNextStartAndIsSaved)
     EXPECT_EQ(again.status(), DataUpdateRecorder::SerialEnd);
 }
 
+TEST(VariableData, RepeatedIdentifiersAdvanceOnce)
+{
+    // Three placements list the entity three times with a step of 3.
+    DocBuilder b;
+    auto text = b.addSerialText(QString(), 1, 1, 100, 0, false);
+    DataUpdateRecorder rec;
+    const int id = text->getID();
+    EXPECT_TRUE(b.document()->doForNextUpdate({id, id, id}, &rec, 3, nullptr));
+    EXPECT_EQ(text->contentText(), QStringLiteral("4"));
+}
+
 TEST(VariableData, UnknownIdentifiersAndFixedEntitiesAreLeftAlone)
 {
     DocBuilder b;
