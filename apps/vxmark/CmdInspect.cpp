@@ -1,5 +1,7 @@
 // vxmark inspect DOC: what a document holds and what would print.
 
+#include "CommandContext.h"
+
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentSummary.h"
@@ -9,22 +11,24 @@
 
 #include <cstdio>
 
-// Arguments after the command name. 0: shown; 1: the document could not be
-// read (the message names the file, the place and the value); 2: usage.
+int cmdInspect(const QStringList& arguments);
+
+// Arguments after the command name. Fails when the document cannot be read
+// (the message names the file, the place and the value).
 int cmdInspect(const QStringList& arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-'))) {
         err << "usage: vxmark inspect DOC\n";
-        return 2;
+        return VxMark::ExitUsage;
     }
     QString error;
     const std::unique_ptr<Doc::Document> document = Doc::DocumentReader::read(arguments.first(), &error);
     if (!document) {
         err << "vxmark inspect: " << error << "\n";
-        return 1;
+        return VxMark::ExitFailure;
     }
     out << Doc::DocumentSummary::describe(*document);
-    return 0;
+    return VxMark::ExitOk;
 }

@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+int cmdInspect(const QStringList& arguments); // CmdInspect.cpp
+
 namespace {
 
 using namespace VxMark;
@@ -33,6 +35,7 @@ struct CommandEntry
 const CommandEntry kCommands[] = {
     {"board", "", "show the board configuration, state and statistics", cmdBoard},
     {"flat", "dump FILE", "list flat print data: header, segments with layers, records", cmdFlat},
+    {"inspect", "DOC", "show what a document holds and what would print", cmdInspect},
 };
 
 const CommandEntry* findCommand(const QString& name)

@@ -104,7 +104,7 @@ QString DocumentSummary::describe(const Document& document)
         out << "  [" << id << "] " << (l->name().isEmpty() ? QStringLiteral("(unnamed)") : quoted(l->name()))
             << (l->closeMark() ? " switched off" : "") << ": marking count " << p.markingCount() << ", speed "
             << num(p.markingSpeed()) << " mm/s, power " << num(p.power()) << " %, frequency " << num(p.frequency())
-            << " kHz, pulse width " << num(p.pulseWidth()) << " us";
+            << " kHz, pulse width " << num(p.pulseWidth()) << " ns";
         const Laser::SlowPowerCtrlData slow = l->slowPowerCtrlData();
         if (slow.slowPowerRiseDist() > 0 || slow.slowPowerFallDist() > 0)
             out << ", slow power rise " << num(slow.slowPowerRiseDist()) << " / fall " << num(slow.slowPowerFallDist()) << " mm";
