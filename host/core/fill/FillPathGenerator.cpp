@@ -210,16 +210,21 @@ void FillPathGenerator::fill(const QVector<QPolygonF>& polygons)
             const double size = std::max(bounds.width(), bounds.height()) + 2.0 * std::max(0.0, -edgeOffset);
             if (size / spacing > kMaxLines)
                 return;
-            const ClipperLib::Paths base = unionEvenOdd(toPaths(contours, scale));
-            // Round joins only appear at concave corners when shrinking; keep
-            // their chords within 1 % of the spacing.
-            ClipperLib::ClipperOffset offset(2.0, std::max(0.25, 0.01 * spacing * scale));
-            offset.AddPaths(base, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-            // Ring k lies half a spacing plus k spacings inside the inset outline.
+            ClipperLib::Paths rings = unionEvenOdd(toPaths(contours, scale));
+            // Ring k lies half a spacing plus k spacings inside the inset
+            // outline. Each ring is the previous one moved in by one spacing:
+            // rings lose detail as they shrink, so later steps get cheaper
+            // than offsetting the full outline again.
             for (int k = 0; k <= kMaxLines; ++k) {
-                const double inset = edgeOffset + spacing * (0.5 + k);
-                ClipperLib::Paths rings;
-                offset.Execute(rings, -inset * scale);
+                const double step = k == 0 ? edgeOffset + 0.5 * spacing : spacing;
+                // Round joins only appear at concave corners when shrinking;
+                // their chords stay within 1 % of the spacing.
+                ClipperLib::ClipperOffset offset(2.0, std::max(0.25, 0.01 * spacing * scale));
+                offset.AddPaths(rings, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+                ClipperLib::Paths next;
+                offset.Execute(next, -step * scale);
+                ClipperLib::CleanPolygons(next, 1.415);
+                rings.swap(next);
                 if (rings.empty())
                     break;
                 for (const ClipperLib::Path& ring : rings) {

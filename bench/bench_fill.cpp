@@ -1,0 +1,121 @@
+// Hatch fill throughput: many small polygons with holes, and one polygon of
+// many vertices. "lines" counts reported fill paths per second.
+#include "core/fill/FillData.h"
+#include "core/fill/FillHandleInterface.h"
+#include "core/fill/FillPathGenerator.h"
+
+#include <QPolygonF>
+#include <QVector>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+class CountingHandler : public Fill::FillHandleInterface
+{
+public:
+    long paths = 0;
+    double sink = 0.0;  // keeps the coordinates observable
+    bool isFillInterrupted() override { return false; }
+    void fillMoveTo(double x, double y) override { sink += x + y; }
+    void fillLineTo(double x, double y) override { sink += x - y; }
+    void fillPathEnd() override { ++paths; }
+};
+
+QPolygonF square(double x, double y, double size)
+{
+    return QPolygonF(QVector<QPointF>{QPointF(x, y), QPointF(x + size, y),
+                                      QPointF(x + size, y + size), QPointF(x, y + size)});
+}
+
+// 2000 frames of 4 mm with a 2 mm hole, on a 50 x 40 grid of 5 mm.
+QVector<QPolygonF> framesWithHoles()
+{
+    QVector<QPolygonF> polys;
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 40; ++j) {
+            polys << square(i * 5.0, j * 5.0, 4.0) << square(i * 5.0 + 1.0, j * 5.0 + 1.0, 2.0);
+        }
+    }
+    return polys;
+}
+
+// A 20000-vertex star of radius 40 to 50 mm: every line crosses many edges.
+QVector<QPolygonF> bigStar()
+{
+    QPolygonF p;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const double r = (i % 2 == 0) ? 50.0 : 40.0;
+        p << QPointF(r * std::cos(a), r * std::sin(a));
+    }
+    return {p};
+}
+
+void runFill(benchmark::State& state, const QVector<QPolygonF>& polys, int loopType, double spacing)
+{
+    Fill::FillData data;
+    data.setEnable(true);
+    data.setSpacing(spacing);
+    data.setRotateAngle(30.0);
+    data.setLoopType(loopType);
+    CountingHandler handler;
+    Fill::FillPathGenerator gen(&handler);
+    gen.setData(data);
+    for (auto _ : state) {
+        gen.fill(polys);
+        benchmark::DoNotOptimize(handler.sink);
+    }
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(handler.paths),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void BM_HatchFramesWithHoles(benchmark::State& state)
+{
+    static const QVector<QPolygonF> polys = framesWithHoles();
+    runFill(state, polys, static_cast<int>(state.range(0)), 0.05);
+}
+BENCHMARK(BM_HatchFramesWithHoles)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_HatchBigStar(benchmark::State& state)
+{
+    static const QVector<QPolygonF> polys = bigStar();
+    runFill(state, polys, static_cast<int>(state.range(0)), 0.05);
+}
+BENCHMARK(BM_HatchBigStar)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// A 20000-vertex outline with 40 smooth waves between radius 40 and 50 mm.
+QVector<QPolygonF> bigWave()
+{
+    QPolygonF p;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const double r = 45.0 + 5.0 * std::sin(40.0 * a);
+        p << QPointF(r * std::cos(a), r * std::sin(a));
+    }
+    return {p};
+}
+
+void BM_HatchBigWave(benchmark::State& state)
+{
+    static const QVector<QPolygonF> polys = bigWave();
+    runFill(state, polys, static_cast<int>(state.range(0)), 0.05);
+}
+BENCHMARK(BM_HatchBigWave)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Contour rings go through polygon offsetting; the spiky star is avoided here
+// because offsetting 10000 needle-thin spikes takes seconds per ring.
+void BM_RingsBigWave(benchmark::State& state)
+{
+    static const QVector<QPolygonF> polys = bigWave();
+    runFill(state, polys, Fill::FillData::ContourRings, 1.0);
+}
+BENCHMARK(BM_RingsBigWave)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
