@@ -473,7 +473,8 @@ FlatReadError SimBoard::lastFormatError() const
 QVector<SimStroke> SimBoard::strokes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strokes;
+    // A deep copy: the board thread goes on appending to its own buffer.
+    return QVector<SimStroke>(m_strokes.begin(), m_strokes.end());
 }
 
 void SimBoard::clearField()

@@ -16,7 +16,8 @@
 
 namespace SimTest {
 
-// Called from the board thread; m_mutex guards its lists.
+// Called from the board thread; m_mutex guards its lists. Readers get deep
+// copies, so no list buffer is shared between the threads.
 class ScriptedHost : public Laser::RequestDocumentListener, public Laser::PrintResultNotifier
 {
 public:
@@ -45,12 +46,12 @@ public:
     QList<Laser::PrintResultData> results() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_results;
+        return QList<Laser::PrintResultData>(m_results.begin(), m_results.end());  // a deep copy
     }
     QList<int> requests() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requests;
+        return QList<int>(m_requests.begin(), m_requests.end());  // a deep copy
     }
     int fed() const
     {
