@@ -759,7 +759,10 @@ void PrintFlatDataGenerator::fillPolygonLists(const QList<Core::PolygonList>& li
     Fill::FillPathGenerator generator(this);
     Fill::FillData data = fillData;
 
-    const double spacing = data.spacing(); // dots
+    // Fill lengths are physical (mm) like the spiral's; the polygons are in
+    // dots, so the fill generator gets the lengths mapped to dots.
+    const Core::DPIPathHandler* dpi = m_document->dpiPathHandler();
+    const double spacing = data.spacing(); // mm
     const int loop = data.loopType();
     if (spacing > 0.0 && spacing < 1.0 && (loop == 0 || loop == 2))
         m_fillRetraceCount = int(std::min(20.0, 1.0 / spacing) * 0.5);
@@ -773,7 +776,10 @@ void PrintFlatDataGenerator::fillPolygonLists(const QList<Core::PolygonList>& li
     for (int k = 0; k < data.repeatCount(); ++k) {
         if (data.autoRotate() && std::fabs(data.autoRotateAngle()) > 0.001)
             data.setRotateAngle(Fill::FillData::formatRotateAngle(data.autoRotateAngle() * k + base));
-        generator.setData(data);
+        Fill::FillData dotData = data;
+        dotData.setSpacing(dpi->mapToDot(data.spacing()));
+        dotData.setEdgeOffset(dpi->mapToDot(data.edgeOffset()));
+        generator.setData(dotData);
         if (!separate && data.overralCalcType() == 1) {
             Core::PolygonList joined;
             for (const Core::PolygonList& list : lists)
