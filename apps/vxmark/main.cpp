@@ -3,6 +3,7 @@
 // the rest of the command line to one command from the table below.
 #include "BoardReport.h"
 #include "Commands.h"
+#include "MarkCommands.h"
 
 #include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
@@ -35,6 +36,8 @@ struct CommandEntry
 const CommandEntry kCommands[] = {
     {"board", "", "show the board configuration, state and statistics", cmdBoard},
     {"flat", "dump FILE", "list flat print data: header, segments with layers, records", cmdFlat},
+    {"mark", "DOC [options]", "mark a document N times on the board (mark --help)", cmdMark},
+    {"preview", "DOC [options]", "the red light over the document (preview --help)", cmdPreview},
     {"inspect", "DOC", "show what a document holds and what would print", cmdInspect},
 };
 

@@ -1,0 +1,58 @@
+#include "CommandLineValues.h"
+
+#include "laser/LaserConfig.h"
+
+namespace VxMark {
+
+bool CommandLineValues::integer(const QCommandLineParser& parser, const QCommandLineOption& option, int min, int max,
+                                int* value, QString* error)
+{
+    if (!parser.isSet(option))
+        return true;
+    const QString text = parser.value(option);
+    bool ok = false;
+    const int parsed = text.toInt(&ok);
+    if (!ok || parsed < min || parsed > max) {
+        *error = QStringLiteral("--%1 wants a whole number from %2 to %3, not '%4'")
+                     .arg(option.names().constFirst())
+                     .arg(min)
+                     .arg(max)
+                     .arg(text);
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool CommandLineValues::number(const QCommandLineParser& parser, const QCommandLineOption& option, double min,
+                               double max, double* value, QString* error)
+{
+    if (!parser.isSet(option))
+        return true;
+    const QString text = parser.value(option);
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (!ok || !(parsed >= min && parsed <= max)) {
+        *error = QStringLiteral("--%1 wants a number from %2 to %3, not '%4'")
+                     .arg(option.names().constFirst())
+                     .arg(min)
+                     .arg(max)
+                     .arg(text);
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool CommandLineValues::applyTimeFactor(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                        QString* error)
+{
+    double factor = Laser::LaserConfig::instance()->timeFactor();
+    if (!number(parser, option, 0.0, 1000.0, &factor, error))
+        return false;
+    if (parser.isSet(option))
+        Laser::LaserConfig::instance()->setTimeFactor(factor);
+    return true;
+}
+
+} // namespace VxMark

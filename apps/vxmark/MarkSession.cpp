@@ -1,0 +1,165 @@
+#include "MarkSession.h"
+
+#include "InterruptSignal.h"
+#include "MarkProgress.h"
+#include "PrintStack.h"
+
+#include "laser/sim/SimBoard.h"
+#include "print/result/PrintResultManager.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStringList>
+
+namespace VxMark {
+
+namespace {
+
+// The controller reports a refusal 20 ms after it happened; this is how long
+// a failed start or a stop from inside waits for that report, ms.
+const int kErrorReportWaitMs = 200;
+// Redraw period of the terminal progress line, ms.
+const int kRefreshMs = 200;
+// How long the final stop may take (it retries while a mark update holds the lock), ms.
+const int kStopWaitMs = 3000;
+
+} // namespace
+
+MarkSession::MarkSession(int count, MarkProgress* progress, InterruptSignal* interrupt)
+    : m_count(count)
+    , m_progress(progress)
+    , m_interrupt(interrupt)
+{
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    terminal->addPrintErrListener(this);
+    terminal->addPrintContentListener(this);
+    terminal->addPrintStatusListener(this);
+    // After the controller's own counter listener, so that a mark's update is
+    // done when it is counted here.
+    Print::PrintResultManager::instance()->addPrintCounterListener(this);
+
+    connect(&m_trigger, &QTimer::timeout, this, [] {
+        if (Laser::Sim::SimBoard* board = PrintStack::simBoard())
+            board->trigger();
+    });
+    connect(&m_refresh, &QTimer::timeout, this, [this] { m_progress->refresh(); });
+    m_grace.setSingleShot(true);
+    connect(&m_grace, &QTimer::timeout, this, [this] { end(m_error != Print::PrintErr::NoErr ? Refused : Stopped); });
+    if (m_interrupt)
+        connect(m_interrupt, &InterruptSignal::raised, this, [this] { end(Interrupted); });
+}
+
+MarkSession::~MarkSession()
+{
+    Print::PrintResultManager::instance()->removePrintCounterListener(this);
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    terminal->removePrintStatusListener(this);
+    terminal->removePrintContentListener(this);
+    terminal->removePrintErrListener(this);
+}
+
+MarkSession::Outcome MarkSession::run()
+{
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    QEventLoop loop;
+    m_loop = &loop;
+    m_progress->start();
+    if (!terminal->startPrint()) {
+        // The reason arrives at updatePrintErrListener shortly; a start that
+        // fails without a code (busy, laser alarm) ends after the wait.
+        m_grace.start(kErrorReportWaitMs);
+        if (!m_ended)
+            loop.exec();
+        m_loop = nullptr;
+        m_progress->finish();
+        return Refused;
+    }
+    if (m_triggerEveryMs > 0)
+        m_trigger.start(m_triggerEveryMs);
+    m_refresh.start(kRefreshMs);
+    if (!m_ended)
+        loop.exec();
+    m_loop = nullptr;
+    m_trigger.stop();
+    m_refresh.stop();
+    m_grace.stop();
+
+    if (terminal->printStatus() == Print::PrintStatus::Printing) {
+        terminal->stopPrint();
+        m_stopFailed = !waitForIdle(kStopWaitMs);
+    }
+    m_progress->finish();
+    return m_outcome;
+}
+
+void MarkSession::end(Outcome outcome)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_outcome = outcome;
+    if (m_loop)
+        m_loop->quit();
+}
+
+bool MarkSession::waitForIdle(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (Print::PrintTerminal::instance()->printStatus() != Print::PrintStatus::Printing || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return Print::PrintTerminal::instance()->printStatus() != Print::PrintStatus::Printing;
+}
+
+void MarkSession::updatePrintErrListener(Print::PrintErr::Err err, const QString& text)
+{
+    if (m_ended || err == Print::PrintErr::NoErr)
+        return;
+    if (m_error == Print::PrintErr::NoErr) {
+        m_error = err;
+        m_errorText = text;
+    }
+    end(Refused);
+}
+
+void MarkSession::updatePrintCounterListener(int count)
+{
+    if (m_ended || count < 1)
+        return;
+    m_done += count;
+    m_progress->markDone(m_done, m_lastContents);
+    m_lastContents.clear();
+    if (m_count > 0 && m_done >= m_count)
+        end(Finished);
+}
+
+void MarkSession::updatePrintContentListener(const QList<QPair<int, QVariant>>& contents)
+{
+    QStringList texts;
+    for (const QPair<int, QVariant>& content : contents) {
+        const QString text = content.second.toString();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    m_lastContents = texts.join(QStringLiteral(" | "));
+}
+
+void MarkSession::updatePrintStatusListener(Print::PrintStatus::Status status)
+{
+    if (status == Print::PrintStatus::Printing) {
+        m_printing = true;
+    } else if (status == Print::PrintStatus::Idle && m_printing && !m_ended && !m_grace.isActive()) {
+        // Stopped from inside (stop key, forbid input, failed update): an
+        // error report may follow.
+        m_grace.start(kErrorReportWaitMs);
+    }
+}
+
+} // namespace VxMark

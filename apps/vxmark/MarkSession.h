@@ -1,0 +1,87 @@
+#pragma once
+// One print job on a started PrintStack: starts the print on the active
+// document, follows the controller's counter, content, status and error
+// reports until the wanted number of marks is done, a refusal, a stop from
+// outside (stop key, forbid input) or an interruption, then stops the print.
+//
+// Main thread only: the result manager delivers counts in the main thread,
+// errors and status changes come from the controller's main-thread timers,
+// so no member needs a lock.
+#include "print/terminal/PrintContentListener.h"
+#include "print/terminal/PrintCounterListener.h"
+#include "print/terminal/PrintErr.h"
+#include "print/terminal/PrintErrListener.h"
+#include "print/terminal/PrintStatusListener.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QEventLoop;
+
+namespace VxMark {
+
+class InterruptSignal;
+class MarkProgress;
+
+class MarkSession : public QObject,
+                    public Print::PrintErrListener,
+                    public Print::PrintCounterListener,
+                    public Print::PrintContentListener,
+                    public Print::PrintStatusListener
+{
+    Q_OBJECT
+
+public:
+    enum Outcome {
+        Finished,     //!< the wanted marks are done
+        Refused,      //!< the print module reported an error (error() tells which)
+        Stopped,      //!< the run ended from outside before the marks were done
+        Interrupted   //!< Ctrl+C
+    };
+
+    //! count 0: marks until stopped. progress and interrupt are not owned.
+    MarkSession(int count, MarkProgress* progress, InterruptSignal* interrupt);
+    ~MarkSession() override;
+
+    //! A trigger pulse into the simulated board every ms milliseconds (0: none).
+    void setTriggerEveryMs(int ms) { m_triggerEveryMs = ms; }
+
+    //! Starts, runs the event loop until the run ends, stops the print.
+    Outcome run();
+
+    int marksDone() const { return m_done; }
+    //! The first error reported (NoErr when none), with its text.
+    Print::PrintErr::Err error() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+    //! The stop at the end was refused; the board may still be marking.
+    bool stopFailed() const { return m_stopFailed; }
+
+    void updatePrintErrListener(Print::PrintErr::Err err, const QString& text) override;
+    void updatePrintCounterListener(int count) override;
+    void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) override;
+    void updatePrintStatusListener(Print::PrintStatus::Status status) override;
+
+private:
+    void end(Outcome outcome);
+    bool waitForIdle(int timeoutMs);
+
+    int m_count;
+    MarkProgress* m_progress;
+    InterruptSignal* m_interrupt;
+    int m_triggerEveryMs = 0;        //!< ms between trigger pulses, 0 = none
+    int m_done = 0;
+    QString m_lastContents;          //!< texts of the mark just made
+    Print::PrintErr::Err m_error = Print::PrintErr::NoErr;
+    QString m_errorText;
+    bool m_printing = false;         //!< the controller reported Printing
+    bool m_ended = false;
+    bool m_stopFailed = false;
+    Outcome m_outcome = Finished;
+    QEventLoop* m_loop = nullptr;    //!< the loop of run(), while it runs
+    QTimer m_trigger;
+    QTimer m_refresh;
+    QTimer m_grace;                  //!< waits for the error report of a stop from inside
+};
+
+} // namespace VxMark

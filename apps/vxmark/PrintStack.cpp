@@ -1,0 +1,57 @@
+#include "PrintStack.h"
+
+#include "app/Application.h"
+#include "core/Settings.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/LaserConfig.h"
+#include "laser/sim/SimBoard.h"
+#include "print/history/HistoryRecordManager.h"
+#include "print/result/PrintResultManager.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QFileInfo>
+
+namespace VxMark {
+
+PrintStack::PrintStack()
+{
+    // The region check of the start sequence reads the field size from here.
+    Core::Settings::instance()->setRunValue("LenRegion", Laser::LaserConfig::instance()->laserCalibParams().region());
+    App::Application::init();
+    Print::PrintResultManager::init();
+    Print::PrintTerminal::init();
+    Print::HistoryRecordManager::init();
+    // The board follows the configured time factor, also when it was made
+    // before an override.
+    if (Laser::Sim::SimBoard* board = simBoard())
+        board->setTimeFactor(Laser::LaserConfig::instance()->timeFactor());
+}
+
+PrintStack::~PrintStack()
+{
+    Print::HistoryRecordManager::destruct();
+    Print::PrintTerminal::destruct();
+    Print::PrintResultManager::destruct();
+    Laser::CmdExecuteWin::releaseDefaultBoard();
+    App::Application::destruct();
+}
+
+Doc::Document* PrintStack::openDocument(const QString& path, QString* error)
+{
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("no such document: %1").arg(path);
+        return nullptr;
+    }
+    App::Application& application = App::Application::instance();
+    Doc::Document* document = application.openDocument(path);
+    if (!document)
+        *error = application.lastError();
+    return document;
+}
+
+Laser::Sim::SimBoard* PrintStack::simBoard()
+{
+    return dynamic_cast<Laser::Sim::SimBoard*>(Laser::CmdExecuteWin::board());
+}
+
+} // namespace VxMark
