@@ -23,7 +23,9 @@ QVector<ScanRun> scanRuns(int width, Pixel pixel)
                 runs.append(run);
                 open = false;
             }
-        } else if (power != previousPower) {
+        } else if (!open || power != previousPower) {
+            // A marked pixel after a blank one always opens a run, even when
+            // its power equals the blank pixel's (faint pixels are kept).
             if (open) {
                 run.end = x;
                 runs.append(run);

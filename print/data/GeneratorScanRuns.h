@@ -18,9 +18,8 @@ struct ScanRun {
 };
 
 //! Runs of an 8-bit grey row (0 black .. 255 white). A pixel whose darkness
-//! (255 - value) is at or below `ignore` is blank. A new run starts where the
-//! power changes; a pixel whose power equals the previous pixel's (blank or
-//! not) opens no run.
+//! (255 - value) is at or below `ignore` is blank. A new run starts at the
+//! first marked pixel after a blank one and wherever the power changes.
 QVector<ScanRun> grayScanRuns(const unsigned char* line, int width, int maxPower, int ignore);
 
 //! Runs of row `row` of one-bit data (most significant bit first). Bit 1
