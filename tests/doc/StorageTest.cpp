@@ -1,6 +1,7 @@
 #include "DocBuilder.h"
 
 #include "doc/DocObject.h"
+#include "doc/EntityDataConnector.h"
 #include "doc/Storage.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +94,40 @@ TEST(Storage, DocObjectIsSharedAndKnowsItsStorage)
     ASSERT_FALSE(o.isNull());
     EXPECT_EQ(o, s->queryDocObjectDirect());
     EXPECT_EQ(o->storage(), s);
+}
+
+TEST(Storage, ConnectorFindsEntitiesOfItsCollection)
+{
+    DocBuilder b;
+    auto a = b.addSquare(0, 0, 1);
+    a->setName(QStringLiteral("A"));
+    auto c = b.addSquare(0, 0, 1);
+    c->setName(QStringLiteral("C"));
+    Storage* s = b.document()->storage();
+    // Every entity added gets the storage's connector.
+    ASSERT_EQ(a->dataConnector(), s->dataConnector());
+    EXPECT_EQ(s->dataConnector()->entityByName(QStringLiteral("C")), c.data());
+    EXPECT_EQ(s->dataConnector()->entityByName(QStringLiteral("c")), nullptr);
+    EXPECT_EQ(s->dataConnector()->entity(a->getID()), a.data());
+    EXPECT_EQ(s->dataConnector()->entityIDs(), s->queryInfiniteDrawEntities());
+    EntityDataConnector none(nullptr);
+    EXPECT_TRUE(none.entityIDs().isEmpty());
+    EXPECT_EQ(none.entity(a->getID()), nullptr);
+}
+
+TEST(Storage, LayersKeepTheirOrder)
+{
+    DocBuilder b;
+    const int l1 = b.addLayer(QStringLiteral("one"));
+    const int l2 = b.addLayer(QStringLiteral("two"), true);
+    Storage* s = b.document()->storage();
+    EXPECT_EQ(s->queryInfiniteDrawLayers(), QList<int>({l1, l2}));
+    EXPECT_EQ(s->queryLayerByName(QStringLiteral("two"))->getID(), l2);
+    EXPECT_TRUE(s->queryLayer(l2)->closeMark());
+    std::unique_ptr<Layer> copy(s->queryLayer(l2)->clone());
+    EXPECT_EQ(copy->getID(), l2);
+    EXPECT_TRUE(copy->closeMark());
+    EXPECT_TRUE(s->removeLayer(l1));
+    EXPECT_FALSE(s->removeLayer(l1));
+    EXPECT_EQ(s->queryInfiniteDrawLayers(), QList<int>({l2}));
 }
