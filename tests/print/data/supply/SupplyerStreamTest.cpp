@@ -105,8 +105,9 @@ TEST_P(SupplyerStreamTest, MarksWhatASinglePieceMarks)
         EXPECT_TRUE(sameStrokes(marked.mid(copy * single.size(), single.size()), single)) << "copy " << copy;
     EXPECT_EQ(sim.statistics().formatErrors, 0);
     EXPECT_GT(sim.statistics().piecesAccepted, kCopies);
-    // Each copy advanced the variable data once (the flat buffer kind may run ahead).
-    EXPECT_GE(probe->updates.load(), kCopies - 1);
+    // Each further copy advanced the data of all eight squares (the flat
+    // buffer kind may have run ahead).
+    EXPECT_GE(probe->updates.load(), (kCopies - 1) * 8);
 }
 
 const StreamCase kStreamCases[] = {
