@@ -172,28 +172,20 @@ void PrintFlatDataGenerator::run()
     m_pieceReady->wakeAll();
 }
 
-QList<QList<Doc::Entity*>> PrintFlatDataGenerator::layerEntityGroups() const
-{
-    QList<QList<Doc::Entity*>> groups;
-    int previous = Core::Object::INVALID_ID;
-    for (Doc::Entity* entity : m_document->entities()) {
-        if (!entity)
-            continue;
-        if (groups.isEmpty() || entity->layerID() != previous)
-            groups.append(QList<Doc::Entity*>());
-        groups.last().append(entity);
-        previous = entity->layerID();
-    }
-    return groups;
-}
-
 void PrintFlatDataGenerator::generateDocument()
 {
-    for (const QList<Doc::Entity*>& group : layerEntityGroups()) {
-        m_currentLayer = m_document->layer(group.first()->layerID());
+    // Layer groups are runs of adjacent entities on one layer; they are
+    // found while walking, so the first piece does not wait for a scan of
+    // the whole document.
+    const QList<Doc::Entity*> entities = m_document->entities();
+    int begin = 0;
+    while (begin < entities.size()) {
+        m_currentLayer = m_document->layer(entities.at(begin)->layerID());
         // The print document only admits entities whose layer it copied.
-        if (!m_currentLayer)
+        if (!m_currentLayer) {
+            begin = groupEnd(entities, begin);
             continue;
+        }
         const Laser::MarkParams params = m_currentLayer->markParams();
         m_markingCount = params.markingCount();
         // The generator repeats the marking itself: the board marks each
@@ -203,7 +195,7 @@ void PrintFlatDataGenerator::generateDocument()
         m_currentLayer->setMarkParams(once);
         m_markParamsStack.push_back(once);
 
-        printEntities(group, m_markingCount, once.markingCountTotalCalc());
+        begin = printEntities(entities, begin, m_markingCount, once.markingCountTotalCalc());
         if (m_builder.hasRecords())
             closeSegment(once);
 
@@ -218,6 +210,15 @@ void PrintFlatDataGenerator::generateDocument()
     m_currentEntity = nullptr;
 }
 
+int PrintFlatDataGenerator::groupEnd(const QList<Doc::Entity*>& entities, int begin)
+{
+    const int layerID = entities.at(begin)->layerID();
+    int end = begin + 1;
+    while (end < entities.size() && entities.at(end)->layerID() == layerID)
+        ++end;
+    return end;
+}
+
 void PrintFlatDataGenerator::printEntity(Doc::Entity* entity)
 {
     if (m_interrupted.load())
@@ -227,25 +228,32 @@ void PrintFlatDataGenerator::printEntity(Doc::Entity* entity)
         handler->print(this);
 }
 
-void PrintFlatDataGenerator::printEntities(const QList<Doc::Entity*>& group, int count, bool wholeGroup)
+int PrintFlatDataGenerator::printEntities(const QList<Doc::Entity*>& entities, int begin, int count,
+                                          bool wholeGroup)
 {
-    if (group.isEmpty() || count < 1)
-        return;
-    if (!wholeGroup) {
-        for (Doc::Entity* entity : group) {
-            syncBeforeEntity(entity);
-            for (int i = 0; i < count; ++i)
-                printEntity(entity);
+    if (count < 1 || !wholeGroup) {
+        const int layerID = entities.at(begin)->layerID();
+        int i = begin;
+        for (; i < entities.size() && entities.at(i)->layerID() == layerID; ++i) {
+            if (count < 1)
+                continue;
+            if (m_interrupted.load())
+                return groupEnd(entities, begin);
+            syncBeforeEntity(entities.at(i));
+            for (int k = 0; k < count; ++k)
+                printEntity(entities.at(i));
         }
-        return;
+        return i;
     }
+    const int end = groupEnd(entities, begin);
     for (int pass = 0; pass < count; ++pass) {
-        for (Doc::Entity* entity : group) {
+        for (int i = begin; i < end; ++i) {
             if (pass == 0)
-                syncBeforeEntity(entity);
-            printEntity(entity);
+                syncBeforeEntity(entities.at(i));
+            printEntity(entities.at(i));
         }
     }
+    return end;
 }
 
 void PrintFlatDataGenerator::syncBeforeEntity(Doc::Entity* entity)

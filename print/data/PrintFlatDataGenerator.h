@@ -117,8 +117,12 @@ protected:
 private:
     // Document walk and hand-over.
     void generateDocument();
-    QList<QList<Doc::Entity*>> layerEntityGroups() const;
-    void printEntities(const QList<Doc::Entity*>& group, int count, bool wholeGroup);
+    //! Index after the layer group that starts at `begin`.
+    static int groupEnd(const QList<Doc::Entity*>& entities, int begin);
+    //! Prints the layer group starting at `begin` `count` times (entity by
+    //! entity, or the whole group per pass) and answers where the next
+    //! group starts.
+    int printEntities(const QList<Doc::Entity*>& entities, int begin, int count, bool wholeGroup);
     void printEntity(Doc::Entity* entity);
     void syncBeforeEntity(Doc::Entity* entity);
     void flushPiece();
