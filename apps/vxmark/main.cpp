@@ -19,6 +19,7 @@
 #include <cstdio>
 
 int cmdInspect(const QStringList& arguments); // CmdInspect.cpp
+int cmdEncode(const QStringList& arguments);  // CmdEncode.cpp
 
 namespace {
 
@@ -39,6 +40,7 @@ const CommandEntry kCommands[] = {
     {"mark", "DOC [options]", "mark a document N times on the board (mark --help)", cmdMark},
     {"preview", "DOC [options]", "the red light over the document (preview --help)", cmdPreview},
     {"inspect", "DOC", "show what a document holds and what would print", cmdInspect},
+    {"encode", "DOC --out DIR", "write the pieces a print run would send, one file each", cmdEncode},
 };
 
 const CommandEntry* findCommand(const QString& name)
