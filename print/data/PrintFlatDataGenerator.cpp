@@ -69,8 +69,7 @@ PrintFlatDataGenerator::~PrintFlatDataGenerator()
         }
     }
     m_continueGenerate->wakeAll();
-    if (isRunning())
-        wait();
+    waitForRunEnd();
     delete m_pieceReady;
     delete m_continueGenerate;
 }
@@ -97,6 +96,7 @@ void PrintFlatDataGenerator::reset()
     m_piece.clear();
     if (!m_supplierHoldsBaton) {
         m_baton.lock();
+        batonFence();
         m_supplierHoldsBaton = true;
     }
 }
@@ -115,15 +115,21 @@ void PrintFlatDataGenerator::startGenerate(PrintDocument* document)
                 "PrintFlatDataGenerator::startGenerate:: generation still running.");
             return;
         }
-        wait(); // past its walk, only ending
+        waitForRunEnd(); // past its walk, only ending
     }
     m_document = document;
     m_documentSplit.store(false);
     m_cutInsidePath = false;
     m_threadActive = true;
+    m_runEnded.store(false);
     // Where the system refuses real-time scheduling the thread is created
     // with the inherited scheduling instead.
     start(QThread::TimeCriticalPriority);
+    if (!isRunning() && !isFinished()) {
+        // No thread could be created: nothing will hand anything over.
+        m_threadActive = false;
+        m_runEnded.store(true);
+    }
 }
 
 void PrintFlatDataGenerator::continueAndWait()
@@ -133,8 +139,11 @@ void PrintFlatDataGenerator::continueAndWait()
     const quint64 seen = m_handOvers;
     ++m_resumes;
     m_continueGenerate->wakeAll();
-    while (m_threadActive && m_handOvers == seen)
+    while (m_threadActive && m_handOvers == seen) {
+        batonFence();
         m_pieceReady->wait(&m_baton);
+        batonFence();
+    }
 }
 
 void PrintFlatDataGenerator::doInterrupt()
@@ -146,10 +155,16 @@ void PrintFlatDataGenerator::doInterrupt()
     if (m_supplierHoldsBaton) {
         ++m_resumes;
         m_supplierHoldsBaton = false;
+        batonFence();
         m_baton.unlock();
     }
     m_continueGenerate->wakeAll();
-    while (isRunning())
+    waitForRunEnd();
+}
+
+void PrintFlatDataGenerator::waitForRunEnd()
+{
+    while (isRunning() || !m_runEnded.load(std::memory_order_acquire))
         QThread::msleep(5);
 }
 
@@ -165,11 +180,17 @@ QByteArray PrintFlatDataGenerator::pieceData() const
 void PrintFlatDataGenerator::run()
 {
     m_baton.lock();
+    batonFence();
     if (!m_isEnd.load() && m_document)
         generateDocument();
     m_threadActive = false;
+    QWaitCondition* pieceReady = m_pieceReady;
+    batonFence();
     m_baton.unlock();
-    m_pieceReady->wakeAll();
+    pieceReady->wakeAll();
+    // Last touch of this object by the thread: whoever sees it may reuse
+    // or delete the generator.
+    m_runEnded.store(true, std::memory_order_release);
 }
 
 void PrintFlatDataGenerator::generateDocument()
@@ -285,8 +306,11 @@ void PrintFlatDataGenerator::handOver()
     const quint64 seen = m_resumes;
     ++m_handOvers;
     m_pieceReady->wakeAll();
-    while (m_resumes == seen)
+    while (m_resumes == seen) {
+        batonFence();
         m_continueGenerate->wait(&m_baton);
+        batonFence();
+    }
 }
 
 void PrintFlatDataGenerator::flushPiece()

@@ -164,6 +164,13 @@ private:
 
     const Laser::MarkParams& topMarkParams() const;
 
+    //! Marks each hand-over of the baton (taken or given up) with an
+    //! acquire-release step on one atomic, so that the order the mutex
+    //! gives is also visible to thread checkers that cannot see inside it.
+    void batonFence() { m_batonFence.fetch_add(1, std::memory_order_acq_rel); }
+    //! Returns once run() has made its last access to this object.
+    void waitForRunEnd();
+
     // ---- Baton and hand-over (both sides) ----
     QMutex m_baton;                         //!< held by whichever side works on the buffers
     QWaitCondition* m_pieceReady;           //!< owned; generator -> supplier: piece ready or done
@@ -172,6 +179,8 @@ private:
     quint64 m_resumes = 0;                  //!< baton; counts requests to go on (wait predicate)
     bool m_threadActive = false;            //!< baton; run() has not yet finished its walk
     bool m_supplierHoldsBaton = false;      //!< supplier thread only
+    std::atomic<unsigned> m_batonFence{0};  //!< see batonFence()
+    std::atomic<bool> m_runEnded{true};     //!< run() is over (or was never started)
 
     // ---- Flags also read without the baton ----
     std::atomic<bool> m_isEnd{false};

@@ -300,7 +300,7 @@ TEST_F(GeneratorFillTest, SpiralReplacesAnOutline)
 TEST_F(GeneratorFillTest, SpiralReplacesFillLines)
 {
     const int layer = gdoc.addLayer();
-    addFilled(squares(1), {Doc::FillMarkData(hatch(0.2), {})});
+    addFilled(squares(1), {Doc::FillMarkData(hatch(1.0), {})});
     double plainLongest = 0.0;
     for (const QLineF& m : markMoves(generate().content()))
         plainLongest = std::max(plainLongest, m.length());
