@@ -199,7 +199,8 @@ int cmdMark(const QStringList& arguments)
         board->resetStatistics();
     }
     out << "marking " << QDir::toNativeSeparators(path) << ": "
-        << (count > 0 ? QString::number(count) : QStringLiteral("unlimited")) << " marks, start mode " << runStartMode
+        << (count > 0 ? QString::number(count) : QStringLiteral("unlimited")) << (count == 1 ? " mark" : " marks")
+        << ", start mode " << runStartMode
         << "\n";
     if (runStartMode == 1 && triggerEveryMs == 0)
         out << "waiting for a trigger before each mark (--trigger-every MS sends them); Ctrl+C stops\n";
@@ -222,13 +223,16 @@ int cmdMark(const QStringList& arguments)
             err << "vxmark: the document was not saved: " << saveError << "\n";
     }
 
-    out << "summary: " << session.marksDone() << (count > 0 ? QStringLiteral(" of %1").arg(count) : QString())
-        << " marks in " << seconds(elapsedMs) << "\n";
-    if (board) {
-        const Laser::Sim::SimBoardStatistics stats = board->statistics();
-        out << "  board waited for data: " << seconds(stats.starvedMs) << "\n"
-            << "  pieces sent: " << (stats.piecesAccepted + stats.piecesRefused) << " (refused " << stats.piecesRefused
-            << "), format errors: " << stats.formatErrors << "\n";
+    if (session.started()) {
+        out << "summary: " << session.marksDone() << (count > 0 ? QStringLiteral(" of %1").arg(count) : QString())
+            << (session.marksDone() == 1 && count <= 1 ? " mark" : " marks") << " in " << seconds(elapsedMs) << "\n";
+        if (board) {
+            const Laser::Sim::SimBoardStatistics stats = board->statistics();
+            out << "  board marking time (motion model): " << seconds(stats.modelTimeMs) << "\n"
+                << "  board waited for data: " << seconds(stats.starvedMs) << "\n"
+                << "  pieces sent: " << (stats.piecesAccepted + stats.piecesRefused) << " (refused "
+                << stats.piecesRefused << "), format errors: " << stats.formatErrors << "\n";
+        }
     }
     bool rendered = true;
     if (!renderPath.isEmpty()) {

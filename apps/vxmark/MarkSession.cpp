@@ -75,6 +75,7 @@ MarkSession::Outcome MarkSession::run()
         m_progress->finish();
         return Refused;
     }
+    m_started = true;
     if (m_triggerEveryMs > 0)
         m_trigger.start(m_triggerEveryMs);
     m_refresh.start(kRefreshMs);

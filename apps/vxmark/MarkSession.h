@@ -50,6 +50,8 @@ public:
     //! Starts, runs the event loop until the run ends, stops the print.
     Outcome run();
 
+    //! The controller accepted the start.
+    bool started() const { return m_started; }
     int marksDone() const { return m_done; }
     //! The first error reported (NoErr when none), with its text.
     Print::PrintErr::Err error() const { return m_error; }
@@ -74,6 +76,7 @@ private:
     QString m_lastContents;          //!< texts of the mark just made
     Print::PrintErr::Err m_error = Print::PrintErr::NoErr;
     QString m_errorText;
+    bool m_started = false;
     bool m_printing = false;         //!< the controller reported Printing
     bool m_ended = false;
     bool m_stopFailed = false;

@@ -1,0 +1,366 @@
+// vxmark mark and vxmark preview run as a user runs them, on the simulated
+// board: marks with advancing serials saved in the document, refusals with
+// their code and meaning, a clean stop on Ctrl+C, and the red light rendered.
+#include "print/terminal/PrintErr.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+// The program beside this test binary (<build>/apps/vxmark/vxmark), or $VX_VXMARK.
+QString programPath()
+{
+    const QString env = qEnvironmentVariable("VX_VXMARK");
+    if (!env.isEmpty())
+        return env;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/vxmark/vxmark"));
+}
+
+QString examplePath(const char* name)
+{
+    return QDir(qEnvironmentVariable("VX_SOURCE_DIR")).filePath(QStringLiteral("examples/") + QLatin1String(name));
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The serial segment of the plate's text (entity 1) or code (entity 2).
+QJsonObject serialSegment(const QJsonObject& document, int entity)
+{
+    return document.value(QStringLiteral("entities")).toArray().at(entity).toObject().value(QStringLiteral("segments")).toArray().at(1).toObject();
+}
+
+int serialCurrent(const QJsonObject& document, int entity)
+{
+    return serialSegment(document, entity).value(QStringLiteral("current")).toInt(-1);
+}
+
+struct PixelCount
+{
+    int red = 0;
+    int dark = 0;
+};
+
+PixelCount countPixels(const QString& path)
+{
+    PixelCount count;
+    const QImage image(path);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++count.red;
+            else if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                ++count.dark;
+        }
+    }
+    return count;
+}
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class MarkCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QFileInfo::exists(programPath())) << "build the vxmark target first: " << programPath().toStdString();
+        ASSERT_TRUE(QFile::copy(examplePath("plate.vxdoc"), plate())) << examplePath("plate.vxdoc").toStdString();
+        QFile::setPermissions(plate(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    QString plate() const { return home.filePath(QStringLiteral("plate.vxdoc")); }
+
+    void startProgram(QProcess& process, const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VX_HOME"));
+        process.setProcessEnvironment(env);
+        process.start(programPath(), QStringList{QStringLiteral("--home"), home.path()} + args);
+    }
+
+    static ProgramRun finish(QProcess& process)
+    {
+        ProgramRun r;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "vxmark did not finish";
+            return r;
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out += QString::fromUtf8(process.readAllStandardOutput());
+        r.err += QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+
+    ProgramRun run(const QStringList& args)
+    {
+        QProcess process;
+        startProgram(process, args);
+        return finish(process);
+    }
+
+    //! Rewrites the plate: edit changes the parsed JSON.
+    void editPlate(const std::function<void(QJsonObject&)>& edit)
+    {
+        QJsonObject json = readJson(plate());
+        edit(json);
+        QFile file(plate());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(json).toJson());
+    }
+
+    QTemporaryDir home;
+};
+
+// --- twenty marks ------------------------------------------------------------
+
+struct MarkRunCase
+{
+    const char* name;
+    QStringList args; //!< after "mark PLATE --count 20"
+};
+
+class MarkRunTest : public MarkCommandTest, public ::testing::WithParamInterface<MarkRunCase>
+{
+};
+
+TEST_P(MarkRunTest, TwentyMarksAdvanceTheSavedSerialByTwenty)
+{
+    const QJsonObject before = readJson(plate());
+    const QString png = home.filePath(QStringLiteral("out/plate.png"));
+    const ProgramRun r = run(QStringList{QStringLiteral("mark"), plate(), QStringLiteral("--count"), QStringLiteral("20"),
+                                         QStringLiteral("--render"), png}
+                             + GetParam().args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+
+    // Each mark's contents on its own line, first and last included.
+    for (const char* line : {"mark 1: SN 0001 | SN0001\n", "mark 20: SN 0020 | SN0020\n"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " missing in\n" << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QLatin1String("mark 21"))) << r.out.toStdString();
+    for (const char* line : {"marks 20/20  elapsed ", "summary: 20 of 20 marks in ", "board waited for data: ",
+                             "pieces sent: 20 (refused 0), format errors: 0"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " missing in\n" << r.out.toStdString();
+
+    // Saved with the serial of the next mark; the run's overrides are not.
+    const QJsonObject after = readJson(plate());
+    EXPECT_EQ(serialCurrent(after, 1), serialCurrent(before, 1) + 20);
+    EXPECT_EQ(serialCurrent(after, 2), serialCurrent(before, 2) + 20);
+    EXPECT_EQ(after.value(QStringLiteral("document")), before.value(QStringLiteral("document")));
+
+    const PixelCount pixels = countPixels(png);
+    EXPECT_GT(pixels.dark, 500) << "nothing marked in " << png.toStdString();
+    EXPECT_EQ(pixels.red, 0);
+}
+
+const MarkRunCase kMarkRunCases[] = {
+    // The document's start mode 0: the board marks each copy as it arrives.
+    // A small time factor: the first mark must not finish before the
+    // controller has set its status (see the report of this command).
+    {"documentStartMode", {"--time-factor", "0.02"}},
+    // Start mode 1 for this run only: each mark waits for an injected trigger.
+    {"triggeredStartMode", {"--start-mode", "1", "--trigger-every", "1", "--time-factor", "0"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mark, MarkRunTest, ::testing::ValuesIn(kMarkRunCases),
+                         [](const ::testing::TestParamInfo<MarkRunCase>& row) { return row.param.name; });
+
+// --- refusals and bad input --------------------------------------------------
+
+enum class Plate { Good, AllLayersClosed, SerialAtItsEnd };
+
+struct RefusalCase
+{
+    const char* name;
+    Plate plate;
+    QStringList args;     //!< PLATE, HOME and SOURCE stand for the plate, the home and the sources
+    int exitCode;
+    QStringList err;      //!< fragments expected on stderr
+    QStringList out;      //!< fragments expected on stdout
+};
+
+class MarkRefusalTest : public MarkCommandTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+QString meaning(Print::PrintErr::Err err)
+{
+    return QStringLiteral("vxmark: %1 (code %2)\n").arg(QLatin1String(Print::PrintErr::describe(err))).arg(int(err));
+}
+
+TEST_P(MarkRefusalTest, EndsWithTheReasonAndAnExitCode)
+{
+    const RefusalCase& c = GetParam();
+    if (c.plate == Plate::AllLayersClosed) {
+        editPlate([](QJsonObject& json) {
+            QJsonArray layers = json.value(QStringLiteral("layers")).toArray();
+            for (int i = 0; i < layers.size(); ++i) {
+                QJsonObject layer = layers.at(i).toObject();
+                layer.insert(QStringLiteral("closeMark"), true);
+                layers.replace(i, layer);
+            }
+            json.insert(QStringLiteral("layers"), layers);
+        });
+    } else if (c.plate == Plate::SerialAtItsEnd) {
+        editPlate([](QJsonObject& json) {
+            QJsonArray entities = json.value(QStringLiteral("entities")).toArray();
+            for (int e : {1, 2}) {
+                QJsonObject entity = entities.at(e).toObject();
+                QJsonArray segments = entity.value(QStringLiteral("segments")).toArray();
+                QJsonObject serial = segments.at(1).toObject();
+                serial.insert(QStringLiteral("current"), serial.value(QStringLiteral("end")));
+                segments.replace(1, serial);
+                entity.insert(QStringLiteral("segments"), segments);
+                entities.replace(e, entity);
+            }
+            json.insert(QStringLiteral("entities"), entities);
+        });
+    }
+    QStringList args = c.args;
+    args.replaceInStrings(QStringLiteral("PLATE"), plate());
+    args.replaceInStrings(QStringLiteral("HOME"), home.path());
+    args.replaceInStrings(QStringLiteral("SOURCE"), qEnvironmentVariable("VX_SOURCE_DIR"));
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    for (const QString& f : c.err)
+        EXPECT_TRUE(r.err.contains(f)) << "stderr lacks '" << f.toStdString() << "':\n" << r.err.toStdString();
+    for (const QString& f : c.out)
+        EXPECT_TRUE(r.out.contains(f)) << "stdout lacks '" << f.toStdString() << "':\n" << r.out.toStdString();
+}
+
+const RefusalCase kRefusalCases[] = {
+    // Every entity on a closed layer: refused at the start, nothing marked.
+    {"allLayersClosed", Plate::AllLayersClosed, {"mark", "PLATE", "--time-factor", "0"}, 1,
+     {meaning(Print::PrintErr::NoPrintObject)}, {}},
+    // The last serial is marked, then the update to the next one fails.
+    {"serialAtItsEnd", Plate::SerialAtItsEnd, {"mark", "PLATE", "--count", "3", "--time-factor", "0.02"}, 1,
+     {meaning(Print::PrintErr::DataUpdateErr1)}, {"mark 1: SN 9999 | SN9999", "summary: 1 of 3 marks"}},
+    {"previewAllLayersClosed", Plate::AllLayersClosed, {"preview", "PLATE"}, 1,
+     {meaning(Print::PrintErr::NoPrintObject)}, {}},
+    {"missingDocument", Plate::Good, {"mark", "HOME/none.vxdoc"}, 1, {"vxmark: no such document: ", "none.vxdoc"}, {}},
+    // The reader's message names the file and the place.
+    {"notADocument", Plate::Good, {"mark", "SOURCE/examples/board.json"}, 1,
+     {"board.json: format: required field is missing"}, {}},
+    {"missingDoc", Plate::Good, {"mark"}, 2, {"missing DOC", "Usage: vxmark [options] mark DOC"}, {}},
+    {"countNotANumber", Plate::Good, {"mark", "PLATE", "--count", "many"}, 2, {"--count wants a whole number", "'many'"}, {}},
+    {"negativeCount", Plate::Good, {"mark", "PLATE", "--count", "-1"}, 2, {"--count wants a whole number"}, {}},
+    {"startModeThree", Plate::Good, {"mark", "PLATE", "--start-mode", "3"}, 2, {"--start-mode wants 0, 1, 2 or 4"}, {}},
+    {"zeroTriggerPeriod", Plate::Good, {"mark", "PLATE", "--trigger-every", "0"}, 2, {"--trigger-every wants"}, {}},
+    {"negativeTimeFactor", Plate::Good, {"mark", "PLATE", "--time-factor", "-2"}, 2, {"--time-factor wants a number"}, {}},
+    {"unknownOption", Plate::Good, {"mark", "PLATE", "--colour", "red"}, 2, {"Unknown option 'colour'"}, {}},
+    {"previewUnknownMode", Plate::Good, {"preview", "PLATE", "--mode", "spiral"}, 2, {"--mode wants frame or path"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mark, MarkRefusalTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& row) { return row.param.name; });
+
+TEST_F(MarkCommandTest, UnreadableDocumentIsReportedWithTheReadersMessageAndLeftAlone)
+{
+    QFile file(plate());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"format": "vxdoc", "layers": [], "entities": []})");
+    file.close();
+    const ProgramRun r = run({QStringLiteral("mark"), plate()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("version: required field is missing"))) << r.err.toStdString();
+    EXPECT_EQ(readJson(plate()).value(QStringLiteral("version")), QJsonValue(QJsonValue::Undefined));
+}
+
+// --- Ctrl+C ------------------------------------------------------------------
+
+TEST_F(MarkCommandTest, InterruptStopsCleanlyAndSavesTheSerialOfTheMarksMade)
+{
+    const int before = serialCurrent(readJson(plate()), 1);
+    QProcess process;
+    startProgram(process, {QStringLiteral("mark"), plate(), QStringLiteral("--count"), QStringLiteral("0"),
+                           QStringLiteral("--time-factor"), QStringLiteral("0.02")});
+    ASSERT_TRUE(process.waitForStarted());
+    QString out;
+    while (!out.contains(QLatin1String("mark 2:")) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains(QLatin1String("mark 2:"))) << out.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ProgramRun r = finish(process);
+    r.out.prepend(out);
+
+    EXPECT_EQ(r.exitCode, 130) << r.err.toStdString();
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("interrupted after (\\d+) marks")).match(r.err);
+    ASSERT_TRUE(match.hasMatch()) << r.err.toStdString();
+    const int marks = match.captured(1).toInt();
+    EXPECT_GE(marks, 2);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("summary: %1 marks in ").arg(marks))) << r.out.toStdString();
+    EXPECT_EQ(serialCurrent(readJson(plate()), 1), before + marks);
+}
+
+// --- red light ---------------------------------------------------------------
+
+class PreviewCommandTest : public MarkCommandTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(PreviewCommandTest, RendersTheRedLightAndMarksNothing)
+{
+    const QString png = home.filePath(QStringLiteral("preview.png"));
+    const QByteArray document = [this] {
+        QFile f(plate());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const ProgramRun r = run({QStringLiteral("preview"), plate(), QStringLiteral("--mode"), QLatin1String(GetParam()),
+                              QStringLiteral("--render"), png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("red light on (%1 mode)").arg(QLatin1String(GetParam()))));
+    const PixelCount pixels = countPixels(png);
+    EXPECT_GT(pixels.red, 200) << "no red-light trace in " << png.toStdString();
+    EXPECT_EQ(pixels.dark, 0) << "the preview marked";
+    QFile after(plate());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), document) << "the preview changed the document";
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, PreviewCommandTest, ::testing::Values("frame", "path"));
+
+TEST_F(MarkCommandTest, PathPreviewTracesMoreThanTheFrame)
+{
+    // The frame is the rectangle around the plate; the path mode traces the
+    // border, the letters and the code, so it lights more of the field.
+    int red[2] = {0, 0};
+    const char* modes[2] = {"frame", "path"};
+    for (int i = 0; i < 2; ++i) {
+        const QString png = home.filePath(QStringLiteral("%1.png").arg(QLatin1String(modes[i])));
+        const ProgramRun r = run({QStringLiteral("preview"), plate(), QStringLiteral("--mode"), QLatin1String(modes[i]),
+                                  QStringLiteral("--render"), png});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        red[i] = countPixels(png).red;
+    }
+    EXPECT_GT(red[1], red[0] * 2);
+}
+
+} // namespace
