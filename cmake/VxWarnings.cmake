@@ -1,7 +1,22 @@
-# Project warnings, applied per target so that system headers stay quiet.
+option(VX_PCH "Precompile the Qt (and GoogleTest) headers of every target" ON)
+
+# Project warnings, applied per target so that system headers stay quiet,
+# and the precompiled common headers that keep builds short on small machines.
 function(vx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
     -Woverloaded-virtual -Wno-unused-parameter)
+  if(VX_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <vector> <memory> <functional> <algorithm>
+      <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QVector>
+      <QtCore/QByteArray> <QtCore/QVariant> <QtCore/QHash> <QtCore/QMap> <QtCore/QSharedPointer>
+      <QtCore/QMutex> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+      <QtCore/QPointF> <QtCore/QRectF> <QtGui/QPolygonF> <QtGui/QTransform> <QtGui/QImage>)
+    get_target_property(_links ${target} LINK_LIBRARIES)
+    if(_links MATCHES "gtest|vxtestsupport")
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    endif()
+  endif()
 endfunction()
 
 # A library made of every source below its folder.
