@@ -9,7 +9,6 @@
 #include "MarkSession.h"
 #include "PrintStack.h"
 
-#include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
 #include "doc/DocObject.h"
 #include "doc/Document.h"
@@ -99,15 +98,6 @@ bool renderField(QTextStream& err, const QString& path)
     return true;
 }
 
-void setConsole(bool verbose)
-{
-    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
-    console->setLevel(verbose ? Core::ConsoleSingleton::Log : Core::ConsoleSingleton::Error);
-    const QString logDir = QDir(Core::Settings::instance()->applicationDirPath()).filePath(QStringLiteral("log"));
-    if (QDir().mkpath(logDir))
-        console->setLogFile(QDir(logDir).filePath(QStringLiteral("vxmark.log")));
-}
-
 } // namespace
 
 int cmdMark(const QStringList& arguments)
@@ -165,7 +155,7 @@ int cmdMark(const QStringList& arguments)
         err << "vxmark mark: --start-mode wants 0, 1, 2 or 4, not '3'\n";
         return ExitUsage;
     }
-    setConsole(parser.isSet(verboseOption));
+    PrintStack::setConsole(parser.isSet(verboseOption));
 
     const QString path = parser.positionalArguments().constFirst();
     PrintStack stack;

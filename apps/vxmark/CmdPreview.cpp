@@ -6,8 +6,6 @@
 #include "MarkCommands.h"
 #include "PrintStack.h"
 
-#include "core/ConsoleSingleton.h"
-#include "core/Settings.h"
 #include "doc/Document.h"
 #include "laser/sim/SimBoard.h"
 #include "print/terminal/PrintErr.h"
@@ -120,8 +118,7 @@ int cmdPreview(const QStringList& arguments)
         err << "vxmark preview: " << error << "\n";
         return ExitUsage;
     }
-    Core::ConsoleSingleton::instance()->setLevel(parser.isSet(verboseOption) ? Core::ConsoleSingleton::Log
-                                                                            : Core::ConsoleSingleton::Error);
+    PrintStack::setConsole(parser.isSet(verboseOption));
 
     const QString path = parser.positionalArguments().constFirst();
     PrintStack stack;

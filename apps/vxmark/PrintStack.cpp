@@ -1,6 +1,7 @@
 #include "PrintStack.h"
 
 #include "app/Application.h"
+#include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/LaserConfig.h"
@@ -9,6 +10,7 @@
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace VxMark {
@@ -47,6 +49,15 @@ Doc::Document* PrintStack::openDocument(const QString& path, QString* error)
     if (!document)
         *error = application.lastError();
     return document;
+}
+
+void PrintStack::setConsole(bool verbose)
+{
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    console->setLevel(verbose ? Core::ConsoleSingleton::Log : Core::ConsoleSingleton::Error);
+    const QString logDir = QDir(Core::Settings::instance()->applicationDirPath()).filePath(QStringLiteral("log"));
+    if (QDir().mkpath(logDir))
+        console->setLogFile(QDir(logDir).filePath(QStringLiteral("vxmark.log")));
 }
 
 Laser::Sim::SimBoard* PrintStack::simBoard()

@@ -26,6 +26,10 @@ public:
     //! message in error when the file is missing or not a good document.
     Doc::Document* openDocument(const QString& path, QString* error);
 
+    //! Console lines on stderr: errors only, or every line when verbose;
+    //! every line also to <home>/log/vxmark.log.
+    static void setConsole(bool verbose);
+
     //! The simulated board when it is the current backend, else null.
     static Laser::Sim::SimBoard* simBoard();
 };
