@@ -126,8 +126,11 @@ void PrintFlatDataGenerator::startGenerate(PrintDocument* document)
     // with the inherited scheduling instead.
     start(QThread::TimeCriticalPriority);
     if (!isRunning() && !isFinished()) {
-        // No thread could be created: nothing will hand anything over.
+        // No thread could be created: nothing will be generated, and a
+        // caller retrying until the end must not retry for ever.
+        Core::ConsoleSingleton::instance()->error("PrintFlatDataGenerator::startGenerate:: thread not started.");
         m_threadActive = false;
+        m_isEnd.store(true);
         m_runEnded.store(true);
     }
 }
@@ -181,8 +184,12 @@ void PrintFlatDataGenerator::run()
 {
     m_baton.lock();
     batonFence();
-    if (!m_isEnd.load() && m_document)
-        generateDocument();
+    if (!m_isEnd.load()) {
+        if (m_document)
+            generateDocument();
+        else
+            m_isEnd.store(true); // nothing to generate
+    }
     m_threadActive = false;
     QWaitCondition* pieceReady = m_pieceReady;
     batonFence();

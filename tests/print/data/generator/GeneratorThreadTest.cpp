@@ -231,3 +231,19 @@ TEST_F(GeneratorThreadTest, ContinueWithoutARunningThreadReturns)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GeneratorNoDocumentTest, NullDocumentEndsAtOnceWithoutAPiece)
+{
+    Print::PrintFlatDataGenerator gen;
+    gen.reset();
+    gen.startGenerate(nullptr);
+    gen.continueAndWait();
+    EXPECT_TRUE(gen.isEnd());
+    EXPECT_TRUE(gen.pieceData().isEmpty());
+    gen.doInterrupt();
+    EXPECT_FALSE(gen.isRunning());
+}
+
+} // namespace
