@@ -2,7 +2,8 @@
 # One entry point for users and CI. Installs the Debian packages the project
 # needs when they are missing, configures, builds, then runs what was asked.
 #
-#   ./build.sh mark [vxmark arguments]   build (release) and run vxmark
+#   ./build.sh mark [vxmark arguments]   build (release) and run vxmark (a first
+#                                        argument DOC.vxdoc runs "vxmark mark DOC.vxdoc ...")
 #   ./build.sh test [release|asan|tsan]  build that variant and run all tests
 #   ./build.sh build [release|debug|asan|tsan]
 #   ./build.sh bench                     build (release) and run the benchmarks
@@ -43,6 +44,8 @@ case "$cmd" in
   mark)
     build_variant release >&2
     export VX_HOME=${VX_HOME:-$PWD/build/home}
+    # "./build.sh mark DOC.vxdoc ..." runs "vxmark mark DOC.vxdoc ..."; other arguments go to vxmark as they are.
+    case "${1:-}" in *.vxdoc) set -- mark "$@" ;; esac
     exec build/release/apps/vxmark/vxmark "$@" ;;
   test)
     variant=${1:-release}
