@@ -4,6 +4,7 @@
 // document with its advanced variable data and renders what was marked.
 #include "CommandLineValues.h"
 #include "InterruptSignal.h"
+#include "KeyInput.h"
 #include "MarkCommands.h"
 #include "MarkProgress.h"
 #include "MarkSession.h"
@@ -31,7 +32,7 @@ using namespace VxMark;
 const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
-                     "                          [--time-factor F] [--render PNG] [--verbose]\n";
+                     "                          [--time-factor F] [--render PNG] [--keys] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -123,8 +124,11 @@ int cmdMark(const QStringList& arguments)
                                               QStringLiteral("F"));
     const QCommandLineOption renderOption(QStringLiteral("render"), QStringLiteral("Render the marked field to a PNG."),
                                           QStringLiteral("PNG"));
+    const QCommandLineOption keysOption(QStringLiteral("keys"),
+                                        QStringLiteral("Read board keys from stdin also when it is not a terminal."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
-    parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption, renderOption, verboseOption});
+    parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption, renderOption, keysOption,
+                       verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -192,9 +196,18 @@ int cmdMark(const QStringList& arguments)
         << (count > 0 ? QString::number(count) : QStringLiteral("unlimited")) << (count == 1 ? " mark" : " marks")
         << ", start mode " << runStartMode
         << "\n";
+    const bool keyTerminal = isatty(STDIN_FILENO) != 0;
+    const bool keys = board && (keyTerminal || parser.isSet(keysOption));
     if (runStartMode == 1 && triggerEveryMs == 0)
-        out << "waiting for a trigger before each mark (--trigger-every MS sends them); Ctrl+C stops\n";
+        out << "waiting for a trigger before each mark (--trigger-every MS sends them" << (keys ? ", or the key t" : "")
+            << "); Ctrl+C stops\n";
+    if (keys)
+        out << KeyInput::help() << "\n";
     out.flush();
+
+    KeyInput keyInput;
+    if (keys)
+        keyInput.start(keyTerminal);
 
     InterruptSignal interrupt;
     MarkProgress progress(stdout, isatty(STDOUT_FILENO) != 0, count);

@@ -292,14 +292,27 @@ TEST_F(MarkCommandTest, UnreadableDocumentIsReportedWithTheReadersMessageAndLeft
     EXPECT_EQ(readJson(plate()).value(QStringLiteral("version")), QJsonValue(QJsonValue::Undefined));
 }
 
-// --- Ctrl+C ------------------------------------------------------------------
+// --- stops from outside: Ctrl+C, stop key, forbid input --------------------
 
-TEST_F(MarkCommandTest, InterruptStopsCleanlyAndSavesTheSerialOfTheMarksMade)
+struct StopCase
 {
+    const char* name;
+    const char* keys;     //!< written to stdin after the second mark; null: SIGINT instead
+    int exitCode;
+    const char* message;  //!< on stderr, with the number of marks made
+};
+
+class MarkStopTest : public MarkCommandTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(MarkStopTest, StopsCleanlyAndSavesTheSerialOfTheMarksMade)
+{
+    const StopCase& c = GetParam();
     const int before = serialCurrent(readJson(plate()), 1);
     QProcess process;
     startProgram(process, {QStringLiteral("mark"), plate(), QStringLiteral("--count"), QStringLiteral("0"),
-                           QStringLiteral("--time-factor"), QStringLiteral("0.02")});
+                           QStringLiteral("--keys"), QStringLiteral("--time-factor"), QStringLiteral("0.02")});
     ASSERT_TRUE(process.waitForStarted());
     QString out;
     while (!out.contains(QLatin1String("mark 2:")) && process.state() == QProcess::Running) {
@@ -307,17 +320,50 @@ TEST_F(MarkCommandTest, InterruptStopsCleanlyAndSavesTheSerialOfTheMarksMade)
         out += QString::fromUtf8(process.readAllStandardOutput());
     }
     ASSERT_TRUE(out.contains(QLatin1String("mark 2:"))) << out.toStdString();
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    if (c.keys)
+        process.write(c.keys);
+    else
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ProgramRun r = finish(process);
     r.out.prepend(out);
 
-    EXPECT_EQ(r.exitCode, 130) << r.err.toStdString();
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("interrupted after (\\d+) marks")).match(r.err);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    const QRegularExpressionMatch match = QRegularExpression(QLatin1String(c.message)).match(r.err);
     ASSERT_TRUE(match.hasMatch()) << r.err.toStdString();
     const int marks = match.captured(1).toInt();
     EXPECT_GE(marks, 2);
     EXPECT_TRUE(r.out.contains(QStringLiteral("summary: %1 marks in ").arg(marks))) << r.out.toStdString();
     EXPECT_EQ(serialCurrent(readJson(plate()), 1), before + marks);
+}
+
+const StopCase kStopCases[] = {
+    {"interrupt", nullptr, 130, "interrupted after (\\d+) marks"},
+    {"stopKey", "x", 1, "the print stopped after (\\d+) marks"},
+    {"forbidInput", "f", 1, "the print stopped after (\\d+) marks"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mark, MarkStopTest, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+
+TEST_F(MarkCommandTest, TriggerKeysStartTheMarksOfStartModeOne)
+{
+    QProcess process;
+    startProgram(process, {QStringLiteral("mark"), plate(), QStringLiteral("--count"), QStringLiteral("3"),
+                           QStringLiteral("--start-mode"), QStringLiteral("1"), QStringLiteral("--keys"),
+                           QStringLiteral("--time-factor"), QStringLiteral("0")});
+    ASSERT_TRUE(process.waitForStarted());
+    QString out;
+    while (!out.contains(QLatin1String("keys: t trigger")) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    EXPECT_TRUE(out.contains(QLatin1String("waiting for a trigger before each mark"))) << out.toStdString();
+    process.write("ttt");
+    ProgramRun r = finish(process);
+    r.out.prepend(out);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("mark 3: SN 0003 | SN0003\n"))) << r.out.toStdString();
+    EXPECT_EQ(serialCurrent(readJson(plate()), 2), 4);
 }
 
 // --- red light ---------------------------------------------------------------
