@@ -232,9 +232,14 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
         }
     }
 
-    PrintTerminal* terminal = PrintTerminal::instance();
-    if (delta > 0 && terminal && terminal->printStatus() == PrintStatus::Printing) {
-        pendingPrintCounts.enqueue(delta);
+    // Whether the controller prints is decided again at delivery, in its own
+    // thread: a fast board can finish the first mark between switching
+    // marking on and the controller entering the printing state, and that
+    // mark must not be lost.
+    if (delta > 0) {
+        PrintTerminal* terminal = PrintTerminal::instance();
+        const bool printing = terminal && terminal->printStatus() == PrintStatus::Printing;
+        pendingPrintCounts.enqueue(PendingCount{delta, printing});
         Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintCounter()));
     }
 
@@ -252,14 +257,17 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
 
 void PrintResultManager::slotOnNotifyPrintCounter()
 {
-    int count = 0;
+    PendingCount pending{0, false};
     {
         QMutexLocker lock(&stateMutex);
         if (pendingPrintCounts.isEmpty())
             return;
-        count = pendingPrintCounts.dequeue();
+        pending = pendingPrintCounts.dequeue();
     }
-    notifyPrintCounterListener(count);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    const bool printingNow = terminal && terminal->printStatus() == PrintStatus::Printing;
+    if (pending.printingAtArrival || printingNow)
+        notifyPrintCounterListener(pending.count);
 }
 
 void PrintResultManager::slotOnNotifyPrintResult()

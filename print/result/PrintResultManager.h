@@ -87,7 +87,11 @@ private:
     bool extendAxisMoveChanged = false;
     //! One entry per scheduled counter delivery, so that two records arriving
     //! before the deferred call runs are both counted in full.
-    QQueue<int> pendingPrintCounts;
+    struct PendingCount {
+        int count;             //!< newly finished marks
+        bool printingAtArrival; //!< the controller was printing when the record came
+    };
+    QQueue<PendingCount> pendingPrintCounts;
     //! One entry per scheduled key delivery, so that no key event is lost.
     QQueue<int> pendingKeyStatus;
 

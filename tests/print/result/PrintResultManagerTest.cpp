@@ -130,6 +130,16 @@ TEST_F(PrintResultManagerTest, KeyEventRecordIsNotStoredSoTheNextDiffUsesTheOldB
     EXPECT_EQ(counter.seen, QList<int>{4});
 }
 
+// A fast board may finish the first mark before the controller has entered
+// the printing state; the count must still reach it.
+TEST_F(PrintResultManagerTest, MarkFinishedJustBeforePrintingStartsIsStillCounted)
+{
+    results()->updatePrintResultNotifier(record(11));
+    terminal()->setPrintStatus(PrintStatus::Printing);
+    spinFor(20);
+    EXPECT_EQ(counter.seen, QList<int>{1});
+}
+
 TEST_F(PrintResultManagerTest, ForbidBitFollowsEveryProcessedRecord)
 {
     Core::Settings* settings = Core::Settings::instance();
