@@ -1,4 +1,5 @@
 #include "print/terminal/PrintTerminal.h"
+#include "print/terminal/TerminalContext.h"
 
 #include "app/Application.h"
 #include "core/Settings.h"
@@ -13,6 +14,8 @@
 #include "print/result/PrintResultManager.h"
 
 namespace Print {
+
+using namespace TerminalContext;
 
 PrintTerminal* PrintTerminal::_p_instance = nullptr;
 
@@ -30,12 +33,6 @@ void prependUnique(QList<T*>& list, T* listener)
 {
     if (listener && !list.contains(listener))
         list.prepend(listener);
-}
-
-bool runValueTrue(const char* key)
-{
-    Core::Settings* settings = Core::Settings::instance();
-    return settings->hasRunValue(key) && settings->runValue(key).toBool();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The red-light preview: frame, auxiliary path, print paths, a caller's
 // rectangle, the show-always display and moving the previewed entities.
 #include "print/terminal/PrintTerminal.h"
+#include "print/terminal/TerminalContext.h"
 
 #include "app/Application.h"
 #include "core/ConsoleSingleton.h"
@@ -22,17 +23,9 @@
 
 namespace Print {
 
+using namespace TerminalContext;
+
 namespace {
-
-bool settingTrue(const char* key, bool defaultValue)
-{
-    return Core::Settings::instance()->value(key, defaultValue).toBool();
-}
-
-Doc::Document* activeDocument()
-{
-    return App::Application::instance().activateDocument();
-}
 
 int infraredSpeed()
 {

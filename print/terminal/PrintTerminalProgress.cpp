@@ -1,6 +1,7 @@
 // A running print: finished marks, board requests for the next document,
 // result records, outer keys, and the stop.
 #include "print/terminal/PrintTerminal.h"
+#include "print/terminal/TerminalContext.h"
 
 #include "app/Application.h"
 #include "core/ConsoleSingleton.h"
@@ -22,25 +23,11 @@
 
 namespace Print {
 
+using namespace TerminalContext;
+
 bool PrintTerminal::outerStartRunning = false;
 
 namespace {
-
-bool runValueTrue(const char* key)
-{
-    Core::Settings* settings = Core::Settings::instance();
-    return settings->hasRunValue(key) && settings->runValue(key).toBool();
-}
-
-bool settingTrue(const char* key, bool defaultValue)
-{
-    return Core::Settings::instance()->value(key, defaultValue).toBool();
-}
-
-Doc::Document* activeDocument()
-{
-    return App::Application::instance().activateDocument();
-}
 
 bool isTestPrinting()
 {

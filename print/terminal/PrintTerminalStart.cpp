@@ -1,6 +1,7 @@
 // The start sequence of a print run: admission checks, board parameters, the
 // first piece and marking on.
 #include "print/terminal/PrintTerminal.h"
+#include "print/terminal/TerminalContext.h"
 
 #include "app/Application.h"
 #include "core/ConsoleSingleton.h"
@@ -26,25 +27,7 @@
 
 namespace Print {
 
-namespace {
-
-bool runValueTrue(const char* key)
-{
-    Core::Settings* settings = Core::Settings::instance();
-    return settings->hasRunValue(key) && settings->runValue(key).toBool();
-}
-
-bool settingTrue(const char* key, bool defaultValue)
-{
-    return Core::Settings::instance()->value(key, defaultValue).toBool();
-}
-
-Doc::Document* activeDocument()
-{
-    return App::Application::instance().activateDocument();
-}
-
-} // namespace
+using namespace TerminalContext;
 
 int PrintTerminal::laserFieldDpi()
 {
