@@ -132,8 +132,13 @@ void MarkSession::updatePrintErrListener(Print::PrintErr::Err err, const QString
 
 void MarkSession::updatePrintCounterListener(int count)
 {
-    if (m_ended || count < 1)
+    // The controller tells the contents of a mark when it takes the mark's
+    // report (before it advances the variable data); a report it ignored (the
+    // run already stopped) has no contents and is not a mark of this run
+    // either, so that the count here matches the serials saved.
+    if (!m_haveContents || count < 1)
         return;
+    m_haveContents = false;
     m_done += count;
     m_progress->markDone(m_done, m_lastContents);
     m_lastContents.clear();
@@ -150,6 +155,7 @@ void MarkSession::updatePrintContentListener(const QList<QPair<int, QVariant>>& 
             texts << text;
     }
     m_lastContents = texts.join(QStringLiteral(" | "));
+    m_haveContents = true;
 }
 
 void MarkSession::updatePrintStatusListener(Print::PrintStatus::Status status)

@@ -74,6 +74,7 @@ private:
     int m_triggerEveryMs = 0;        //!< ms between trigger pulses, 0 = none
     int m_done = 0;
     QString m_lastContents;          //!< texts of the mark just made
+    bool m_haveContents = false;     //!< the controller took the mark being reported
     Print::PrintErr::Err m_error = Print::PrintErr::NoErr;
     QString m_errorText;
     bool m_started = false;
