@@ -177,7 +177,8 @@ void BM_Generator_Vector(benchmark::State& state)
     const auto document = vectorDocument(int(state.range(0)), 100);
     runThroughput(state, document.get());
 }
-BENCHMARK(BM_Generator_Vector)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// The work happens on the generator thread: rates are per wall-clock second.
+BENCHMARK(BM_Generator_Vector)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Generator_Fill(benchmark::State& state)
 {
@@ -185,7 +186,7 @@ void BM_Generator_Fill(benchmark::State& state)
     const auto document = fillDocument(int(state.range(0)));
     runThroughput(state, document.get());
 }
-BENCHMARK(BM_Generator_Fill)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generator_Fill)->Arg(10)->Arg(40)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Generator_Raster(benchmark::State& state)
 {
@@ -193,7 +194,7 @@ void BM_Generator_Raster(benchmark::State& state)
     const auto document = rasterDocument(int(state.range(0)));
     runThroughput(state, document.get());
 }
-BENCHMARK(BM_Generator_Raster)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generator_Raster)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // From startGenerate until the first piece is handed over, at the default
 // point limit; the document is built outside the timing.
@@ -214,7 +215,7 @@ void BM_Generator_TimeToFirstPiece(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
-BENCHMARK(BM_Generator_TimeToFirstPiece)->Arg(10)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Generator_TimeToFirstPiece)->Arg(10)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -93,6 +93,7 @@ void PrintFlatDataGenerator::reset()
     m_waitingSync.store(false);
     m_markingCount = 1;
     m_builder.clearPieceData();
+    m_closedRecordCount = 0;
     m_piece.clear();
     if (!m_supplierHoldsBaton) {
         m_baton.lock();
@@ -104,6 +105,7 @@ void PrintFlatDataGenerator::reset()
 void PrintFlatDataGenerator::clearPieceData()
 {
     m_builder.clearPieceData();
+    m_closedRecordCount = 0;
     m_piece.clear();
 }
 
@@ -167,8 +169,13 @@ void PrintFlatDataGenerator::doInterrupt()
 
 void PrintFlatDataGenerator::waitForRunEnd()
 {
-    while (isRunning() || !m_runEnded.load(std::memory_order_acquire))
-        QThread::msleep(5);
+    // Polls in steps of at most 5 ms; a step ends as soon as the thread does.
+    while (isRunning() || !m_runEnded.load(std::memory_order_acquire)) {
+        if (!wait(5))
+            continue;
+        if (!m_runEnded.load(std::memory_order_acquire))
+            QThread::msleep(1);
+    }
 }
 
 QByteArray PrintFlatDataGenerator::pieceData() const
@@ -334,13 +341,16 @@ void PrintFlatDataGenerator::flushPiece()
 void PrintFlatDataGenerator::closeSegment(const Laser::MarkParams& params)
 {
     m_builder.closeSegment(params);
+    m_closedRecordCount += m_builder.segmentHeaders().last().recordCount;
     // The records now live in the closed segment.
     m_builder.clearRecords();
 }
 
 bool PrintFlatDataGenerator::isOverPointLimit() const
 {
-    return m_builder.recordCount() > quint32(m_document->maxPointCount());
+    // The limit bounds the whole piece: the closed segments of earlier
+    // layer groups count as well as the open one.
+    return quint64(m_closedRecordCount) + m_builder.recordCount() > quint32(m_document->maxPointCount());
 }
 
 void PrintFlatDataGenerator::generateCurrentPrintDocument(bool isEnd)

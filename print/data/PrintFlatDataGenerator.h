@@ -193,6 +193,7 @@ private:
     Doc::Layer* m_currentLayer = nullptr;   //!< not owned; layer copy of the group being printed
     Doc::Entity* m_currentEntity = nullptr; //!< not owned; entity being printed
     FlatPieceBuilder m_builder;             //!< open segment and closed segments of the piece
+    quint32 m_closedRecordCount = 0;        //!< records in the closed segments of the piece
     QByteArray m_piece;                     //!< last built piece
     bool m_cutInsidePath = false;           //!< true only while markTo checks the point limit
     int m_piecesBuilt = 0;

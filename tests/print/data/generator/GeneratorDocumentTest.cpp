@@ -153,6 +153,25 @@ TEST_F(GeneratorDocumentTest, PointLimitSplitsIntoOrderedPieces)
     EXPECT_EQ(split.content(), whole.content());
 }
 
+TEST_F(GeneratorDocumentTest, PointLimitBoundsPiecesOfManyLayerGroups)
+{
+    // Alternating layers: every entity is a layer group of its own, a
+    // segment of 4 records (SegmentStart, jump, mark, closing jump).
+    const int a = gdoc.addLayer(layerParams(10.0));
+    const int b = gdoc.addLayer(layerParams(20.0));
+    for (int i = 0; i < 20; ++i)
+        gdoc.add(line(QPointF(i, 0), QPointF(i, 100)), i % 2 ? b : a);
+    const RunResult whole = generate();
+    ASSERT_EQ(whole.pieces.size(), 1);
+    const RunResult split = generate(10);
+    ASSERT_GE(split.pieces.size(), 6);
+    for (const FlatPieceInfo& p : split.infos)
+        // checked after each mark: a closing jump, the next jump and the
+        // SegmentStart records may run past the limit
+        EXPECT_LE(p.recordTotal(), 15);
+    EXPECT_EQ(split.content(), whole.content());
+}
+
 TEST_F(GeneratorDocumentTest, CutAtTheEndLeavesOnlyTheSyntheticSegment)
 {
     gdoc.addLayer(FlatTest::layerParams());
