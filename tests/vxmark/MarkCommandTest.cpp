@@ -180,10 +180,9 @@ TEST_P(MarkRunTest, TwentyMarksAdvanceTheSavedSerialByTwenty)
 }
 
 const MarkRunCase kMarkRunCases[] = {
-    // The document's start mode 0: the board marks each copy as it arrives.
-    // A small time factor: the first mark must not finish before the
-    // controller has set its status (see the report of this command).
-    {"documentStartMode", {"--time-factor", "0.02"}},
+    // The document's start mode 0: the board marks each copy as it arrives,
+    // instantly (the first mark may finish before the controller reports printing).
+    {"documentStartMode", {"--time-factor", "0"}},
     // Start mode 1 for this run only: each mark waits for an injected trigger.
     {"triggeredStartMode", {"--start-mode", "1", "--trigger-every", "1", "--time-factor", "0"}},
 };
