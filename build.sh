@@ -2,6 +2,7 @@
 # One entry point for users and CI. Installs the Debian packages the project
 # needs when they are missing, configures, builds, then runs what was asked.
 #
+#   ./build.sh demo [mark options]       mark a fresh copy of the example plate 20 times
 #   ./build.sh mark [vxmark arguments]   build (release) and run vxmark (a first
 #                                        argument DOC.vxdoc runs "vxmark mark DOC.vxdoc ...")
 #   ./build.sh test [release|asan|tsan]  build that variant and run all tests
@@ -41,6 +42,13 @@ shift || true
 case "$cmd" in
   build)
     build_variant "${1:-release}" ;;
+  demo)
+    # A working copy, so the example in the repository keeps its serial.
+    build_variant release >&2
+    export VX_HOME=${VX_HOME:-$PWD/build/home}
+    mkdir -p build/demo
+    cp examples/plate.vxdoc build/demo/plate.vxdoc
+    exec build/release/apps/vxmark/vxmark mark build/demo/plate.vxdoc --count 20 --render build/demo/plate.png "$@" ;;
   mark)
     build_variant release >&2
     export VX_HOME=${VX_HOME:-$PWD/build/home}
@@ -59,5 +67,5 @@ case "$cmd" in
     build_variant release
     for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
   *)
-    echo "usage: ./build.sh mark|test|build|bench [...]" >&2; exit 2 ;;
+    echo "usage: ./build.sh demo|mark|test|build|bench [...]" >&2; exit 2 ;;
 esac
