@@ -1,0 +1,192 @@
+// The start steps that need the first piece: board refusals after the data
+// was generated, the standalone decision and what a successful start leaves.
+#include "DocBuilder.h"
+#include "EventLoop.h"
+#include "PrintFixture.h"
+
+#include "doc/DocObject.h"
+#include "doc/Storage.h"
+#include "laser/IOConfigParams.h"
+#include "print/data/PrintDataManager.h"
+#include "print/document/PrintDocument.h"
+
+#include <functional>
+
+using namespace Print;
+using TestSupport::spinFor;
+
+namespace {
+
+struct ErrRecorder : PrintErrListener {
+    QList<PrintErr::Err> seen;
+    void updatePrintErrListener(PrintErr::Err e, const QString&) override { seen.append(e); }
+};
+
+//! Cuts every print document into pieces of a few records.
+struct TinyPieces : PrintDocumentProcessListener {
+    void updatePrintDocumentProcessListener(PrintDocument* document) override { document->setMaxPointCount(2); }
+};
+
+class StartWithData : public TestSupport::PrintFixture {
+public:
+    void SetUp() override
+    {
+        PrintFixture::SetUp();
+        terminal()->addPrintErrListener(&errors);
+    }
+    void TearDown() override
+    {
+        terminal()->removePrintErrListener(&errors);
+        terminal()->removePrintDocProcessListener(&tiny);
+        PrintFixture::TearDown();
+    }
+
+    //! Two squares (or a serial text and a square), start mode as given.
+    Doc::Document* open(int startMode, bool serial = false)
+    {
+        builder.addLayer("L0");
+        if (serial)
+            builder.addSerialText("SN", 1, 1, 999, 3, false);
+        else
+            builder.addSquare(0, 0, 10);
+        builder.addSquare(-20, -20, 5);
+        std::unique_ptr<Doc::Document> doc = builder.take();
+        QSharedPointer<Doc::DocObject> object = doc->storage()->queryDocObjectDirect();
+        Laser::PrintModeParams mode = object->printModeData();
+        Laser::StaticPrintParams statics = mode.staticParams();
+        statics.setMode(startMode);
+        mode.setStaticParams(statics);
+        object->setPrintModeData(mode);
+        doc->setFilePath(home.filePath("doc.vxdoc"));
+        return App::Application::instance().addDocument(std::move(doc));
+    }
+
+    TestSupport::DocBuilder builder;
+    ErrRecorder errors;
+    TinyPieces tiny;
+};
+
+struct BoardRow {
+    const char* name;
+    int startMode;
+    const char* refused;
+    std::function<void(StartWithData*)> arrange;
+    int code;
+};
+
+void PrintTo(const BoardRow& row, std::ostream* os) { *os << row.name; }
+
+class BoardRefusals : public StartWithData, public ::testing::WithParamInterface<BoardRow> {};
+
+TEST_P(BoardRefusals, ReportTheirCodeAndLeaveTheTerminalIdle)
+{
+    const BoardRow& row = GetParam();
+    open(row.startMode);
+    if (row.refused)
+        board.refuse(row.refused);
+    if (row.arrange)
+        row.arrange(this);
+    EXPECT_FALSE(terminal()->startPrint());
+    spinFor(60);
+    EXPECT_EQ(errors.seen, QList<PrintErr::Err>{static_cast<PrintErr::Err>(row.code)});
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
+}
+
+const BoardRow boardRows[] = {
+    {"send_refused", 0, "executeSendDocument", nullptr, PrintErr::SendDocumentErr},
+    {"trigger_input_refused", 1, "executeIOConfig", nullptr, PrintErr::OuterKeyTriggerIOErr},
+    {"switch_mark_refused", 2, "executeSwitchMark", nullptr, PrintErr::StartMarkErr},
+    {"repeat_mode_needs_one_piece", 4, nullptr,
+     [](StartWithData* t) { t->terminal()->addPrintDocProcessListener(&t->tiny); }, PrintErr::MultiPieceForbidden},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BoardRefusals, ::testing::ValuesIn(boardRows),
+                         [](const ::testing::TestParamInfo<BoardRow>& row) { return std::string(row.param.name); });
+
+TEST_F(StartWithData, RefusedMarkingInTriggerModeMovesTheStartKeyBack)
+{
+    open(1);
+    Laser::IOConfigParams io;
+    Laser::IOConfigBaseParams key;
+    key.setPort(3);
+    io.setKeyPressStartMark(key);
+    Laser::LaserConfig::instance()->setIOConfigParams(io);
+    board.refuse("executeSwitchMark");
+
+    EXPECT_FALSE(terminal()->startPrint());
+    const QList<Laser::RecordedCommand> configs = board.commands("executeIOConfig");
+    ASSERT_EQ(configs.size(), 2);
+    const auto toTrigger = configs.at(0).arg(0).value<Laser::IOConfigParams>();
+    const auto back = configs.at(1).arg(0).value<Laser::IOConfigParams>();
+    EXPECT_EQ(toTrigger.startMark().port(), 3);
+    EXPECT_EQ(toTrigger.keyPressStartMark(), Laser::IOConfigBaseParams());
+    EXPECT_EQ(back.keyPressStartMark().port(), 3);
+    EXPECT_EQ(back.startMark(), Laser::IOConfigBaseParams());
+    spinFor(60);
+    EXPECT_EQ(errors.seen, QList<PrintErr::Err>{PrintErr::StartMarkErr});
+}
+
+struct StandaloneRow {
+    const char* name;
+    int startMode;
+    bool serial;
+    bool expected;
+};
+
+void PrintTo(const StandaloneRow& row, std::ostream* os) { *os << row.name; }
+
+class Standalone : public StartWithData, public ::testing::WithParamInterface<StandaloneRow> {};
+
+TEST_P(Standalone, BoardMarksOnItsOwnOnlyForFixedSinglePieceContent)
+{
+    open(GetParam().startMode, GetParam().serial);
+    ASSERT_TRUE(terminal()->startPrint());
+    const Laser::RecordedCommand on = board.lastCommand("executeSwitchMark");
+    EXPECT_EQ(on.arg(0).toInt(), 1);
+    EXPECT_EQ(on.arg(1).toBool(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Standalone,
+    ::testing::Values(StandaloneRow{"continuous_fixed", 2, false, true},
+                      StandaloneRow{"trigger_fixed", 1, false, true},
+                      StandaloneRow{"continuous_serial", 2, true, false},
+                      StandaloneRow{"immediate_fixed", 0, false, false}),
+    [](const ::testing::TestParamInfo<StandaloneRow>& row) { return std::string(row.param.name); });
+
+TEST_F(StartWithData, SuccessfulStartSendsTheFirstPieceAndRecordsTheDocument)
+{
+    Doc::Document* doc = open(0);
+    Core::Settings::instance()->setValue("Print/beginLastDocument", true);
+    ASSERT_TRUE(terminal()->startPrint());
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Printing);
+    EXPECT_EQ(Core::Settings::instance()->runValue("PrintStatus").toInt(), 1);
+    EXPECT_EQ(board.sentDocuments().size(), 1);
+    EXPECT_EQ(Core::Settings::instance()->value("Print/document").toString(), doc->filePath());
+    EXPECT_FALSE(Core::Settings::instance()->value("Print/beginLastDocument").toBool());
+    spinFor(40);
+    EXPECT_TRUE(errors.seen.isEmpty());
+}
+
+TEST_F(StartWithData, LowDelayBufferLimitsPiecesInTriggerMode)
+{
+    open(1);
+    Core::Settings::instance()->setValue("Print/lowDelayBuffer", true);
+    ASSERT_TRUE(terminal()->startPrint());
+    EXPECT_EQ(terminal()->printDocument()->maxPointCount(), 2500);
+    EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("PrintTerminal::startPrint:: print document use max point 2500"));
+}
+
+TEST_F(StartWithData, StopWhileIdleSwitchesOffAndNotifiesIdle)
+{
+    struct Status : PrintStatusListener {
+        QList<PrintStatus::Status> seen;
+        void updatePrintStatusListener(PrintStatus::Status s) override { seen.append(s); }
+    } status;
+    terminal()->addPrintStatusListener(&status);
+    EXPECT_TRUE(terminal()->stopPrint());
+    EXPECT_EQ(status.seen, QList<PrintStatus::Status>{PrintStatus::Idle});
+    EXPECT_EQ(board.lastCommand("executeSwitchMark").args(), (QVariantList{0, true}));
+    terminal()->removePrintStatusListener(&status);
+}
+
+} // namespace
