@@ -330,9 +330,9 @@ bool PrintTerminal::syncAnalogSpecToBoard()
         return false;
     const int power = static_cast<int>(layer->markParams().power());
     Core::ConsoleSingleton::instance()->log("PrintTerminal::syncAnalogSpecToBoard:: %d", power);
-    Laser::LaserSpecProcessData spec;
-    spec.setPower(power);
-    return Laser::CmdExecuteWin::executeAnalogSpecProcess(spec);
+    Laser::LaserSpecProcessData analogPower;
+    analogPower.setPower(power);
+    return Laser::CmdExecuteWin::executeAnalogSpecProcess(analogPower);
 }
 
 void PrintTerminal::syncPrintModeToBoard()
