@@ -189,4 +189,25 @@ TEST_F(StartWithData, StopWhileIdleSwitchesOffAndNotifiesIdle)
     terminal()->removePrintStatusListener(&status);
 }
 
+TEST_F(StartWithData, StopRefusalsLeaveTheRunAsItWas)
+{
+    open(1);
+    ASSERT_TRUE(terminal()->startPrint());
+
+    board.refuse("executeIOConfig"); // the start key cannot be moved back
+    EXPECT_FALSE(terminal()->stopPrint());
+    spinFor(40);
+    EXPECT_EQ(errors.seen, QList<PrintErr::Err>{PrintErr::OuterKeyTriggerIOErr});
+    board.refuse("executeIOConfig", false);
+    board.refuse("executeSwitchMark");
+    EXPECT_FALSE(terminal()->stopPrint());
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Printing);
+    spinFor(40);
+    EXPECT_EQ(errors.seen.last(), PrintErr::StopMarkErr);
+
+    board.acceptAll();
+    EXPECT_TRUE(terminal()->stopPrint());
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
+}
+
 } // namespace
