@@ -44,23 +44,13 @@ void PrintActionDataSupplyer::resetSupply()
 
 QByteArray PrintActionDataSupplyer::generateFirstPiece()
 {
-    m_generator->startGenerate(m_document);
-    m_generator->continueAndWait();
-    while (!m_generator->isEnd() && !m_generator->isRunning()) {
-        m_generator->startGenerate(m_document);
-        m_generator->continueAndWait();
-    }
     m_generatorIdle = false;
-    return m_generator->pieceData();
+    return startGeneration(m_generator, m_document);
 }
 
 QByteArray PrintActionDataSupplyer::generateNextPiece()
 {
-    if (m_generatorIdle)
-        return generateFirstPiece();
-    m_generator->clearPieceData();
-    m_generator->continueAndWait();
-    return m_generator->pieceData();
+    return nextGeneratedPiece(m_generator, m_document, &m_generatorIdle);
 }
 
 void PrintActionDataSupplyer::startSupply()

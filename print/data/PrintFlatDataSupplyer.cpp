@@ -41,23 +41,13 @@ void PrintFlatDataSupplyer::resetSupply()
 
 QByteArray PrintFlatDataSupplyer::generateFirstPiece()
 {
-    m_generator->startGenerate(m_document);
-    m_generator->continueAndWait();
-    while (!m_generator->isEnd() && !m_generator->isRunning()) {
-        m_generator->startGenerate(m_document);
-        m_generator->continueAndWait();
-    }
     m_generatorIdle = false;
-    return m_generator->pieceData();
+    return startGeneration(m_generator, m_document);
 }
 
 QByteArray PrintFlatDataSupplyer::generateNextPiece()
 {
-    if (m_generatorIdle)
-        return generateFirstPiece();
-    m_generator->clearPieceData();
-    m_generator->continueAndWait();
-    return m_generator->pieceData();
+    return nextGeneratedPiece(m_generator, m_document, &m_generatorIdle);
 }
 
 void PrintFlatDataSupplyer::startSupply()
