@@ -1,5 +1,6 @@
 // Throughput of the direct piece encoder on a large vector document, in
 // records per second, against a plain copy of the same number of bytes.
+#include "BenchPathEntity.h"
 #include "print/document/PrintDocument.h"
 #include "print/terminal/FlatPieceEncoder.h"
 
@@ -23,20 +24,6 @@
 
 namespace {
 
-// A polyline entity with fixed geometry (mm).
-class BenchPathEntity : public Doc::Entity {
-public:
-    explicit BenchPathEntity(const Core::PathVariant& path) : m_path(path) {}
-    Doc::Entity* clone() const override { return new BenchPathEntity(*this); }
-    int entityType() const override { return 9100; }
-
-protected:
-    BenchPathEntity(const BenchPathEntity&) = default;
-    Core::PathVariant localPathVariant() const override { return m_path; }
-
-private:
-    Core::PathVariant m_path;
-};
 
 // Zig-zag polylines spread over the field, 0.9 mm per step and 2 mm high:
 // every joint turns by about 130 degrees, so each point costs a MarkTo and

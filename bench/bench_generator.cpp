@@ -1,6 +1,7 @@
 // Throughput of the flat data generator thread (records per second) on
 // vector, fill and raster content, driven as a supplier drives it, and the
 // time to the first piece for a small and a very large document.
+#include "BenchPathEntity.h"
 #include "print/data/PrintFlatDataGenerator.h"
 #include "print/document/PrintDocument.h"
 
@@ -29,20 +30,6 @@
 
 namespace {
 
-// An entity of fixed geometry (mm) printed by the default handler.
-class BenchEntity : public Doc::Entity {
-public:
-    explicit BenchEntity(const Core::PathVariant& path) : m_path(path) {}
-    Doc::Entity* clone() const override { return new BenchEntity(*this); }
-    int entityType() const override { return 9102; }
-
-protected:
-    BenchEntity(const BenchEntity&) = default;
-    Core::PathVariant localPathVariant() const override { return m_path; }
-
-private:
-    Core::PathVariant m_path;
-};
 
 struct BenchHome {
     BenchHome()
@@ -65,7 +52,7 @@ void addEntity(Doc::Document* document, const Core::PathVariant& path, int layer
                const QList<Doc::FillMarkData>& fills = {})
 {
     const QList<int> layers = document->storage()->queryInfiniteDrawLayers();
-    QSharedPointer<BenchEntity> entity(new BenchEntity(path));
+    QSharedPointer<BenchPathEntity> entity(new BenchPathEntity(path));
     entity->setLayerID(layers.at(layerIndex % layers.size()));
     entity->setFillMarkDatas(fills);
     document->storage()->appendEntity(entity);

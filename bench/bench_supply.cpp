@@ -2,6 +2,7 @@
 // piece is queued. The flat kind regenerates in nextDocument(); the flat
 // buffer kind generates the next copy in doBuffer() as soon as the board has
 // taken a piece. Reported against a plain copy of the queued piece's bytes.
+#include "BenchPathEntity.h"
 #include "print/data/PrintDataQueue.h"
 #include "print/data/PrintFlatBufferDataSupplyer.h"
 #include "print/data/PrintFlatDataSupplyer.h"
@@ -30,20 +31,6 @@
 
 namespace {
 
-// A closed square with fixed geometry (mm).
-class BenchSquareEntity : public Doc::Entity {
-public:
-    explicit BenchSquareEntity(const Core::PathVariant& path) : m_path(path) {}
-    Doc::Entity* clone() const override { return new BenchSquareEntity(*this); }
-    int entityType() const override { return 9102; }
-
-protected:
-    BenchSquareEntity(const BenchSquareEntity&) = default;
-    Core::PathVariant localPathVariant() const override { return m_path; }
-
-private:
-    Core::PathVariant m_path;
-};
 
 std::unique_ptr<Doc::Document> makeDocument(int entities)
 {
@@ -53,7 +40,7 @@ std::unique_ptr<Doc::Document> makeDocument(int entities)
     for (int e = 0; e < entities; ++e) {
         Core::PathVariant path;
         path.addRect(QRectF(-45.0 + (e % 30) * 3.0, -45.0 + (e / 30 % 30) * 3.0, 2.0, 2.0), true);
-        QSharedPointer<BenchSquareEntity> entity(new BenchSquareEntity(path));
+        QSharedPointer<BenchPathEntity> entity(new BenchPathEntity(path));
         entity->setLayerID(layerID);
         document->storage()->appendEntity(entity);
     }
