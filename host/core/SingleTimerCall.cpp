@@ -78,7 +78,18 @@ SingleTimerDispatcher* dispatcher()
     return d;
 }
 
+// Creates the dispatcher in the main thread while the application object is
+// built. Created lazily by the first call from another thread, its QObject
+// data would be written there and read by the main thread's event loop with
+// no ordering a race detector can see.
+void createDispatcher()
+{
+    dispatcher();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(createDispatcher)
 
 SingleTimerCall* SingleTimerCall::instance()
 {
