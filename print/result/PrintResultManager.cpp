@@ -235,10 +235,10 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
     // Whether the controller prints is decided again at delivery, in its own
     // thread: a fast board can finish the first mark between switching
     // marking on and the controller entering the printing state, and that
-    // mark must not be lost.
+    // mark must not be lost. Here, in the board's thread, the state is read
+    // from the run values: the controller itself may be being destroyed.
     if (delta > 0) {
-        PrintTerminal* terminal = PrintTerminal::instance();
-        const bool printing = terminal && terminal->printStatus() == PrintStatus::Printing;
+        const bool printing = settings->runValue("PrintStatus").toInt() == 1;
         pendingPrintCounts.enqueue(PendingCount{delta, printing});
         Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintCounter()));
     }

@@ -63,7 +63,7 @@ public:
     void TearDown() override
     {
         if (PrintTerminal::instance()->printStatus() == PrintStatus::Printing)
-            PrintTerminal::instance()->stopPrint();
+            stopAndWaitIdle();
         PrintResultManager::instance()->removePrintCounterListener(&watcher);
         HistoryRecordManager::destruct();
         PrintTerminal::destruct();
@@ -103,6 +103,15 @@ public:
         return App::Application::instance().activateDocument();
     }
 
+    //! A stop asked while the board thread is sending the next document is
+    //! refused and retried 10 ms later; true once the run is idle.
+    bool stopAndWaitIdle()
+    {
+        PrintTerminal* terminal = PrintTerminal::instance();
+        terminal->stopPrint();
+        return waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 2000);
+    }
+
     QTemporaryDir home;
     Laser::Sim::SimBoard board;
     RunWatcher watcher;
@@ -137,7 +146,7 @@ TEST_P(MarkTwenty, SerialAdvancesOncePerMarkAndIsSavedAtStop)
         ASSERT_TRUE(waitUntil([&] { return watcher.marks >= marks; }, 20000));
     }
     spinFor(50);
-    ASSERT_TRUE(terminal->stopPrint());
+    ASSERT_TRUE(stopAndWaitIdle());
 
     EXPECT_EQ(watcher.marks, marks);
     ASSERT_EQ(watcher.texts.size(), marks);
