@@ -124,6 +124,34 @@ void setError(QString* error, const QString& text)
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
 
+// Walks the glyphs of one line of text: loads each into the face and calls
+// place(penMm, slot) with the pen position of its origin, letter spacing and
+// kerning applied; returns the advance of the whole line. Characters the
+// font lacks are skipped. Layout and measured width both come from here, so
+// they always agree. k is mm per font unit.
+template <typename Place>
+double layOutGlyphs(FT_Face face, const QString& text, double k, double spacingMm, Place place)
+{
+    const bool kerning = FT_HAS_KERNING(face);
+    double penMm = 0.0;
+    FT_UInt previous = 0;
+    for (const uint c : text.toUcs4()) {
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        if (index == 0 || FT_Load_Glyph(face, index, kLoadFlags) != 0)
+            continue;
+        if (previous != 0) {
+            penMm += spacingMm;
+            FT_Vector delta = {0, 0};
+            if (kerning && FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &delta) == 0)
+                penMm += delta.x * k;
+        }
+        previous = index;
+        place(penMm, face->glyph);
+        penMm += face->glyph->metrics.horiAdvance * k;
+    }
+    return penMm;
+}
+
 } // namespace
 
 OutlineFont::OutlineFont() = default;
@@ -218,7 +246,6 @@ QVector<QPolygonF> OutlineFont::outlines(const QString& text, double heightMm, d
     if (!d || heightMm <= 0.0)
         return out;
     const double k = heightMm / d->capHeightUnits; // mm per font unit
-    const bool kerning = FT_HAS_KERNING(d->face);
 
     FT_Outline_Funcs funcs = {};
     funcs.move_to = moveTo;
@@ -226,21 +253,7 @@ QVector<QPolygonF> OutlineFont::outlines(const QString& text, double heightMm, d
     funcs.conic_to = conicTo;
     funcs.cubic_to = cubicTo;
 
-    double penMm = 0.0;
-    FT_UInt previous = 0;
-    for (const uint c : text.toUcs4()) {
-        const FT_UInt index = FT_Get_Char_Index(d->face, c);
-        if (index == 0 || FT_Load_Glyph(d->face, index, kLoadFlags) != 0)
-            continue;
-        if (previous != 0) {
-            penMm += spacingMm;
-            FT_Vector delta = {0, 0};
-            if (kerning && FT_Get_Kerning(d->face, previous, index, FT_KERNING_UNSCALED, &delta) == 0)
-                penMm += delta.x * k;
-        }
-        previous = index;
-
-        const FT_GlyphSlot slot = d->face->glyph;
+    layOutGlyphs(d->face, text, k, spacingMm, [&](double penMm, FT_GlyphSlot slot) {
         ContourSink sink;
         sink.toleranceUnits = m_toleranceMm / k;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
@@ -261,8 +274,7 @@ QVector<QPolygonF> OutlineFont::outlines(const QString& text, double heightMm, d
         }
         if (glyphBoundsMm)
             glyphBoundsMm->append(x1 >= x0 ? QRectF(QPointF(x0, y0), QPointF(x1, y1)) : QRectF());
-        penMm += slot->metrics.horiAdvance * k;
-    }
+    });
     return out;
 }
 
@@ -270,24 +282,7 @@ double OutlineFont::advanceMm(const QString& text, double heightMm, double spaci
 {
     if (!d || heightMm <= 0.0)
         return 0.0;
-    const double k = heightMm / d->capHeightUnits;
-    const bool kerning = FT_HAS_KERNING(d->face);
-    double width = 0.0;
-    FT_UInt previous = 0;
-    for (const uint c : text.toUcs4()) {
-        const FT_UInt index = FT_Get_Char_Index(d->face, c);
-        if (index == 0 || FT_Load_Glyph(d->face, index, kLoadFlags) != 0)
-            continue;
-        if (previous != 0) {
-            width += spacingMm;
-            FT_Vector delta = {0, 0};
-            if (kerning && FT_Get_Kerning(d->face, previous, index, FT_KERNING_UNSCALED, &delta) == 0)
-                width += delta.x * k;
-        }
-        previous = index;
-        width += d->face->glyph->metrics.horiAdvance * k;
-    }
-    return width;
+    return layOutGlyphs(d->face, text, heightMm / d->capHeightUnits, spacingMm, [](double, FT_GlyphSlot) {});
 }
 
 } // namespace Doc
