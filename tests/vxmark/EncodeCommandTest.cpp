@@ -1,5 +1,7 @@
 // vxmark encode writes the pieces a run would send: every file is a valid
 // piece, in order, and a small point limit cuts a copy into several.
+#include "VxmarkProcess.h"
+
 #include "laser/sim/FlatPieceReader.h"
 
 #include <QCoreApplication>
@@ -11,16 +13,8 @@
 
 namespace {
 
-QString program()
-{
-    const QString env = qEnvironmentVariable("VX_VXMARK");
-    return env.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("../apps/vxmark/vxmark") : env;
-}
-
-QString example(const char* name)
-{
-    return QDir(qEnvironmentVariable("VX_SOURCE_DIR")).filePath(QStringLiteral("examples/") + QLatin1String(name));
-}
+using VxmarkTest::examplePath;
+using VxmarkTest::programPath;
 
 struct Pieces {
     int exitCode = -1;
@@ -33,8 +27,8 @@ Pieces encode(const QTemporaryDir& dir, const QStringList& extra)
 {
     Pieces result;
     QProcess process;
-    QStringList args{"--home", dir.filePath("home"), "encode", example("plate.vxdoc"), "--out", dir.filePath("out")};
-    process.start(program(), args + extra);
+    QStringList args{"--home", dir.filePath("home"), "encode", examplePath("plate.vxdoc"), "--out", dir.filePath("out")};
+    process.start(programPath(), args + extra);
     if (!process.waitForFinished(120000))
         return result;
     result.exitCode = process.exitCode();

@@ -1,6 +1,8 @@
 // vxmark mark and vxmark preview run as a user runs them, on the simulated
 // board: marks with advancing serials saved in the document, refusals with
 // their code and meaning, a clean stop on Ctrl+C, and the red light rendered.
+#include "VxmarkProcess.h"
+
 #include "print/terminal/PrintErr.h"
 
 #include <QCoreApplication>
@@ -21,19 +23,9 @@
 
 namespace {
 
-// The program beside this test binary (<build>/apps/vxmark/vxmark), or $VX_VXMARK.
-QString programPath()
-{
-    const QString env = qEnvironmentVariable("VX_VXMARK");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/vxmark/vxmark"));
-}
-
-QString examplePath(const char* name)
-{
-    return QDir(qEnvironmentVariable("VX_SOURCE_DIR")).filePath(QStringLiteral("examples/") + QLatin1String(name));
-}
+using VxmarkTest::examplePath;
+using VxmarkTest::ProgramRun;
+using VxmarkTest::programPath;
 
 QJsonObject readJson(const QString& path)
 {
@@ -76,13 +68,6 @@ PixelCount countPixels(const QString& path)
     return count;
 }
 
-struct ProgramRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class MarkCommandTest : public ::testing::Test
 {
 protected:
@@ -96,35 +81,9 @@ protected:
 
     QString plate() const { return home.filePath(QStringLiteral("plate.vxdoc")); }
 
-    void startProgram(QProcess& process, const QStringList& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("VX_HOME"));
-        process.setProcessEnvironment(env);
-        process.start(programPath(), QStringList{QStringLiteral("--home"), home.path()} + args);
-    }
-
-    static ProgramRun finish(QProcess& process)
-    {
-        ProgramRun r;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "vxmark did not finish";
-            return r;
-        }
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out += QString::fromUtf8(process.readAllStandardOutput());
-        r.err += QString::fromUtf8(process.readAllStandardError());
-        return r;
-    }
-
-    ProgramRun run(const QStringList& args)
-    {
-        QProcess process;
-        startProgram(process, args);
-        return finish(process);
-    }
+    void startProgram(QProcess& process, const QStringList& args) { VxmarkTest::startProgram(process, home.path(), args); }
+    static ProgramRun finish(QProcess& process) { return VxmarkTest::finishProgram(process); }
+    ProgramRun run(const QStringList& args) { return VxmarkTest::runProgram(home.path(), args); }
 
     //! Rewrites the plate: edit changes the parsed JSON.
     void editPlate(const std::function<void(QJsonObject&)>& edit)

@@ -1,5 +1,7 @@
 // The vxmark program run as a user runs it: global options, the board
 // command and the flat dump, with their messages and exit codes.
+#include "VxmarkProcess.h"
+
 #include "../laser/sim/SimPieceBuilder.h"
 
 #include <QCoreApplication>
@@ -12,21 +14,8 @@
 
 namespace {
 
-// The program beside this test binary (<build>/apps/vxmark/vxmark), or $VX_VXMARK.
-QString programPath()
-{
-    const QString env = qEnvironmentVariable("VX_VXMARK");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/vxmark/vxmark"));
-}
-
-struct ProgramRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using VxmarkTest::ProgramRun;
+using VxmarkTest::programPath;
 
 class VxmarkCliTest : public ::testing::Test
 {
@@ -38,25 +27,7 @@ protected:
             << "build the vxmark target first: " << programPath().toStdString();
     }
 
-    ProgramRun run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("VX_HOME"));
-        process.setProcessEnvironment(env);
-        process.start(programPath(), QStringList{QStringLiteral("--home"), home.path()} + args);
-        ProgramRun r;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "vxmark did not finish";
-            return r;
-        }
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
-    }
+    ProgramRun run(const QStringList& args) { return VxmarkTest::runProgram(home.path(), args); }
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {

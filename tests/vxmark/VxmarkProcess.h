@@ -1,0 +1,70 @@
+#pragma once
+// Runs the built vxmark program as a user runs it, for the command tests.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace VxmarkTest {
+
+//! The program beside the test binary (<build>/apps/vxmark/vxmark), or $VX_VXMARK.
+inline QString programPath()
+{
+    const QString env = qEnvironmentVariable("VX_VXMARK");
+    if (!env.isEmpty())
+        return env;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../apps/vxmark/vxmark"));
+}
+
+//! A file of the repository's examples folder.
+inline QString examplePath(const char* name)
+{
+    return QDir(qEnvironmentVariable("VX_SOURCE_DIR")).filePath(QStringLiteral("examples/") + QLatin1String(name));
+}
+
+struct ProgramRun
+{
+    int exitCode = -1; //!< -1 when the program crashed or did not finish
+    QString out;
+    QString err;
+};
+
+//! Starts vxmark with --home HOME before args; VX_HOME is removed from its
+//! environment so that only the given home counts.
+inline void startProgram(QProcess& process, const QString& home, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VX_HOME"));
+    process.setProcessEnvironment(env);
+    process.start(programPath(), QStringList{QStringLiteral("--home"), home} + args);
+}
+
+//! Waits for a started program; one that does not finish in a minute is
+//! killed and fails the test.
+inline ProgramRun finishProgram(QProcess& process)
+{
+    ProgramRun r;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "vxmark did not finish";
+        return r;
+    }
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromUtf8(process.readAllStandardOutput());
+    r.err = QString::fromUtf8(process.readAllStandardError());
+    return r;
+}
+
+inline ProgramRun runProgram(const QString& home, const QStringList& args)
+{
+    QProcess process;
+    startProgram(process, home, args);
+    return finishProgram(process);
+}
+
+} // namespace VxmarkTest
