@@ -12,7 +12,6 @@
 #include "doc/Layer.h"
 #include "doc/Storage.h"
 
-#include <QCoreApplication>
 #include <QSharedPointer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -109,14 +108,3 @@ void BM_MemoryCopy_SameBytes(benchmark::State& state)
 BENCHMARK(BM_MemoryCopy_SameBytes)->Arg(100)->Arg(1000);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

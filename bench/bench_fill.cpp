@@ -117,5 +117,3 @@ void BM_RingsBigWave(benchmark::State& state)
 BENCHMARK(BM_RingsBigWave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -17,7 +17,6 @@
 #include "doc/Storage.h"
 #include "laser/SubMarkParams.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QSharedPointer>
 #include <QTemporaryDir>
@@ -205,14 +204,3 @@ void BM_Generator_TimeToFirstPiece(benchmark::State& state)
 BENCHMARK(BM_Generator_TimeToFirstPiece)->Arg(10)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -19,7 +19,6 @@
 #include "laser/LaserConfig.h"
 #include "laser/RecordingBoard.h"
 
-#include <QCoreApplication>
 #include <QSharedPointer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -133,14 +132,3 @@ void BM_FlatBufferSupplyer_nextCopy(benchmark::State& state)
 BENCHMARK(BM_FlatBufferSupplyer_nextCopy)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
