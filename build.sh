@@ -65,7 +65,7 @@ case "$cmd" in
     ctest --test-dir "build/$variant" --output-on-failure -j "$(nproc)" --timeout 300 ;;
   bench)
     build_variant release
-    for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
+    for b in build/release/bench/bench_*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done ;;
   *)
     echo "usage: ./build.sh demo|mark|test|build|bench [...]" >&2; exit 2 ;;
 esac
