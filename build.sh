@@ -8,6 +8,7 @@
 #   ./build.sh test [release|asan|tsan]  build that variant and run all tests
 #   ./build.sh build [release|debug|asan|tsan]
 #   ./build.sh bench                     build (release) and run the benchmarks
+# VX_JOBS limits the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -34,7 +35,7 @@ build_variant() {
   if [ ! -f "build/$variant/CMakeCache.txt" ]; then
     cmake --preset "$variant" >/dev/null
   fi
-  cmake --build "build/$variant" -j "$(nproc)"
+  cmake --build "build/$variant" -j "${VX_JOBS:-$(nproc)}"
 }
 
 cmd=${1:-test}
@@ -62,7 +63,7 @@ case "$cmd" in
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
     export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir "build/$variant" --output-on-failure -j "$(nproc)" --timeout 300 ;;
+    ctest --test-dir "build/$variant" --output-on-failure -j "${VX_JOBS:-$(nproc)}" --timeout 300 ;;
   bench)
     build_variant release
     for b in build/release/bench/bench_*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done ;;
