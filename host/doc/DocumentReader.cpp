@@ -336,178 +336,200 @@ bool readOrigin(JsonPlace& place, QPointF& origin)
     return place.ok();
 }
 
-QSharedPointer<Entity> readKind(int type, JsonPlace& place, const QString& path, ReadContext& ctx)
+QSharedPointer<Entity> readPath(JsonPlace& place, const QString&, ReadContext&)
+{
+    auto e = QSharedPointer<PathEntity>::create();
+    QVector<QPolygonF> lines, polygons;
+    readPolygons(place, QStringLiteral("polylines"), lines, 2);
+    readPolygons(place, QStringLiteral("polygons"), polygons, 3);
+    QJsonArray pts;
+    QPolygonF points;
+    if (place.readArray(QStringLiteral("points"), pts))
+        readPointList(place, pts, place.childPath(QStringLiteral("points")), points, 0);
+    if (!place.ok())
+        return {};
+    e->setPolylines(lines);
+    e->setPolygons(polygons);
+    e->setPoints(points);
+    return e;
+}
+
+QSharedPointer<Entity> readText(JsonPlace& place, const QString&, ReadContext& ctx)
+{
+    auto e = QSharedPointer<TextEntity>::create();
+    VariableText content;
+    if (!readSegments(place, ctx, content))
+        return {};
+    int fontType = 0, align = 0;
+    QString font;
+    double height = e->height(), spacing = 0, lineSpacing = e->lineSpacing(), rotation = 0;
+    QPointF origin;
+    place.readChoice(QStringLiteral("fontType"), fontType, {QStringLiteral("hershey"), QStringLiteral("outline")});
+    place.readString(QStringLiteral("font"), font, true);
+    place.readDouble(QStringLiteral("height"), height, 0.01, 1000.0);
+    place.readDouble(QStringLiteral("spacing"), spacing, -1000.0, 1000.0);
+    place.readDouble(QStringLiteral("lineSpacing"), lineSpacing, 0.0, 1000.0);
+    place.readChoice(QStringLiteral("align"), align, {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
+    place.readDouble(QStringLiteral("rotation"), rotation, -3600.0, 3600.0);
+    readOrigin(place, origin);
+    if (!place.ok())
+        return {};
+    if (fontType == TextEntity::OutlineFontType && !font.isEmpty() && QFileInfo(font).isRelative())
+        font = QFileInfo(QDir(ctx.baseDir), font).exists() ? QDir(ctx.baseDir).filePath(font) : font;
+    e->setContent(content);
+    e->setFontType(TextEntity::FontType(fontType));
+    e->setFontName(font);
+    e->setHeight(height);
+    e->setSpacing(spacing);
+    e->setLineSpacing(lineSpacing);
+    e->setAlign(TextEntity::Align(align));
+    e->setRotation(rotation);
+    e->setOrigin(origin);
+    QString why;
+    if (!e->rebuild(&why)) {
+        place.fail(QStringLiteral("font"), font.isEmpty() ? QJsonValue(QStringLiteral("(default)")) : QJsonValue(font), why);
+        return {};
+    }
+    return e;
+}
+
+QSharedPointer<Entity> readBarcode(JsonPlace& place, const QString&, ReadContext& ctx)
+{
+    auto e = QSharedPointer<BarcodeEntity>::create();
+    VariableText content;
+    if (!readSegments(place, ctx, content))
+        return {};
+    int symbology = 0, quiet = e->quietZone();
+    double module = e->moduleSize(), barHeight = e->barHeight();
+    QPointF origin;
+    place.readChoice(QStringLiteral("symbology"), symbology, BarcodeEntity::symbologyNames(), true);
+    place.readDouble(QStringLiteral("moduleSize"), module, 0.01, 100.0);
+    place.readInt(QStringLiteral("quietZone"), quiet, 0, 100);
+    place.readDouble(QStringLiteral("barHeight"), barHeight, 0.1, 1000.0);
+    readOrigin(place, origin);
+    if (!place.ok())
+        return {};
+    e->setContent(content);
+    e->setSymbology(BarcodeEntity::Symbology(symbology));
+    e->setModuleSize(module);
+    e->setQuietZone(quiet);
+    e->setBarHeight(barHeight);
+    e->setOrigin(origin);
+    QString why;
+    if (!e->rebuild(&why)) {
+        place.fail(QStringLiteral("segments"), e->contentText(), why);
+        return {};
+    }
+    return e;
+}
+
+QSharedPointer<Entity> readImage(JsonPlace& place, const QString&, ReadContext& ctx)
+{
+    auto e = QSharedPointer<ImageEntity>::create();
+    QString file;
+    double width = e->width(), height = 0, resolution = e->resolution(), dotTime = e->dotTime(), offset = 0;
+    int mode = 0, ignore = 0;
+    bool invert = false, dot = false, bidi = false;
+    QPointF origin;
+    place.readString(QStringLiteral("file"), file, false, true);
+    place.readDouble(QStringLiteral("width"), width, 0.01, 10000.0, true);
+    place.readDouble(QStringLiteral("height"), height, 0.0, 10000.0);
+    place.readDouble(QStringLiteral("resolution"), resolution, 0.1, 100.0);
+    place.readChoice(QStringLiteral("mode"), mode, {QStringLiteral("gray"), QStringLiteral("mono")});
+    place.readBool(QStringLiteral("invert"), invert);
+    place.readBool(QStringLiteral("dotMode"), dot);
+    place.readDouble(QStringLiteral("dotTime"), dotTime, 0.0, 1000.0);
+    place.readBool(QStringLiteral("bidirection"), bidi);
+    place.readDouble(QStringLiteral("bidirectionOffset"), offset, -100.0, 100.0);
+    place.readInt(QStringLiteral("ignoreLowerGrayscale"), ignore, 0, 255);
+    readOrigin(place, origin);
+    if (!place.ok())
+        return {};
+    e->setFileName(file);
+    e->setBaseDir(ctx.baseDir);
+    e->setWidth(width);
+    e->setHeight(height);
+    e->setResolution(resolution);
+    e->setMono(mode == 1);
+    e->setInvert(invert);
+    e->setDotMode(dot);
+    e->setDotTime(dotTime);
+    e->setBidirection(bidi);
+    e->setBidirectionOffset(offset);
+    e->setIgnoreLowerGrayscale(ignore);
+    e->setOrigin(origin);
+    QString why;
+    if (!e->rebuild(&why)) {
+        place.fail(QStringLiteral("file"), file, why);
+        return {};
+    }
+    return e;
+}
+
+QSharedPointer<Entity> readGroup(JsonPlace& place, const QString& path, ReadContext& ctx)
+{
+    auto e = QSharedPointer<ObjectGroupEntity>::create();
+    bool split = true;
+    place.readBool(QStringLiteral("splitPrint"), split);
+    QJsonArray members;
+    place.readArray(QStringLiteral("members"), members, true);
+    if (!place.ok())
+        return {};
+    e->setSplitPrint(split);
+    QList<QSharedPointer<Entity>> list;
+    for (int i = 0; i < members.size(); ++i) {
+        QSharedPointer<Entity> m = readEntity(members.at(i), indexed(path + QStringLiteral(".members"), i), ctx, true);
+        if (!m)
+            return {};
+        list << m;
+    }
+    e->setEntities(list);
+    return e;
+}
+
+QSharedPointer<Entity> readDelay(JsonPlace& place, const QString&, ReadContext&)
+{
+    auto e = QSharedPointer<DelayEntity>::create();
+    int ms = 0;
+    if (!place.readInt(QStringLiteral("ms"), ms, 0, 3600000, true))
+        return {};
+    e->setDelayMs(ms);
+    return e;
+}
+
+QSharedPointer<Entity> readOutput(JsonPlace& place, const QString&, ReadContext&)
+{
+    auto e = QSharedPointer<OutputEntity>::create();
+    QString hex;
+    if (!place.readString(QStringLiteral("record"), hex, false, true))
+        return {};
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    bool hexOnly = hex.size() == 2 * OutputEntity::RecordSize;
+    for (QChar c : hex)
+        hexOnly = hexOnly && (c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c));
+    if (!hexOnly || !e->setRecord(bytes)) {
+        place.fail(QStringLiteral("record"), hex, QStringLiteral("expected %1 bytes as %2 hex digits")
+                                                      .arg(OutputEntity::RecordSize).arg(2 * OutputEntity::RecordSize));
+        return {};
+    }
+    return e;
+}
+
+using KindReader = QSharedPointer<Entity> (*)(JsonPlace&, const QString&, ReadContext&);
+
+// The reader of the fields an entity kind adds to the common ones.
+KindReader kindReader(int type)
 {
     switch (type) {
-    case EntityType::Path: {
-        auto e = QSharedPointer<PathEntity>::create();
-        QVector<QPolygonF> lines, polygons;
-        readPolygons(place, QStringLiteral("polylines"), lines, 2);
-        readPolygons(place, QStringLiteral("polygons"), polygons, 3);
-        QJsonArray pts;
-        QPolygonF points;
-        if (place.readArray(QStringLiteral("points"), pts))
-            readPointList(place, pts, place.childPath(QStringLiteral("points")), points, 0);
-        if (!place.ok())
-            return {};
-        e->setPolylines(lines);
-        e->setPolygons(polygons);
-        e->setPoints(points);
-        return e;
+    case EntityType::Path: return readPath;
+    case EntityType::Text: return readText;
+    case EntityType::Barcode: return readBarcode;
+    case EntityType::Image: return readImage;
+    case EntityType::ObjectGroup: return readGroup;
+    case EntityType::Delay: return readDelay;
+    case EntityType::Output: return readOutput;
+    default: return nullptr;
     }
-    case EntityType::Text: {
-        auto e = QSharedPointer<TextEntity>::create();
-        VariableText content;
-        if (!readSegments(place, ctx, content))
-            return {};
-        int fontType = 0, align = 0;
-        QString font;
-        double height = e->height(), spacing = 0, lineSpacing = e->lineSpacing(), rotation = 0;
-        QPointF origin;
-        place.readChoice(QStringLiteral("fontType"), fontType, {QStringLiteral("hershey"), QStringLiteral("outline")});
-        place.readString(QStringLiteral("font"), font, true);
-        place.readDouble(QStringLiteral("height"), height, 0.01, 1000.0);
-        place.readDouble(QStringLiteral("spacing"), spacing, -1000.0, 1000.0);
-        place.readDouble(QStringLiteral("lineSpacing"), lineSpacing, 0.0, 1000.0);
-        place.readChoice(QStringLiteral("align"), align, {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
-        place.readDouble(QStringLiteral("rotation"), rotation, -3600.0, 3600.0);
-        readOrigin(place, origin);
-        if (!place.ok())
-            return {};
-        if (fontType == TextEntity::OutlineFontType && !font.isEmpty() && QFileInfo(font).isRelative())
-            font = QFileInfo(QDir(ctx.baseDir), font).exists() ? QDir(ctx.baseDir).filePath(font) : font;
-        e->setContent(content);
-        e->setFontType(TextEntity::FontType(fontType));
-        e->setFontName(font);
-        e->setHeight(height);
-        e->setSpacing(spacing);
-        e->setLineSpacing(lineSpacing);
-        e->setAlign(TextEntity::Align(align));
-        e->setRotation(rotation);
-        e->setOrigin(origin);
-        QString why;
-        if (!e->rebuild(&why)) {
-            place.fail(QStringLiteral("font"), font.isEmpty() ? QJsonValue(QStringLiteral("(default)")) : QJsonValue(font), why);
-            return {};
-        }
-        return e;
-    }
-    case EntityType::Barcode: {
-        auto e = QSharedPointer<BarcodeEntity>::create();
-        VariableText content;
-        if (!readSegments(place, ctx, content))
-            return {};
-        int symbology = 0, quiet = e->quietZone();
-        double module = e->moduleSize(), barHeight = e->barHeight();
-        QPointF origin;
-        place.readChoice(QStringLiteral("symbology"), symbology, BarcodeEntity::symbologyNames(), true);
-        place.readDouble(QStringLiteral("moduleSize"), module, 0.01, 100.0);
-        place.readInt(QStringLiteral("quietZone"), quiet, 0, 100);
-        place.readDouble(QStringLiteral("barHeight"), barHeight, 0.1, 1000.0);
-        readOrigin(place, origin);
-        if (!place.ok())
-            return {};
-        e->setContent(content);
-        e->setSymbology(BarcodeEntity::Symbology(symbology));
-        e->setModuleSize(module);
-        e->setQuietZone(quiet);
-        e->setBarHeight(barHeight);
-        e->setOrigin(origin);
-        QString why;
-        if (!e->rebuild(&why)) {
-            place.fail(QStringLiteral("segments"), e->contentText(), why);
-            return {};
-        }
-        return e;
-    }
-    case EntityType::Image: {
-        auto e = QSharedPointer<ImageEntity>::create();
-        QString file;
-        double width = e->width(), height = 0, resolution = e->resolution(), dotTime = e->dotTime(), offset = 0;
-        int mode = 0, ignore = 0;
-        bool invert = false, dot = false, bidi = false;
-        QPointF origin;
-        place.readString(QStringLiteral("file"), file, false, true);
-        place.readDouble(QStringLiteral("width"), width, 0.01, 10000.0, true);
-        place.readDouble(QStringLiteral("height"), height, 0.0, 10000.0);
-        place.readDouble(QStringLiteral("resolution"), resolution, 0.1, 100.0);
-        place.readChoice(QStringLiteral("mode"), mode, {QStringLiteral("gray"), QStringLiteral("mono")});
-        place.readBool(QStringLiteral("invert"), invert);
-        place.readBool(QStringLiteral("dotMode"), dot);
-        place.readDouble(QStringLiteral("dotTime"), dotTime, 0.0, 1000.0);
-        place.readBool(QStringLiteral("bidirection"), bidi);
-        place.readDouble(QStringLiteral("bidirectionOffset"), offset, -100.0, 100.0);
-        place.readInt(QStringLiteral("ignoreLowerGrayscale"), ignore, 0, 255);
-        readOrigin(place, origin);
-        if (!place.ok())
-            return {};
-        e->setFileName(file);
-        e->setBaseDir(ctx.baseDir);
-        e->setWidth(width);
-        e->setHeight(height);
-        e->setResolution(resolution);
-        e->setMono(mode == 1);
-        e->setInvert(invert);
-        e->setDotMode(dot);
-        e->setDotTime(dotTime);
-        e->setBidirection(bidi);
-        e->setBidirectionOffset(offset);
-        e->setIgnoreLowerGrayscale(ignore);
-        e->setOrigin(origin);
-        QString why;
-        if (!e->rebuild(&why)) {
-            place.fail(QStringLiteral("file"), file, why);
-            return {};
-        }
-        return e;
-    }
-    case EntityType::ObjectGroup: {
-        auto e = QSharedPointer<ObjectGroupEntity>::create();
-        bool split = true;
-        place.readBool(QStringLiteral("splitPrint"), split);
-        QJsonArray members;
-        place.readArray(QStringLiteral("members"), members, true);
-        if (!place.ok())
-            return {};
-        e->setSplitPrint(split);
-        QList<QSharedPointer<Entity>> list;
-        for (int i = 0; i < members.size(); ++i) {
-            QSharedPointer<Entity> m = readEntity(members.at(i), indexed(path + QStringLiteral(".members"), i), ctx, true);
-            if (!m)
-                return {};
-            list << m;
-        }
-        e->setEntities(list);
-        return e;
-    }
-    case EntityType::Delay: {
-        auto e = QSharedPointer<DelayEntity>::create();
-        int ms = 0;
-        if (!place.readInt(QStringLiteral("ms"), ms, 0, 3600000, true))
-            return {};
-        e->setDelayMs(ms);
-        return e;
-    }
-    case EntityType::Output: {
-        auto e = QSharedPointer<OutputEntity>::create();
-        QString hex;
-        if (!place.readString(QStringLiteral("record"), hex, false, true))
-            return {};
-        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-        bool hexOnly = hex.size() == 2 * OutputEntity::RecordSize;
-        for (QChar c : hex)
-            hexOnly = hexOnly && (c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c));
-        if (!hexOnly || !e->setRecord(bytes)) {
-            place.fail(QStringLiteral("record"), hex, QStringLiteral("expected %1 bytes as %2 hex digits")
-                                                          .arg(OutputEntity::RecordSize).arg(2 * OutputEntity::RecordSize));
-            return {};
-        }
-        return e;
-    }
-    default:
-        break;
-    }
-    return {};
 }
 
 QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, ReadContext& ctx, bool member)
@@ -528,7 +550,8 @@ QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, Read
         place.fail(QStringLiteral("kind"), kind, QStringLiteral("unknown entity kind; expected one of: %1").arg(kinds.join(QStringLiteral(", "))));
         return {};
     }
-    QSharedPointer<Entity> e = readKind(info.type(), place, path, ctx);
+    const KindReader reader = kindReader(info.type());
+    QSharedPointer<Entity> e = reader ? reader(place, path, ctx) : QSharedPointer<Entity>();
     if (!e || !ctx.error.isEmpty())
         return {};
     // Groups need no layer (their members have one); members may inherit it.
