@@ -99,13 +99,22 @@ bool renderField(QTextStream& err, const QString& path)
     return true;
 }
 
-} // namespace
-
-int cmdMark(const QStringList& arguments)
+// The command line of one run.
+struct MarkOptions
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    QString documentPath;
+    int count = -1;            //!< marks to make, 0 = until stopped, -1 = the document's print count
+    int startMode = -1;        //!< start mode of this run, -1 = the document's
+    int triggerEveryMs = 0;    //!< ms between simulated trigger pulses, 0 = none
+    QString renderPath;        //!< PNG of the marked field, empty = none
+    bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
+    bool verbose = false;      //!< every log line of the print module on the console
+};
 
+//! Reads the command line into options (and applies --time-factor). Answers
+//! -1 to go on, else the exit code of the command (help shown, or bad usage).
+int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& err, MarkOptions* options)
+{
     QCommandLineParser parser;
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption countOption(QStringLiteral("count"),
@@ -144,107 +153,108 @@ int cmdMark(const QStringList& arguments)
             << kUsage;
         return ExitUsage;
     }
-    int count = -1;
-    int startMode = -1;
-    int triggerEveryMs = 0;
     QString error;
-    if (!CommandLineValues::integer(parser, countOption, 0, 1000000000, &count, &error)
-        || !CommandLineValues::integer(parser, startModeOption, 0, 4, &startMode, &error)
-        || !CommandLineValues::integer(parser, triggerOption, 1, 3600000, &triggerEveryMs, &error)
+    if (!CommandLineValues::integer(parser, countOption, 0, 1000000000, &options->count, &error)
+        || !CommandLineValues::integer(parser, startModeOption, 0, 4, &options->startMode, &error)
+        || !CommandLineValues::integer(parser, triggerOption, 1, 3600000, &options->triggerEveryMs, &error)
         || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)) {
         err << "vxmark mark: " << error << "\n";
         return ExitUsage;
     }
-    if (startMode == 3) {
+    if (options->startMode == 3) {
         err << "vxmark mark: --start-mode wants 0, 1, 2 or 4, not '3'\n";
         return ExitUsage;
     }
-    PrintStack::setConsole(parser.isSet(verboseOption));
+    options->documentPath = parser.positionalArguments().constFirst();
+    options->renderPath = parser.value(renderOption);
+    options->keysFromPipe = parser.isSet(keysOption);
+    options->verbose = parser.isSet(verboseOption);
+    return -1;
+}
 
-    const QString path = parser.positionalArguments().constFirst();
-    PrintStack stack;
-    Doc::Document* document = stack.openDocument(path, &error);
-    if (!document) {
-        err << "vxmark: " << error << "\n";
-        return ExitFailure;
-    }
-    const QString renderPath = parser.value(renderOption);
-    Laser::Sim::SimBoard* board = PrintStack::simBoard();
-    if (!renderPath.isEmpty() && !board) {
-        err << "vxmark: --render needs the simulated board (backend sim)\n";
-        return ExitUsage;
-    }
-
-    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+//! Puts this run's mark count (the document's print count when none was
+//! given, else 1) and start mode into the document; answers the count.
+int applyRunOverrides(const MarkOptions& options, Doc::DocObject* docObject, RunOverrides* overrides)
+{
+    int count = options.count;
     if (count < 0)
         count = docObject->printCountData().total() > 0 ? docObject->printCountData().total() : 1;
-    RunOverrides overrides(docObject.data());
-    overrides.setMarks(count);
-    if (startMode >= 0)
-        overrides.setStartMode(startMode);
-    const int runStartMode = docObject->printModeData().staticParams().mode();
+    overrides->setMarks(count);
+    if (options.startMode >= 0)
+        overrides->setStartMode(options.startMode);
+    return count;
+}
 
-    // The document is saved here after the run, without the overrides.
-    Core::Settings* settings = Core::Settings::instance();
-    settings->setRunValue("Print/ignoreSaveDocAtStop", true);
-
+//! A clean field and board statistics, so the summary and the render show this run only.
+void prepareBoard(Laser::Sim::SimBoard* board)
+{
     if (board) {
         board->clearField();
         board->resetStatistics();
     }
-    out << "marking " << QDir::toNativeSeparators(path) << ": "
+}
+
+//! The run's first lines: what is marked, how it starts, the keys.
+void announceRun(QTextStream& out, const MarkOptions& options, int count, int startMode, bool keys)
+{
+    out << "marking " << QDir::toNativeSeparators(options.documentPath) << ": "
         << (count > 0 ? QString::number(count) : QStringLiteral("unlimited")) << (count == 1 ? " mark" : " marks")
-        << ", start mode " << runStartMode
+        << ", start mode " << startMode
         << "\n";
-    const bool keyTerminal = isatty(STDIN_FILENO) != 0;
-    const bool keys = board && (keyTerminal || parser.isSet(keysOption));
-    if (runStartMode == 1 && triggerEveryMs == 0)
+    if (startMode == 1 && options.triggerEveryMs == 0)
         out << "waiting for a trigger before each mark (--trigger-every MS sends them" << (keys ? ", or the key t" : "")
             << "); Ctrl+C stops\n";
     if (keys)
         out << KeyInput::help() << "\n";
     out.flush();
+}
 
-    KeyInput keyInput;
-    if (keys)
-        keyInput.start(keyTerminal);
-
-    InterruptSignal interrupt;
-    MarkProgress progress(stdout, isatty(STDOUT_FILENO) != 0, count);
-    MarkSession session(count, &progress, &interrupt);
-    session.setTriggerEveryMs(triggerEveryMs);
-    const MarkSession::Outcome outcome = session.run();
-    const qint64 elapsedMs = progress.elapsedMs();
-
-    overrides.restore();
+//! Puts the document's own settings back and saves it when the run advanced
+//! it and saving is enabled; answers false when the save failed.
+bool saveDocument(QTextStream& err, Doc::Document* document, RunOverrides* overrides, Core::Settings* settings)
+{
+    overrides->restore();
     settings->removeRunValue("Print/ignoreSaveDocAtStop");
-    bool saved = true;
-    if (document->isUpdated() && settings->value("Print/enablePrintSave", true).toBool()) {
-        QString saveError;
-        saved = document->save(&saveError);
-        if (!saved)
-            err << "vxmark: the document was not saved: " << saveError << "\n";
-    }
+    if (!document->isUpdated() || !settings->value("Print/enablePrintSave", true).toBool())
+        return true;
+    QString saveError;
+    const bool saved = document->save(&saveError);
+    if (!saved)
+        err << "vxmark: the document was not saved: " << saveError << "\n";
+    return saved;
+}
 
-    if (session.started()) {
-        out << "summary: " << session.marksDone() << (count > 0 ? QStringLiteral(" of %1").arg(count) : QString())
-            << (session.marksDone() == 1 && count <= 1 ? " mark" : " marks") << " in " << seconds(elapsedMs) << "\n";
-        if (board) {
-            const Laser::Sim::SimBoardStatistics stats = board->statistics();
-            out << "  board marking time (motion model): " << seconds(stats.modelTimeMs) << "\n"
-                << "  board waited for data: " << seconds(stats.starvedMs) << "\n"
-                << "  pieces sent: " << (stats.piecesAccepted + stats.piecesRefused) << " (refused "
-                << stats.piecesRefused << "), format errors: " << stats.formatErrors << "\n";
-        }
+//! Marks made and time taken, with the simulated board's own figures.
+void reportSummary(QTextStream& out, const MarkSession& session, int count, qint64 elapsedMs,
+                   Laser::Sim::SimBoard* board)
+{
+    if (!session.started())
+        return;
+    out << "summary: " << session.marksDone() << (count > 0 ? QStringLiteral(" of %1").arg(count) : QString())
+        << (session.marksDone() == 1 && count <= 1 ? " mark" : " marks") << " in " << seconds(elapsedMs) << "\n";
+    if (board) {
+        const Laser::Sim::SimBoardStatistics stats = board->statistics();
+        out << "  board marking time (motion model): " << seconds(stats.modelTimeMs) << "\n"
+            << "  board waited for data: " << seconds(stats.starvedMs) << "\n"
+            << "  pieces sent: " << (stats.piecesAccepted + stats.piecesRefused) << " (refused "
+            << stats.piecesRefused << "), format errors: " << stats.formatErrors << "\n";
     }
-    bool rendered = true;
-    if (!renderPath.isEmpty()) {
-        rendered = renderField(err, renderPath);
-        if (rendered)
-            out << "  rendered: " << QDir::toNativeSeparators(renderPath) << "\n";
-    }
-    out.flush();
+}
 
+//! Renders the marked field when --render asked for it; answers false when that failed.
+bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options)
+{
+    if (options.renderPath.isEmpty())
+        return true;
+    const bool rendered = renderField(err, options.renderPath);
+    if (rendered)
+        out << "  rendered: " << QDir::toNativeSeparators(options.renderPath) << "\n";
+    return rendered;
+}
+
+//! The exit code of the run, with the reason on stderr when it did not finish.
+int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered)
+{
     if (session.stopFailed())
         err << "vxmark: the print did not stop; the board may still be marking\n";
     switch (outcome) {
@@ -264,4 +274,63 @@ int cmdMark(const QStringList& arguments)
         return kExitInterrupted;
     }
     return ExitFailure;
+}
+
+} // namespace
+
+int cmdMark(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    // Command line.
+    MarkOptions options;
+    const int usageExit = parseOptions(arguments, out, err, &options);
+    if (usageExit >= 0)
+        return usageExit;
+    PrintStack::setConsole(options.verbose);
+
+    // Print stack and document.
+    PrintStack stack;
+    QString error;
+    Doc::Document* document = stack.openDocument(options.documentPath, &error);
+    if (!document) {
+        err << "vxmark: " << error << "\n";
+        return ExitFailure;
+    }
+    Laser::Sim::SimBoard* board = PrintStack::simBoard();
+    if (!options.renderPath.isEmpty() && !board) {
+        err << "vxmark: --render needs the simulated board (backend sim)\n";
+        return ExitUsage;
+    }
+
+    // Run overrides; the document is saved here after the run, without them.
+    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+    RunOverrides overrides(docObject.data());
+    const int count = applyRunOverrides(options, docObject.data(), &overrides);
+    const int runStartMode = docObject->printModeData().staticParams().mode();
+    Core::Settings* settings = Core::Settings::instance();
+    settings->setRunValue("Print/ignoreSaveDocAtStop", true);
+
+    // Run.
+    prepareBoard(board);
+    const bool keyTerminal = isatty(STDIN_FILENO) != 0;
+    const bool keys = board && (keyTerminal || options.keysFromPipe);
+    announceRun(out, options, count, runStartMode, keys);
+    KeyInput keyInput;
+    if (keys)
+        keyInput.start(keyTerminal);
+    InterruptSignal interrupt;
+    MarkProgress progress(stdout, isatty(STDOUT_FILENO) != 0, count);
+    MarkSession session(count, &progress, &interrupt);
+    session.setTriggerEveryMs(options.triggerEveryMs);
+    const MarkSession::Outcome outcome = session.run();
+    const qint64 elapsedMs = progress.elapsedMs();
+
+    // Save, report.
+    const bool saved = saveDocument(err, document, &overrides, settings);
+    reportSummary(out, session, count, elapsedMs, board);
+    const bool rendered = renderIfAsked(out, err, options);
+    out.flush();
+    return finish(err, outcome, session, saved, rendered);
 }
