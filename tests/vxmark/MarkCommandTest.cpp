@@ -349,7 +349,8 @@ TEST_P(PreviewCommandTest, RendersTheRedLightAndMarksNothing)
     EXPECT_EQ(after.readAll(), document) << "the preview changed the document";
 }
 
-INSTANTIATE_TEST_SUITE_P(Preview, PreviewCommandTest, ::testing::Values("frame", "path"));
+INSTANTIATE_TEST_SUITE_P(Preview, PreviewCommandTest, ::testing::Values("frame", "path"),
+                         [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
 
 TEST_F(MarkCommandTest, PathPreviewTracesMoreThanTheFrame)
 {

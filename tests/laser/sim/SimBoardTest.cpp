@@ -323,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, SimBoardRefusalTest,
                                            "executeSetPrintMode", "executeIOConfig", "executeLaserCalibrate",
                                            "executeInfraredCalibrate", "executeLaserParams",
                                            "executeAnalogSpecProcess", "executeRedSingleWalk",
-                                           "executeOutputLaserReady", "executeGetPrintFifoEmpty"));
+                                           "executeOutputLaserReady", "executeGetPrintFifoEmpty"),
+                         [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
 
 TEST_F(SimBoardTest, RefuseSendsShorthandAndQueryRefusal)
 {
