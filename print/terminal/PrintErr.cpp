@@ -32,4 +32,17 @@ const char* PrintErr::describe(Err err)
     }
 }
 
+PrintErr::Err PrintErr::fromUpdateStatus(int status)
+{
+    if (status & 4)
+        return DataUpdateErr4;
+    if (status & 1)
+        return DataUpdateErr1;
+    if (status & 2)
+        return DataUpdateErr2;
+    if (status & 8)
+        return NoPrintData;
+    return NoErr;
+}
+
 } // namespace Print

@@ -41,6 +41,10 @@ struct PrintErr {
 
     //! Short English meaning of a code, for programs and logs.
     static const char* describe(Err err);
+
+    //! Code for the status bits of a failed data update, tested in this
+    //! order: 4, 1, 2, 8; NoErr when none is set.
+    static Err fromUpdateStatus(int status);
 };
 
 } // namespace Print

@@ -312,16 +312,7 @@ void PrintTerminal::slotOnAsyncNotifyPrintErr()
 
 PrintErr::Err PrintTerminal::fromUpdateErr(Doc::DataUpdateRecorder recorder)
 {
-    const int status = recorder.status();
-    if (status & 4)
-        return PrintErr::DataUpdateErr4;
-    if (status & 1)
-        return PrintErr::DataUpdateErr1;
-    if (status & 2)
-        return PrintErr::DataUpdateErr2;
-    if (status & 8)
-        return PrintErr::NoPrintData;
-    return PrintErr::NoErr;
+    return PrintErr::fromUpdateStatus(recorder.status());
 }
 
 // --- listener operations ----------------------------------------------------

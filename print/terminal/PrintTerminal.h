@@ -193,12 +193,14 @@ private:
     void saveStopPrintDocument(Doc::Document* document);
     PrintErr::Err checkMarkSpeedRange(PrintDocument* document) const;
     QList<int> dynamicUpdateRandomCodeEntity();
+    //! The work of one counter report, under stopMutex: content listeners,
+    //! variable data, the next copy. False when the run must stop (the code
+    //! has been raised).
+    bool prepareNextMark(int count);
     //! Switches the red light off; the board's answer.
     bool switchInfraredOff();
     //! Stores the code, schedules its report and answers false.
     bool raise(PrintErr::Err err);
-
-    friend class PrintTerminalTestAccess;
 
     PrintDataManager* printDataManager_ = nullptr;       //!< owned
     Laser::CmdRequestDocWin* requestDocCmd = nullptr;    //!< deleted by the destructor

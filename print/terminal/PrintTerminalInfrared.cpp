@@ -21,6 +21,8 @@
 #include "print/document/PrintDocument.h"
 #include "print/terminal/FlatPieceEncoder.h"
 
+#include <memory>
+
 namespace Print {
 
 using namespace TerminalContext;
@@ -84,11 +86,11 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
 
     groupPrintWatcher->splitActiveObjectGroups();
     Doc::Document* document = activeDocument();
-    PrintDocument* printDocument = new PrintDocument(document, 0);
+    std::unique_ptr<PrintDocument> printDocument(new PrintDocument(document, 0));
     previewEntityIDs = groupPrintWatcher->toGroupEntityIDs(printDocument->entityIDs());
+    // The print document and the split never outlive the preview command.
     auto release = [&] {
-        delete printDocument;
-        printDocument = nullptr;
+        printDocument.reset();
         groupPrintWatcher->restoreActiveObjectGroups();
     };
 
@@ -96,11 +98,11 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
         release();
         return raise(PrintErr::NoPrintObject);
     }
-    if (!notifyPrepareInfraredListeners(printDocument)) {
+    if (!notifyPrepareInfraredListeners(printDocument.get())) {
         release();
         return raise(PrintErr::InfraredRefused);
     }
-    if (settingTrue("MarkControl/printRegionCheck", true) && printDataManager_->isBeyondRegion(printDocument)) {
+    if (settingTrue("MarkControl/printRegionCheck", true) && printDataManager_->isBeyondRegion(printDocument.get())) {
         release();
         return raise(PrintErr::PrintRegionErr);
     }
@@ -130,8 +132,8 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
     } else {
         switchInfraredOff();
         command.setEnableOutline(true);
-        FlatPieceEncoder* encoder = new FlatPieceEncoder(nullptr);
-        const QByteArray data = encoder->encodeDocument(printDocument);
+        FlatPieceEncoder encoder(nullptr);
+        const QByteArray data = encoder.encodeDocument(printDocument.get());
         bool result = false;
         if (data.isEmpty()) {
             console->log("PrintTerminal::forceInfraredPreview: no print data.");
@@ -139,7 +141,6 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
         } else {
             result = Laser::CmdExecuteWin::executeSendDocument(data);
         }
-        delete encoder;
         release();
         if (!result)
             return false;

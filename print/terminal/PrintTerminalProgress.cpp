@@ -21,6 +21,8 @@
 #include "print/document/OuterMarkData.h"
 #include "print/document/PrintDocument.h"
 
+#include <mutex>
+
 namespace Print {
 
 using namespace TerminalContext;
@@ -43,20 +45,27 @@ void PrintTerminal::updatePrintCounterListener(int count)
     if (isTestPrinting() && !settingTrue("Print/enUpdateNextForTest", false))
         return;
 
-    stopMutex.lock();
+    bool stop = false;
+    {
+        QMutexLocker lock(&stopMutex);
+        stop = !prepareNextMark(count);
+    }
+    // Outside the lock: the stop takes stopMutex itself.
+    if (stop)
+        stopPrint();
+}
+
+bool PrintTerminal::prepareNextMark(int count)
+{
     Core::ConsoleSingleton::instance()->log("PrintTerminal::updatePrintCounterListener:: %d.", count);
     PrintDocument* printDocument = printDataManager_->printDocument();
-    if (!printDocument) {
-        stopMutex.unlock();
-        return;
-    }
+    if (!printDocument)
+        return true;
     Doc::Document* document = printDocument->document();
 
     notifyPrintContentListener();
-    if (!notifyPrepareUpdateNextListener()) {
-        stopMutex.unlock();
-        return;
-    }
+    if (!notifyPrepareUpdateNextListener())
+        return true;
 
     Core::Settings* settings = Core::Settings::instance();
     int step = printDataManager_->updateStep();
@@ -65,12 +74,8 @@ void PrintTerminal::updatePrintCounterListener(int count)
 
     Doc::DataUpdateRecorder recorder;
     document->doForNextUpdate(runEntityIDs, &recorder, step, nullptr);
-    if (recorder.status() != 0) {
-        asyncNotifyPrintErrListeners(fromUpdateErr(recorder));
-        stopMutex.unlock();
-        stopPrint();
-        return;
-    }
+    if (recorder.status() != 0)
+        return raise(fromUpdateErr(recorder));
 
     QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
     const Laser::PrintModeParams mode = docObject ? docObject->printModeData() : Laser::PrintModeParams();
@@ -78,38 +83,27 @@ void PrintTerminal::updatePrintCounterListener(int count)
     QList<int> skipIDs;
     if (mode.mode() == 0 && startMode != 0) {
         skipIDs = dynamicUpdateRandomCodeEntity();
-        if (!notifyPrintNextCountListener(&skipIDs)) {
-            asyncNotifyPrintErrListeners(PrintErr::UpdateNextErr);
-            stopMutex.unlock();
-            stopPrint();
-            return;
-        }
+        if (!notifyPrintNextCountListener(&skipIDs))
+            return raise(PrintErr::UpdateNextErr);
         if (settingTrue("InfraredConfig/showAlways", false)) {
             const bool fastContinuous = startMode == 2 && mode.staticParams().continusIntervalTime() < 1000;
             if (!fastContinuous && settings->value("InfraredConfig/showAlwaysType", 0).toInt() != 2)
                 startInfraredPrintPreview();
         }
     } else if (!notifyPrintNextCountListener(&skipIDs)) {
-        asyncNotifyPrintErrListeners(PrintErr::UpdateNextErr);
-        stopMutex.unlock();
-        stopPrint();
-        return;
+        return raise(PrintErr::UpdateNextErr);
     }
 
     if (document == activeDocument()) {
         printDataManager_->printDocument()->setSkipUpdateEntityIDs(skipIDs);
-        if (!printDataManager_->nextDocument()) {
-            asyncNotifyPrintErrListeners(PrintErr::UpdateNextErr);
-            stopMutex.unlock();
-            stopPrint();
-            return;
-        }
+        if (!printDataManager_->nextDocument())
+            return raise(PrintErr::UpdateNextErr);
         if (PrintDocument* current = printDataManager_->printDocument())
             current->setSkipUpdateEntityIDs(QList<int>());
     } else {
         printDataManager_->restartSupply();
     }
-    stopMutex.unlock();
+    return true;
 }
 
 QList<int> PrintTerminal::dynamicUpdateRandomCodeEntity()
@@ -168,14 +162,16 @@ void PrintTerminal::updatePrintResultListener(const Laser::PrintResultData& resu
 void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNumber&)
 {
     // Board thread. Never waits: a stop or a counter update in progress wins.
-    if (printStatus_ != PrintStatus::Printing || !stopMutex.tryLock(0))
+    if (printStatus_ != PrintStatus::Printing)
+        return;
+    std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
+    if (!lock.owns_lock())
         return;
     if (printDataManager_->requestDocument(documentSerialNumber)) {
         const QByteArray data = printDataManager_->currentData();
         if (!data.isEmpty())
             Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber);
     }
-    stopMutex.unlock();
 }
 
 bool PrintTerminal::stopPrint()
@@ -192,15 +188,14 @@ bool PrintTerminal::stopPrint()
             return raise(PrintErr::OuterKeyTriggerIOErr);
     }
 
-    if (!stopMutex.tryLock(0)) {
+    std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
         Core::ConsoleSingleton::instance()->error("PrintTerminal::stopPrint:: lock to stop print error.");
         Core::SingleTimerCall::singleShot(10, this, SLOT(slotOnStopPrint()));
         return false;
     }
-    if (!Laser::CmdExecuteWin::executeSwitchMark(0, true)) {
-        stopMutex.unlock();
+    if (!Laser::CmdExecuteWin::executeSwitchMark(0, true))
         return raise(PrintErr::StopMarkErr);
-    }
     printDataManager_->clearSupplyer();
     printStatus_ = PrintStatus::Idle;
     notifyPrintStatusListeners(PrintStatus::Idle);
@@ -211,7 +206,6 @@ bool PrintTerminal::stopPrint()
     else
         startPrintMove(false);
     saveStopPrintDocument(activeDocument());
-    stopMutex.unlock();
     return true;
 }
 

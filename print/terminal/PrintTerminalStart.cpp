@@ -25,6 +25,8 @@
 #include "print/history/HistoryRecordManager.h"
 #include "print/result/PrintResultManager.h"
 
+#include <memory>
+
 namespace Print {
 
 using namespace TerminalContext;
@@ -111,7 +113,8 @@ bool PrintTerminal::startPrint()
     if (!Laser::CmdExecuteWin::executeSetPrintMode(modeParams))
         return raise(PrintErr::SetPrintModeErr);
 
-    PrintDocument* printDocument = new PrintDocument(document, 0);
+    // Owned here until the data manager takes it over.
+    std::unique_ptr<PrintDocument> printDocument(new PrintDocument(document, 0));
     Core::Settings* settings = Core::Settings::instance();
     bool limitChanged = false;
     if (settingTrue("Print/enableEdit", false) && (startMode == 1 || startMode == 2)) {
@@ -125,25 +128,20 @@ bool PrintTerminal::startPrint()
         Core::ConsoleSingleton::instance()->warning("PrintTerminal::startPrint:: print document use max point %d",
                                                     printDocument->maxPointCount());
 
-    notifyPrintDocProcessListener(printDocument);
-    if (!printDocument->hasEntities()) {
-        delete printDocument;
+    notifyPrintDocProcessListener(printDocument.get());
+    if (!printDocument->hasEntities())
         return raise(PrintErr::NoPrintObject);
-    }
-    const PrintErr::Err speedErr = checkMarkSpeedRange(printDocument);
-    if (speedErr != PrintErr::NoErr) {
-        delete printDocument;
+    const PrintErr::Err speedErr = checkMarkSpeedRange(printDocument.get());
+    if (speedErr != PrintErr::NoErr)
         return raise(speedErr);
-    }
     runEntityIDs = printDocument->entityIDs();
 
     const bool regionCheck = !runValueTrue("printRegionCheckIgnore") && settingTrue("MarkControl/printRegionCheck", true);
-    if (regionCheck && printDataManager_->isBeyondRegion(printDocument)) {
-        delete printDocument;
+    if (regionCheck && printDataManager_->isBeyondRegion(printDocument.get()))
         return raise(PrintErr::PrintRegionErr);
-    }
 
-    printDataManager_->setPrintDocument(printDocument);
+    const bool hasUpdateData = printDocument->hasUpdateData();
+    printDataManager_->setPrintDocument(printDocument.release());
     if (printDataManager_->currentData().isEmpty()) {
         printDataManager_->clearSupplyer();
         return raise(PrintErr::NoPrintData);
@@ -153,7 +151,7 @@ bool PrintTerminal::startPrint()
 
     HistoryRecordManager* history = HistoryRecordManager::instance();
     const bool standalone = printMode == 0 && (startMode == 1 || startMode == 2) && !printDataManager_->isDocumentSplit()
-        && !printDocument->hasUpdateData() && !(history && history->hasActiveRecorders())
+        && !hasUpdateData && !(history && history->hasActiveRecorders())
         && !runValueTrue("EventExecute/enable");
 
     documentSerialNumber = printDataManager_->documentSerialNumber();

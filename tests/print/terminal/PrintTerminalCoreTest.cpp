@@ -1,25 +1,10 @@
 #include "PrintFixture.h"
 #include "EventLoop.h"
 
-#include "doc/DataUpdateRecorder.h"
-
 using namespace Print;
 using TestSupport::PrintFixture;
 using TestSupport::spinFor;
 using TestSupport::waitUntil;
-
-namespace Print {
-// Reaches the private error mapping without widening the class's interface.
-class PrintTerminalTestAccess {
-public:
-    static PrintErr::Err fromUpdateErr(int status)
-    {
-        Doc::DataUpdateRecorder recorder;
-        recorder.setStatus(status);
-        return PrintTerminal::fromUpdateErr(recorder);
-    }
-};
-} // namespace Print
 
 namespace {
 
@@ -292,7 +277,7 @@ class FromUpdateErr : public ::testing::TestWithParam<UpdateErrRow> {};
 
 TEST_P(FromUpdateErr, MapsRecorderBitsInPriorityOrder)
 {
-    EXPECT_EQ(PrintTerminalTestAccess::fromUpdateErr(GetParam().status), GetParam().expected);
+    EXPECT_EQ(PrintErr::fromUpdateStatus(GetParam().status), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, FromUpdateErr,
