@@ -1,0 +1,346 @@
+#include "MarkApi.h"
+
+#include "PrintErrReader.h"
+#include "PrintResultReader.h"
+
+#include "app/Application.h"
+#include "app/PluginLoader.h"
+#include "core/ConsoleSingleton.h"
+#include "core/CoreFunctions.h"
+#include "core/Settings.h"
+#include "doc/DocObject.h"
+#include "doc/DocTransformData.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/Storage.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/LaserConfig.h"
+#include "print/document/OuterMarkData.h"
+#include "print/history/HistoryRecordManager.h"
+#include "print/result/LaserReadyControler.h"
+#include "print/result/PrintResultManager.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace Quorvel {
+
+namespace {
+
+Core::ConsoleSingleton* console() { return Core::ConsoleSingleton::instance(); }
+Core::Settings* settings() { return Core::Settings::instance(); }
+
+Doc::Document* activeDocument()
+{
+    return App::Application::isInitialised() ? App::Application::instance().activateDocument() : nullptr;
+}
+
+//! The first drawable entity of the active document named name, in identifier order.
+QSharedPointer<Doc::Entity> findEntity(Doc::Document* document, const QString& name)
+{
+    Doc::Storage* storage = document->storage();
+    for (int id : storage->queryInfiniteDrawEntities()) {
+        QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity && entity->name() == name)
+            return entity;
+    }
+    return {};
+}
+
+bool startPrintNow() { return Print::PrintTerminal::instance()->startPrint(); }
+bool startPreviewNow() { return Print::PrintTerminal::instance()->startInfraredPreview(false); }
+
+struct ErrToResult {
+    Print::PrintErr::Err err;
+    int result;
+};
+
+//! Print errors that have a start result of their own; every other gives 1.
+constexpr ErrToResult kStartResults[] = {
+    {Print::PrintErr::NoPrintObject, 2},        {Print::PrintErr::NoPrintData, 3},
+    {Print::PrintErr::StartPrintRefused, 4},    {Print::PrintErr::StopPrintRefused, 5},
+    {Print::PrintErr::DataUpdateErr1, 6},       {Print::PrintErr::DataUpdateErr2, 7},
+    {Print::PrintErr::DataUpdateErr4, 8},       {Print::PrintErr::PrintRegionErr, 9},
+    {Print::PrintErr::MarkSpeedTooLow, 10},     {Print::PrintErr::MarkSpeedTooHigh, 11},
+    {Print::PrintErr::IOForbidMark, 12},        {Print::PrintErr::MultiPieceForbidden, 13},
+    {Print::PrintErr::PWMFreqOutOfRange, 14},   {Print::PrintErr::AnalogSpecErr, 15},
+    {Print::PrintErr::OuterKeyTriggerIOErr, 16},
+};
+
+} // namespace
+
+MarkApi& MarkApi::process()
+{
+    // Never destroyed: the caller may still call (and be refused) while the
+    // process exits.
+    static MarkApi* api = new MarkApi;
+    return *api;
+}
+
+MarkApi::MarkApi() = default;
+
+MarkApi::~MarkApi()
+{
+    if (state_ == State::Initialised)
+        destruct();
+}
+
+int MarkApi::startResultFor(int printErr)
+{
+    if (printErr == Print::PrintErr::NoErr)
+        return 0;
+    for (const ErrToResult& row : kStartResults) {
+        if (row.err == printErr)
+            return row.result;
+    }
+    return 1;
+}
+
+int MarkApi::init()
+{
+    if (state_ != State::Fresh)
+        return 0;
+
+    // crash-dump writer: installed on the first vx_init
+
+    App::Application::init();
+    Print::PrintResultManager::init();
+    Print::PrintTerminal::init();
+    Print::HistoryRecordManager::init();
+    Print::LaserReadyControler::init();
+
+    const Laser::LaserDriverParams driver = Laser::LaserConfig::instance()->laserDriverParams();
+    settings()->setRunValue("Fiber/Mopa", driver.driverType() == 0 && driver.fiberParams().enableMOPA());
+    settings()->setRunValue("Analog/SlowPowerCtrl",
+                            driver.driverType() == 4 && driver.analogParams().enableSlowPowerCtrl());
+
+    Doc::DocTransformData::registerMetaTypes();
+    if (!errReader_)
+        errReader_ = std::make_unique<PrintErrReader>();
+    if (!resultReader_)
+        resultReader_ = std::make_unique<PrintResultReader>(&callbacks_);
+
+    int result = configureBoard();
+
+    App::PluginLoader::loadPlugins(true);
+    App::Application::instance().notifyPluginStateChangeListener(1);
+    App::Application::instance().doAppStartFinished();
+    settings()->setRunValue("StartupTime", QDateTime::currentDateTime());
+    settings()->setRunValue("AppState", 1);
+
+    if (settings()->hasRunValue("InitPrintEnv")) {
+        const int env = settings()->runValue("InitPrintEnv").toInt();
+        if (env != 0)
+            result = env;
+    }
+    state_ = State::Initialised;
+    return result;
+}
+
+int MarkApi::configureBoard()
+{
+    Laser::LaserConfig* config = Laser::LaserConfig::instance();
+    if (!Laser::CmdExecuteWin::executeLaserCalibrate(config->laserCalibParams()))
+        return 4;
+    if (!Laser::CmdExecuteWin::executeInfraredCalibrate(config->infraredCalibParams()))
+        return 5;
+    if (!Laser::CmdExecuteWin::executeLaserParams(config->laserDriverParams()))
+        return 6;
+    if (!Laser::CmdExecuteWin::executeIOConfig(config->ioConfigParams()))
+        return 7;
+    settings()->setRunValue("LenRegion", config->laserCalibParams().region());
+    return 0;
+}
+
+void MarkApi::stopRunning()
+{
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    if (!terminal || terminal->printStatus() == Print::PrintStatus::Idle)
+        return;
+    // A stop is refused while the board thread sends; the controller retries
+    // it 10 ms later, so give it a few slices of event processing.
+    for (int attempt = 0; attempt < 10 && terminal->printStatus() != Print::PrintStatus::Idle; ++attempt) {
+        if (terminal->printStatus() == Print::PrintStatus::InfraredPreview)
+            terminal->stopInfraredPreview();
+        else if (!terminal->stopPrint())
+            Core::processAppEvent(20);
+    }
+    if (terminal->printStatus() != Print::PrintStatus::Idle)
+        console()->warning("MarkApi::destruct:: the run did not stop; marking is switched off with the board.");
+}
+
+void MarkApi::destruct()
+{
+    if (state_ != State::Initialised)
+        return;
+    if (callbacks_.depth > 0) {
+        // Tearing down here would free the notifier that is calling us.
+        console()->warning("MarkApi::destruct:: called from inside a callback; ignored.");
+        return;
+    }
+    state_ = State::TearingDown;
+    callbacks_.muted = true;
+
+    stopRunning();
+    App::PluginLoader::unloadPlugins();
+    resultReader_.reset();
+    errReader_.reset();
+    Print::LaserReadyControler::destruct();
+    Print::HistoryRecordManager::destruct();
+    Print::PrintTerminal::destruct();
+    Print::PrintResultManager::destruct();
+    // The board thread stops before the application object goes, so that no
+    // delivery runs while (or after) the library is unloaded.
+    Laser::CmdExecuteWin::releaseDefaultBoard();
+    App::Application::destruct();
+
+    // crash-dump writer: removed here
+
+    callbacks_.muted = false;
+    state_ = State::Destroyed;
+}
+
+int MarkApi::openDocument(const QString& path)
+{
+    if (!isUsable() || path.isEmpty())
+        return 1;
+    if (!QFile::exists(path))
+        return 2;
+    if (!App::Application::instance().openDocument(path)) {
+        console()->warning("MarkApi::openDocument:: %s", qPrintable(App::Application::instance().lastError()));
+        return 3;
+    }
+    return 0;
+}
+
+void MarkApi::readBoardId(QByteArray& id) const
+{
+    if (isUsable() && settings()->hasRunValue("ProductID"))
+        id = settings()->runValue("ProductID").toByteArray();
+}
+
+void MarkApi::getEntities(QStringList& names) const
+{
+    Doc::Document* document = isUsable() ? activeDocument() : nullptr;
+    if (!document)
+        return;
+    Doc::Storage* storage = document->storage();
+    for (int id : storage->queryInfiniteDrawEntities()) {
+        if (QSharedPointer<Doc::Entity> entity = storage->queryEntity(id))
+            names.append(entity->name());
+    }
+}
+
+void MarkApi::getText(const QString& name, QString& text) const
+{
+    Doc::Document* document = isUsable() ? activeDocument() : nullptr;
+    if (!document)
+        return;
+    if (QSharedPointer<Doc::Entity> entity = findEntity(document, name))
+        text = entity->contentText();
+}
+
+bool MarkApi::setText(const QString& name, const QString& text)
+{
+    return setTextAt(name, 1, text);
+}
+
+bool MarkApi::setTextAt(const QString& name, int index, const QString& text)
+{
+    Doc::Document* document = isUsable() ? activeDocument() : nullptr;
+    if (!document)
+        return false;
+    QSharedPointer<Doc::Entity> entity = findEntity(document, name);
+    return entity && entity->setTextData(index, QVariant(text));
+}
+
+void MarkApi::setStartDelay()
+{
+    Doc::Document* document = activeDocument();
+    if (!document)
+        return;
+    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+    if (!docObject)
+        return;
+    Laser::PrintModeParams mode = docObject->printModeData();
+    Laser::StaticPrintParams staticParams = mode.staticParams();
+    staticParams.setStartDelayTime(10);
+    mode.setStaticParams(staticParams);
+    docObject->setPrintModeData(mode);
+}
+
+int MarkApi::startAndWait(bool (*start)())
+{
+    errReader_->clear();
+    if (start())
+        return 0;
+    // The controller reports a refusal 20 ms later; give it up to 100 ms.
+    for (int i = 0; i < 4 && !errReader_->errReceived; ++i)
+        Core::processAppEvent(25);
+    return errReader_->errCode == 0 ? 1 : startResultFor(errReader_->errCode);
+}
+
+int MarkApi::startMark()
+{
+    if (!isUsable())
+        return 1;
+    setStartDelay();
+    return startAndWait(startPrintNow);
+}
+
+int MarkApi::startMarkEntity(const QString& name)
+{
+    if (!isUsable())
+        return 1;
+    Print::OuterMarkData data;
+    data.setNames(QStringList{name});
+    settings()->setRunValue("PrintParams/outerMark", Print::OuterMarkData::toVariant(data));
+    const int result = startMark();
+    if (result != 0) {
+        data.reset();
+        settings()->setRunValue("PrintParams/outerMark", Print::OuterMarkData::toVariant(data));
+    }
+    return result;
+}
+
+int MarkApi::startTransformMarkDoc(const QList<double>& x, const QList<double>& y, const QList<double>& rotation)
+{
+    if (!isUsable() || x.size() != y.size() || x.size() != rotation.size() || x.isEmpty())
+        return 1;
+    QList<Doc::DocTransformData> placements;
+    for (int i = 0; i < x.size(); ++i) {
+        Doc::DocTransformData placement;
+        placement.setOffset(QPointF(x[i], y[i]));
+        placement.setRotation(rotation[i]);
+        placements.append(placement);
+    }
+    settings()->setRunValue("print/transform", QVariant::fromValue(placements));
+    return startMark();
+}
+
+int MarkApi::startInfraredPreview()
+{
+    if (!isUsable())
+        return 1;
+    return startAndWait(startPreviewNow);
+}
+
+bool MarkApi::stopPrint()
+{
+    return isUsable() && Print::PrintTerminal::instance()->stopPrint();
+}
+
+void MarkApi::setStatusCallback(vx_mark_status_func callback)
+{
+    if (callback)
+        callbacks_.status = callback;
+}
+
+void MarkApi::setFinishCallback(vx_mark_finish_func callback)
+{
+    if (callback)
+        callbacks_.finish = callback;
+}
+
+} // namespace Quorvel

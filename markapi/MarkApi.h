@@ -1,0 +1,74 @@
+#pragma once
+#include "ApiCallbacks.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Quorvel {
+
+class PrintErrReader;
+class PrintResultReader;
+
+//! The state behind the exported vx_ functions: one object per process
+//! (process()), moved from Fresh to Initialised by the first init() and to
+//! Destroyed by destruct(), never back. Every operation other than the
+//! callback setters refuses outside Initialised. Main thread only.
+class MarkApi {
+public:
+    enum class State { Fresh, Initialised, TearingDown, Destroyed };
+
+    //! The object the vx_ functions use.
+    static MarkApi& process();
+
+    MarkApi();
+    ~MarkApi();
+    MarkApi(const MarkApi&) = delete;
+    MarkApi& operator=(const MarkApi&) = delete;
+
+    State state() const { return state_; }
+
+    int init();
+    void destruct();
+    int openDocument(const QString& path);
+    void readBoardId(QByteArray& id) const;
+    void getEntities(QStringList& names) const;
+    void getText(const QString& name, QString& text) const;
+    bool setText(const QString& name, const QString& text);
+    bool setTextAt(const QString& name, int index, const QString& text);
+    int startMark();
+    int startMarkEntity(const QString& name);
+    int startTransformMarkDoc(const QList<double>& x, const QList<double>& y, const QList<double>& rotation);
+    int startInfraredPreview();
+    bool stopPrint();
+    void setStatusCallback(vx_mark_status_func callback);
+    void setFinishCallback(vx_mark_finish_func callback);
+
+    //! Start result for a print error code: 0 none, 1 no code of its own, 2 to 16.
+    static int startResultFor(int printErr);
+
+    PrintErrReader* errReader() const { return errReader_.get(); }
+    PrintResultReader* resultReader() const { return resultReader_.get(); }
+
+private:
+    bool isUsable() const { return state_ == State::Initialised; }
+    //! Board configuration in its four steps: 0 or the refused step's result 4 to 7.
+    static int configureBoard();
+    //! Sets the start delay of the active document to 10.
+    static void setStartDelay();
+    //! Clears the error reader, runs start, and waits briefly for the error
+    //! the controller reports after a refusal.
+    int startAndWait(bool (*start)());
+    //! Stops a run still going before the stack goes.
+    static void stopRunning();
+
+    State state_ = State::Fresh;
+    ApiCallbacks callbacks_;
+    std::unique_ptr<PrintErrReader> errReader_;
+    std::unique_ptr<PrintResultReader> resultReader_;
+};
+
+} // namespace Quorvel

@@ -1,0 +1,81 @@
+#include "PrintResultReader.h"
+
+#include "ApiCallbacks.h"
+
+#include "app/Application.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/Storage.h"
+#include "laser/PrintResultData.h"
+#include "print/result/PrintResultManager.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QTimer>
+
+namespace Quorvel {
+
+namespace {
+
+QSharedPointer<Doc::DocObject> activeDocObject()
+{
+    if (!App::Application::isInitialised())
+        return {};
+    Doc::Document* document = App::Application::instance().activateDocument();
+    if (!document || !document->storage())
+        return {};
+    return document->storage()->queryDocObjectDirect();
+}
+
+} // namespace
+
+PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
+    : callbacks_(callbacks)
+{
+    marking = false;
+    if (Print::PrintResultManager* results = Print::PrintResultManager::instance()) {
+        results->addPrintCounterListener(this);
+        results->addPrintResultListener(this);
+    }
+    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
+        terminal->addPrintStatusListener(this);
+}
+
+void PrintResultReader::updatePrintStatusListener(Print::PrintStatus::Status status)
+{
+    marking = (status == Print::PrintStatus::Printing);
+    callbacks_->callStatus(status);
+}
+
+void PrintResultReader::updatePrintCounterListener(int count)
+{
+    if (count <= 0 || !marking)
+        return;
+    const QSharedPointer<Doc::DocObject> docObject = activeDocObject();
+    if (!docObject)
+        return;
+    finishedCount = docObject->printCountData().finishedCount();
+    // Start mode 0 marks on arrival: the run ends with its mark.
+    if (docObject->printModeData().staticParams().mode() == 0) {
+        if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
+            QTimer::singleShot(10, terminal, SLOT(slotOnStopPrint()));
+    }
+}
+
+void PrintResultReader::updatePrintResultListener(const Laser::PrintResultData& result)
+{
+    if (!marking)
+        return;
+    callbacks_->callFinish(finishedCount, result.printTime() / 1000.0);
+}
+
+PrintResultReader::~PrintResultReader()
+{
+    if (Print::PrintResultManager* results = Print::PrintResultManager::instance()) {
+        results->removePrintCounterListener(this);
+        results->removePrintResultListener(this);
+    }
+    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
+        terminal->removePrintStatusListener(this);
+}
+
+} // namespace Quorvel

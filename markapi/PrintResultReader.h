@@ -1,0 +1,34 @@
+#pragma once
+#include "print/terminal/PrintCounterListener.h"
+#include "print/terminal/PrintResultListener.h"
+#include "print/terminal/PrintStatusListener.h"
+
+namespace Quorvel {
+
+struct ApiCallbacks;
+
+//! Turns the print controller's status and the result manager's counts and
+//! results into the caller's callbacks, and stops a run of start mode 0
+//! after its mark. Registers itself with both; main thread only (the result
+//! manager delivers on the main thread).
+class PrintResultReader : public Print::PrintStatusListener,
+                          public Print::PrintCounterListener,
+                          public Print::PrintResultListener {
+public:
+    //! callbacks: not owned, outlives the reader.
+    explicit PrintResultReader(ApiCallbacks* callbacks);
+
+    void updatePrintStatusListener(Print::PrintStatus::Status status) override;
+    void updatePrintCounterListener(int count) override;
+    void updatePrintResultListener(const Laser::PrintResultData& result) override;
+
+    virtual ~PrintResultReader();
+
+    bool marking = false;  //!< the last status reported was Printing
+    int finishedCount = 0; //!< the active document's finished count, read at the last count
+
+private:
+    ApiCallbacks* callbacks_;
+};
+
+} // namespace Quorvel
