@@ -19,9 +19,13 @@ function(vx_warnings target)
   endif()
 endfunction()
 
-# A library made of every source below its folder.
+# A library made of every source below its folder. PREFIX is the folder name
+# its headers are included under ("core/Settings.h"): the library's include
+# root is a folder of the build tree holding one link, PREFIX, to the source
+# folder, so a library sees the headers of the libraries it links and no
+# other folder of the repository.
 function(vx_add_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "LINKS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
@@ -32,5 +36,11 @@ function(vx_add_library target)
   endif()
   add_library(${target} SHARED ${_src})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  if(ARG_PREFIX)
+    set(_root ${CMAKE_BINARY_DIR}/include/${target})
+    file(MAKE_DIRECTORY ${_root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${ARG_PREFIX} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${_root})
+  endif()
   vx_warnings(${target})
 endfunction()
