@@ -1,23 +1,140 @@
 #pragma once
 
+#include "app/ActiveDocumentListener.h"
+#include "app/CloseDocumentListener.h"
+#include "app/NewDocumentListener.h"
+#include "print/terminal/PreparePrintListener.h"
+#include "print/terminal/PrintContentListener.h"
+#include "print/terminal/PrintDocumentProcessListener.h"
+#include "print/terminal/PrintNextCountListener.h"
+#include "print/terminal/PrintStatusListener.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace Doc { class Entity; }
+
 namespace Print {
 
-//! Keeps the history recorders of the current run. The history databases are
-//! built on top of it; the print controller asks only whether a recorder is
-//! active (a run with recorders cannot let the board mark on its own).
-class HistoryRecordManager {
+class HistoryRecorder;
+class HistoryRecordListener;
+class PrintDocument;
+
+//! History recording in a print run: one recorder per database file, the
+//! duplicate check before a run and before each further mark, the records
+//! written at the moment "HistoryRecord/recordSaveTime" chooses, the
+//! recorders dropped when the run ends; the history settings; CSV export.
+//!
+//! Threads: main thread only (application and controller notifications,
+//! single-shot timers of the main event loop). Nothing is locked.
+class HistoryRecordManager : public QObject,
+                             public App::NewDocumentListener,
+                             public App::ActiveDocumentListener,
+                             public App::CloseDocumentListener,
+                             public PreparePrintListener,
+                             public PrintContentListener,
+                             public PrintStatusListener,
+                             public PrintNextCountListener,
+                             public PrintDocumentProcessListener {
+    Q_OBJECT
+
 public:
     static void init();
     static void destruct();
     static HistoryRecordManager* instance();
 
-    bool hasActiveRecorders() const;
+    void addRecordListener(HistoryRecordListener* listener);
+    void removeRecordListener(HistoryRecordListener* listener);
+    //! Stores the pair and calls notifyRecordListeners() once after 50 ms.
+    void asyncNotifyRecordListeners(int code, const QVariant& data);
+
+    bool exportCsvFile(const QString& dbFile, const QString& csvFile, int columns, const QString& codec);
+    bool makeRecord(const QString& path);
+    bool hasActiveRecorders() const { return !recorders.isEmpty(); }
+    //! The recorders of the current run, in creation order (owned here).
+    QList<HistoryRecorder*> activeRecorders() const { return recorders; }
+    //! The home's history folder.
+    QString outputDirPath() const;
+    //! sys.db3 in the history folder.
+    QString sysOutputPath() const;
+    //! The database file of an entity for a run; empty when the entity is not
+    //! recorded or has no path (see entityIsRecorded). A relative path names
+    //! a file in the history folder.
+    QString entityFilePath(Doc::Entity* entity) const;
+    bool entityIsRecorded(Doc::Entity* entity) const;
+
+    //! The entity and file of the last problem or duplicate reported, for
+    //! listeners that name them (-1 and empty before any).
+    int lastEntityID() const { return m_lastEntityID; }
+    QString lastFilePath() const { return m_lastFilePath; }
+
+    int savePeriodType() const;
+    void setSavePeriodType(int value);
+    int periodValue() const;
+    void setPeriodValue(int value);
+    int recordCountLimit() const;
+    void setRecordCountLimit(int value);
+    int recordOverflowStrategy() const;
+    void setRecordOverflowStrategy(int value);
+    int recordSaveTime() const;
+    void setRecordSaveTime(int value);
+    bool isDateTimeRecord() const;
+    void setDataTimeRecord(bool on);
+    bool outputAllToSystem() const;
+    void setOutputAllToSystem(bool on);
+    bool enableQueryDuplicateMark() const;
+    void setEnableQueryDuplicateMark(bool on);
+    bool enableManagerPermissionQuery() const;
+    void setEnableManagerPermissionQuery(bool on);
+    bool enableRestartPrintAfterDuplicate() const;
+    void setEnableRestartPrintAfterDuplicate(bool on);
+    //! "HistoryRecord/duplicateCheckRange" (its own key), default 0.
+    int duplicateCheckRange() const;
+    void setDuplicateCheckRange(int value);
+
+    // ---- listeners of the application and of the print controller ----
+    void updateNewDocumentListener(Doc::Document* document) override;
+    void updateActiveDocumentListener(Doc::Document* document) override;
+    void updateCloseDocumentListener(Doc::Document* document) override;
+    bool updatePreparePrintListener() override;
+    bool updatePrintNextCountListener(QList<int>* entityIDs) override;
+    void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) override;
+    void updatePrintDocumentProcessListener(PrintDocument* document) override;
+    void updatePrintStatusListener(PrintStatus::Status status) override;
+
+signals:
+    void paramsSettingChanged();
+
+public slots:
+    void notifyRecordListeners();
+    bool notifyDuplicateRecordListeners(int entityID, const QVariant& content);
+    bool notifyTrySkipDuplicateRecordListeners(int entityID, const QVariant& content);
+    void notifyTrySkipDuplicateRecordFinishListeners(int entityID);
+    bool notifySkipDuplicateRecordListeners(int entityID, const QVariant& content);
 
 private:
-    HistoryRecordManager() = default;
-    ~HistoryRecordManager() = default;
+    explicit HistoryRecordManager(QObject* parent = nullptr);
+    ~HistoryRecordManager() override;
+
+    HistoryRecorder* queryRecorder(const QString& path) const;
+    void saveRecord(PrintDocument* document);
+    void clearHandler();
+    void registerWithTerminal();
+    void scheduleProblem(int code, const QVariant& data);
+    void reportFailedWrite();
+    bool writeSetting(const char* key, const QVariant& value, const QVariant& fallback);
 
     static HistoryRecordManager* _p_instance;
+
+    QList<HistoryRecorder*> recorders;                 //!< owned; the current run's
+    QList<HistoryRecordListener*> recordListeners;     //!< not owned
+    int pendingCode = 0;
+    QVariant pendingData;
+    int m_lastEntityID = -1;
+    QString m_lastFilePath;
+    QList<int> m_skippedIDs;  //!< entities advanced by a skip during the current check
 };
 
 } // namespace Print

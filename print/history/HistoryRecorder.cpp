@@ -1,0 +1,626 @@
+#include "print/history/HistoryRecorder.h"
+
+#include "print/history/HistoryRecordManager.h"
+#include "print/document/PrintDocument.h"
+
+#include "core/ConsoleSingleton.h"
+#include "core/HistoryRecordData.h"
+#include "core/Settings.h"
+#include "doc/DataUpdateRecorder.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/EntityInfoRegistry.h"
+#include "doc/Storage.h"
+#include "laser/PrintModeParams.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QTextCodec>
+#include <QTextStream>
+#include <QVariant>
+
+namespace Print {
+
+namespace {
+
+const char* kWriteConnection = "HISTORYRECORD_WRITE_DB";
+
+QByteArray local8(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+
+//! The named connection, created with the SQLite driver when it is missing.
+QSqlDatabase connection(const QString& name)
+{
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+}
+
+//! WAL keeps every committed transaction through a killed process without a
+//! sync per commit; NORMAL syncs at checkpoints only (see docs/history.md).
+void applyDurability(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    query.finish();
+}
+
+QString connectOptions(bool readOnly)
+{
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(HistoryRecorder::kBusyTimeoutMs);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    return options;
+}
+
+//! Whether the database holds no table at all (a file left empty by a
+//! process that stopped before its schema was written).
+bool hasNoTable(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'")) || !query.next())
+        return false;
+    return query.value(0).toInt() == 0;
+}
+
+//! The first column of the first row of a count, or -1 without a row.
+int firstCount(QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(statement) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+bool settingBool(const char* key, bool fallback)
+{
+    return Core::Settings::instance()->value(QLatin1String(key), fallback).toBool();
+}
+
+int settingInt(const char* key, int fallback)
+{
+    return Core::Settings::instance()->value(QLatin1String(key), fallback).toInt();
+}
+
+} // namespace
+
+HistoryRecorder::HistoryRecorder(int savePeriodType, int periodValue, int duplicateCheckRange, const QString& path)
+    : m_savePeriodType(savePeriodType)
+    , m_periodValue(periodValue)
+    , m_duplicateCheckRange(duplicateCheckRange)
+    , m_filePath(path)
+{
+    openDatabase(path);
+}
+
+HistoryRecorder::~HistoryRecorder()
+{
+    m_state = NoError;
+    m_recordEntityIDs.clear();
+    m_countQuery = QSqlQuery();
+    m_insertQuery = QSqlQuery();
+    m_database.close();
+}
+
+QStringList HistoryRecorder::schemaStatements()
+{
+    return {QStringLiteral("CREATE TABLE markLog (id INTEGER PRIMARY KEY AUTOINCREMENT,type TEXT,name TEXT,"
+                           "content TEXT,date Text,time Text)"),
+            QStringLiteral("CREATE INDEX markLog_index ON markLog (id)"),
+            QStringLiteral("CREATE INDEX content_index ON markLog (content)")};
+}
+
+bool HistoryRecorder::makeRecordFile(const QString& path)
+{
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    const bool existed = QFileInfo::exists(path);
+    QSqlDatabase db = connection(QLatin1String(kWriteConnection));
+    if (!db.isValid()) {
+        console->error("HistoryRecorder::makeRecordFile:: invalid database.");
+        return false;
+    }
+    db.setConnectOptions(connectOptions(false));
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        console->error("HistoryRecorder::makeRecordFile::open database failed:: %s,%s.",
+                       local8(db.lastError().text()).constData(), local8(path).constData());
+        return false;
+    }
+    if (!existed || hasNoTable(db)) {
+        // One transaction: a process stopped half-way leaves no table
+        // without its indexes.
+        db.transaction();
+        const QStringList statements = schemaStatements();
+        for (int i = 0; i < statements.size(); ++i) {
+            QSqlQuery query(db);
+            if (!query.exec(statements.at(i))) {
+                if (i == 0)
+                    console->error("HistoryRecorder::makeRecordFile::create table failed:: %s.",
+                                   local8(query.lastError().text()).constData());
+                else
+                    console->error("HistoryRecorder::makeRecordFile::create index failed:: %s.",
+                                   local8(query.lastError().text()).constData());
+                query.finish();
+                db.rollback();
+                db.close();
+                return false;
+            }
+        }
+        db.commit();
+        applyDurability(db);
+    }
+    db.close();
+    console->log("HistoryRecorder::makeRecordFile::.");
+    return true;
+}
+
+void HistoryRecorder::openDatabase(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        makeRecordFile(path);
+    m_countQuery = QSqlQuery();
+    m_insertQuery = QSqlQuery();
+    // Named after the full path: two files of the same name in different
+    // folders must never share a connection.
+    m_database = connection(QStringLiteral("HISTORYRECORD:") + QFileInfo(path).absoluteFilePath());
+    m_database.setConnectOptions(connectOptions(false));
+    m_database.setDatabaseName(path);
+    if (!m_database.open()) {
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::HistoryRecorder::initial database failed:: %s.",
+                                                  local8(m_database.lastError().text()).constData());
+        m_state = DatabaseNotOpen;
+    }
+    m_recordCount = m_database.isOpen() ? countRows() : -1;
+    if (m_state != NoError)
+        return;
+    applyDurability(m_database);
+    // A file that cannot take a write (read-only, locked by another process,
+    // not a database) would only fail after the first mark: refuse it here.
+    QString error;
+    if (!probeWritable(&error)) {
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::not writable:: %s,%s.",
+                                                  local8(error).constData(), local8(path).constData());
+        m_state = DatabaseNotOpen;
+        m_database.close();
+        return;
+    }
+    prepareStatements();
+}
+
+bool HistoryRecorder::probeWritable(QString* error)
+{
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    query.finish();
+    // A write statement that changes nothing: fails on a read-only file or a
+    // missing table, and is rolled back anyway.
+    QSqlQuery probe(m_database);
+    const bool ok = probe.exec(QStringLiteral("DELETE FROM markLog WHERE 0"));
+    if (!ok)
+        *error = probe.lastError().text();
+    probe.finish();
+    query.exec(QStringLiteral("ROLLBACK"));
+    query.finish();
+    return ok;
+}
+
+void HistoryRecorder::prepareStatements()
+{
+    m_countQuery = QSqlQuery(m_database);
+    m_countQuery.setForwardOnly(true);
+    m_countQuery.prepare(QStringLiteral("SELECT COUNT(*) FROM markLog WHERE content = ?"));
+    m_insertQuery = QSqlQuery(m_database);
+    m_insertQuery.prepare(QStringLiteral("INSERT INTO markLog (id,type,name,content,date,time) VALUES (NULL,?,?,?,?,?)"));
+}
+
+void HistoryRecorder::addEntityID(int id)
+{
+    if (!m_recordEntityIDs.contains(id))
+        m_recordEntityIDs.append(id);
+}
+
+void HistoryRecorder::clearDuplicateState()
+{
+    if (m_state == DuplicateContent || m_state == SkipDuplicateFailed)
+        m_state = NoError;
+}
+
+bool HistoryRecorder::isBlocked() const
+{
+    return m_state != NoError && m_state != DuplicateContent && m_state != SkipDuplicateFailed;
+}
+
+QString HistoryRecorder::entityTypeName(int type)
+{
+    const Doc::EntityInfoRegistry* registry = Doc::EntityInfoRegistry::instance();
+    for (int i = 0; i < registry->count(); ++i) {
+        const Doc::EntityInfo info = registry->infoAt(i);
+        if (info.type() == type)
+            return info.displayName();
+    }
+    return QString();
+}
+
+QList<Doc::Entity*> HistoryRecorder::recordedEntities(PrintDocument* document)
+{
+    QList<Doc::Entity*> entities;
+    if (!document || !document->document())
+        return entities;
+    Doc::Storage* storage = document->document()->storage();
+    const QSharedPointer<Doc::DocObject> docObject = storage->queryDocObjectDirect();
+    const Laser::PrintModeParams mode = docObject ? docObject->printModeData() : Laser::PrintModeParams();
+    if (mode.mode() == 0 && mode.staticParams().mode() == 0) {
+        for (Doc::Entity* copy : document->entities()) {
+            if (m_recordEntityIDs.contains(copy->getID()))
+                entities.append(copy);
+        }
+        return entities;
+    }
+    return documentEntities(document->document());
+}
+
+QList<Doc::Entity*> HistoryRecorder::documentEntities(Doc::Document* document) const
+{
+    QList<Doc::Entity*> entities;
+    if (!document)
+        return entities;
+    Doc::Storage* storage = document->storage();
+    for (int id : m_recordEntityIDs) {
+        if (QSharedPointer<Doc::Entity> entity = storage->queryEntity(id))
+            entities.append(entity.data());
+    }
+    return entities;
+}
+
+int HistoryRecorder::duplicateCount(const QString& content)
+{
+    m_countQuery.bindValue(0, content);
+    int count = 0;
+    if (m_countQuery.exec() && m_countQuery.next())
+        count = m_countQuery.value(0).toInt();
+    // Ends the statement so no read snapshot stays open between marks.
+    m_countQuery.finish();
+    return count;
+}
+
+bool HistoryRecorder::isRecorded(const QString& content)
+{
+    return duplicateCount(content) >= 1;
+}
+
+bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content)
+{
+    if (isBlocked())
+        return false;
+    if (!m_database.isOpen()) {
+        m_state = DatabaseNotOpen;
+        return false;
+    }
+    const QString text = entity->contentText();
+    if (!isRecorded(text))
+        return true;
+
+    const Core::HistoryRecordData history = entity->historyRecord();
+    HistoryRecordManager* manager = HistoryRecordManager::instance();
+    if (!history.skipDuplicated()
+        || (manager && !manager->notifyTrySkipDuplicateRecordListeners(entity->getID(), QVariant(text)))) {
+        m_state = DuplicateContent;
+        content = text;
+        return false;
+    }
+
+    const int attempts = qMax(1, history.trySkipDuplicatedCount());
+    for (int i = 0; i < attempts; ++i) {
+        Doc::DataUpdateRecorder recorder;
+        if (!entity->updateData(&recorder, 1, nullptr))
+            break;
+        const QString next = entity->contentText();
+        if (!isRecorded(next)) {
+            if (manager)
+                manager->notifyTrySkipDuplicateRecordFinishListeners(entity->getID());
+            return true;
+        }
+        content.clear();
+    }
+    m_state = SkipDuplicateFailed;
+    content = entity->contentText();
+    return false;
+}
+
+bool HistoryRecorder::checkDocumentDuplicates(PrintDocument* document, int& entityID, QString& content)
+{
+    if (isBlocked())
+        return false;
+    return checkEntitiesDuplicates(recordedEntities(document), entityID, content);
+}
+
+bool HistoryRecorder::checkEntitiesDuplicates(const QList<Doc::Entity*>& entities, int& entityID, QString& content)
+{
+    if (isBlocked())
+        return false;
+    for (Doc::Entity* entity : entities) {
+        if (!entity->historyRecord().duplicateCheck())
+            continue;
+        if (!checkEntityDuplicate(entity, content)) {
+            entityID = entity->getID();
+            return false;
+        }
+    }
+    m_state = NoError;
+    return true;
+}
+
+bool HistoryRecorder::saveRecords(PrintDocument* document)
+{
+    if (isBlocked())
+        return false;
+    return saveEntityRecords(recordedEntities(document));
+}
+
+bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
+{
+    if (isBlocked())
+        return false;
+    if (!m_database.isOpen()) {
+        m_state = DatabaseNotOpen;
+        return false;
+    }
+    m_database.transaction();
+    for (Doc::Entity* entity : entities) {
+        if (!saveToRecord(entity))
+            break;
+    }
+    if (!isBlocked())
+        m_database.commit();
+    return m_state == NoError;
+}
+
+int HistoryRecorder::countRows()
+{
+    return firstCount(m_database, QStringLiteral("SELECT COUNT(0) FROM markLog"));
+}
+
+bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
+{
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    const QString text = entity->contentText();
+    const QString name = entity->name();
+    const QString typeName = entityTypeName(entity->entityType());
+
+    const bool dateTime = settingBool("HistoryRecord/isDateTimeRecord", true);
+    const int limit = settingInt("HistoryRecord/recordCountLimit", 100000);
+    const int strategy = settingInt("HistoryRecord/recordOverflowStrategy", 0);
+
+    if (m_recordCount >= limit) {
+        if (strategy != 1) {
+            const QString statement = QStringLiteral("DELETE FROM markLog WHERE id IN (SELECT id FROM markLog ORDER BY id LIMIT ")
+                + QString::number(m_recordCount - limit + 1) + QStringLiteral(")");
+            QSqlQuery remove(m_database);
+            if (!remove.prepare(statement) || !remove.exec()) {
+                const QString error = remove.lastError().text();
+                remove.finish();
+                m_database.rollback();
+                console->error("HistoryRecorder::saveToRecord::remove err:: %s\n%s.", local8(statement).constData(),
+                               local8(error).constData());
+                m_state = RemoveFailed;
+                return false;
+            }
+            remove.finish();
+            m_database.commit();
+            const int count = countRows();
+            if (count >= 0)
+                m_recordCount = count;
+        } else {
+            const QString next = nextRecordFile(m_filePath);
+            if (next.isEmpty()) {
+                m_state = NoNextFile;
+                return false;
+            }
+            m_database.commit();
+            m_countQuery = QSqlQuery();
+            m_insertQuery = QSqlQuery();
+            m_database.close();
+            openDatabase(next);
+            if (m_state != NoError)
+                return false;
+            m_filePath = next;
+            Core::HistoryRecordData history = entity->historyRecord();
+            history.setOutputPath(next);
+            entity->setHistoryRecord(history);
+        }
+    }
+
+    QString date;
+    QString time;
+    if (dateTime) {
+        const QDateTime now = QDateTime::currentDateTime();
+        time = now.toString(QStringLiteral("HH:mm:ss"));
+        date = now.toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    m_insertQuery.bindValue(0, typeName);
+    m_insertQuery.bindValue(1, name);
+    m_insertQuery.bindValue(2, text);
+    m_insertQuery.bindValue(3, date);
+    m_insertQuery.bindValue(4, time);
+    if (!m_insertQuery.exec()) {
+        const QString error = m_insertQuery.lastError().text();
+        m_insertQuery.finish();
+        m_database.rollback();
+        console->error("HistoryRecorder::saveToRecord::write err:: %s.", local8(error).constData());
+        m_state = WriteFailed;
+        return false;
+    }
+    m_insertQuery.finish();
+    ++m_recordCount;
+    return true;
+}
+
+QString HistoryRecorder::nextRecordFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const int limit = settingInt("HistoryRecord/recordCountLimit", 100000);
+
+    const QString baseName = info.baseName();
+    QString base = baseName;
+    int ownNumber = 0;
+    if (baseName.size() >= 4 && baseName.at(baseName.size() - 4) == QLatin1Char('_')) {
+        bool isNumber = false;
+        const int n = baseName.right(3).toInt(&isNumber);
+        if (isNumber) {
+            ownNumber = n;
+            base = baseName.left(baseName.size() - 4);
+        }
+    }
+
+    const QDir dir = info.absoluteDir();
+    const QFileInfoList siblings =
+        dir.entryInfoList(QStringList{base + QStringLiteral("_*")}, QDir::Files, QDir::Name);
+    bool found = false;
+    int k = 0;
+    QFileInfo highest;
+    for (int i = siblings.size() - 1; i >= 0; --i) {
+        const QString candidate = siblings.at(i).baseName();
+        if (candidate.size() != base.size() + 4)
+            continue;
+        bool isNumber = false;
+        const int n = candidate.right(3).toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        found = true;
+        k = n;
+        highest = siblings.at(i);
+        break;
+    }
+
+    int n = 1;
+    if (found && k == ownNumber) {
+        n = k + 1;
+    } else if (found) {
+        n = k + 1;
+        QSqlDatabase db = connection(highest.baseName());
+        db.setConnectOptions(connectOptions(true));
+        db.setDatabaseName(highest.filePath());
+        if (db.open()) {
+            const int rows = firstCount(db, QStringLiteral("SELECT COUNT(0) FROM markLog"));
+            if (rows >= 0 && rows < limit)
+                n = k;
+            db.close();
+        }
+    }
+    const QString number = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    return dir.filePath(base + QLatin1Char('_') + number + QStringLiteral(".db3"));
+}
+
+QString HistoryRecorder::csvField(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            QString quoted = text;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            return QLatin1Char('"') + quoted + QLatin1Char('"');
+        }
+    }
+    return text;
+}
+
+bool HistoryRecorder::exportToCsv(const QString& dbFile, const QString& csvFile, int columns, const QString& codecName)
+{
+    QSqlDatabase db = connection(QLatin1String(kWriteConnection));
+    // Read-only: exporting never creates or changes a database file.
+    db.setConnectOptions(connectOptions(true));
+    db.setDatabaseName(dbFile);
+    if (!QFileInfo(dbFile).isFile() || !db.open())
+        return false;
+    // One read transaction: every page sees the same rows, also while a run
+    // writes to the file.
+    db.transaction();
+    const int rows = firstCount(db, QStringLiteral("SELECT COUNT(0) FROM markLog"));
+    if (rows < 1) {
+        db.rollback();
+        db.close();
+        return false;
+    }
+    QSaveFile file(csvFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        db.rollback();
+        db.close();
+        return false;
+    }
+    QTextCodec* codec = QTextCodec::codecForName(codecName.toLatin1());
+    if (!codec)
+        codec = QTextCodec::codecForName("GBK");
+    QTextStream out(&file);
+    out.setCodec(codec);
+
+    // Pages follow the id: each page starts after the last id written, so
+    // the export stays linear in the rows (an OFFSET re-reads every row
+    // before it) and a row deleted meanwhile cannot shift a page.
+    qint64 line = 0;
+    qint64 lastID = -1;
+    bool ok = true;
+    QString record;
+    for (;;) {
+        QSqlQuery page(db);
+        page.setForwardOnly(true);
+        page.prepare(QStringLiteral("SELECT id,type,name,content,date,time FROM markLog WHERE id > ? ORDER BY id LIMIT ")
+                     + QString::number(kExportPageRows));
+        page.bindValue(0, lastID);
+        if (!page.exec()) {
+            ok = false;
+            break;
+        }
+        int inPage = 0;
+        while (page.next()) {
+            ++inPage;
+            lastID = page.value(0).toLongLong();
+            record.clear();
+            ++line;
+            bool first = true;
+            if (columns & 1) {
+                record += QString::number(line);
+                first = false;
+            }
+            for (int bit = 1; bit <= 5; ++bit) {
+                if (!(columns & (1 << bit)))
+                    continue;
+                const QString field = csvField(page.value(bit).toString());
+                if (first) {
+                    record += field;
+                    first = false;
+                } else {
+                    record += QLatin1Char(',');
+                    record += field;
+                }
+            }
+            record += QLatin1Char('\n');
+            out << record;
+        }
+        page.finish();
+        if (inPage < kExportPageRows)
+            break;
+    }
+    out.flush();
+    db.rollback();
+    db.close();
+    if (!ok || out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace Print

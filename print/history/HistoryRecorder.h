@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace Doc {
+class Document;
+class Entity;
+}
+
+namespace Print {
+
+class PrintDocument;
+
+//! One history database file (table markLog): created on first use, one row
+//! per marked entity, duplicate counts, overflow by deleting the oldest rows
+//! or by continuing in a numbered follow-on file, and CSV export.
+//!
+//! Storage: SQLite in WAL journal mode with synchronous=NORMAL, so a committed
+//! row survives a killed process; a power loss can roll back the commits made
+//! since the last checkpoint (see docs/history.md).
+//!
+//! Threads: main thread only (the print controller's listener calls); the
+//! named connections belong to the thread that made them. Nothing is locked.
+class HistoryRecorder {
+public:
+    enum State {
+        NoError = 0,
+        NoOutputPath = 1,        //!< set by the manager only: an entity without a file path
+        DatabaseNotOpen = 2,     //!< the file failed to open, or cannot be written
+        WriteFailed = 3,
+        DuplicateContent = 4,
+        SkipDuplicateFailed = 5,
+        NoNextFile = 7,
+        RemoveFailed = 8
+    };
+
+    HistoryRecorder(int savePeriodType, int periodValue, int duplicateCheckRange, const QString& path);
+    ~HistoryRecorder();
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
+
+    //! A database file with the markLog schema exists at the path afterwards.
+    static bool makeRecordFile(const QString& path);
+    //! Creates the file if missing and opens this recorder's connection on it.
+    void openDatabase(const QString& path);
+
+    QString filePath() const { return m_filePath; }
+    int recordState() const { return m_state; }
+    //! Rows as last counted and since incremented; -1 when no count was read.
+    int recordCount() const { return m_recordCount; }
+    //! Identifiers of the entities recording into this file, in the order added.
+    QList<int> recordEntityIDs() const { return m_recordEntityIDs; }
+    //! The name of this recorder's connection (unique per full file path).
+    QString connectionName() const { return m_database.connectionName(); }
+
+    void addEntityID(int id);
+    //! States 4 and 5 go back to 0; other states stay.
+    void clearDuplicateState();
+
+    //! The entities whose records go to this file for a run: the print
+    //! document's copies when both print modes are 0, else the document's.
+    QList<Doc::Entity*> recordedEntities(PrintDocument* document);
+    //! True when the entity's text may be marked; else content holds the text.
+    bool checkEntityDuplicate(Doc::Entity* entity, QString& content);
+    bool checkDocumentDuplicates(PrintDocument* document, int& entityID, QString& content);
+    //! The same over the given entities.
+    bool checkEntitiesDuplicates(const QList<Doc::Entity*>& entities, int& entityID, QString& content);
+    //! The document's own entities of recordEntityIDs, in that order (they
+    //! hold the content of the next mark while a run goes on).
+    QList<Doc::Entity*> documentEntities(Doc::Document* document) const;
+    //! Every recorded entity written in one transaction; true only in state 0.
+    bool saveRecords(PrintDocument* document);
+    //! The same for the given entities.
+    bool saveEntityRecords(const QList<Doc::Entity*>& entities);
+    bool saveToRecord(Doc::Entity* entity);
+
+    //! Rows of markLog whose content equals the text exactly.
+    int duplicateCount(const QString& content);
+
+    //! The follow-on file of a full file; empty when the path names no file.
+    static QString nextRecordFile(const QString& path);
+    //! The rows as CSV (no header; RFC 4180 quoting of text fields), written
+    //! through a temporary file; false (and no file) when the database has no
+    //! row or cannot be read.
+    static bool exportToCsv(const QString& dbFile, const QString& csvFile, int columns, const QString& codecName);
+    static QString entityTypeName(int type);
+
+    //! The statements that create the markLog schema, in order.
+    static QStringList schemaStatements();
+    //! A text field as RFC 4180 writes it: quoted, inner quotes doubled, when
+    //! it holds a comma, a double quote, a carriage return or a line feed.
+    static QString csvField(const QString& text);
+
+    //! Rows per page of the CSV export.
+    static const int kExportPageRows = 100000;
+    //! How long a write waits for another process's write lock (ms).
+    static const int kBusyTimeoutMs = 250;
+
+private:
+    bool isBlocked() const;
+    bool isRecorded(const QString& content);
+    //! The connection can take a write lock (not read-only, not locked, not corrupt).
+    bool probeWritable(QString* error);
+    void prepareStatements();
+    int countRows();
+
+    int m_savePeriodType;
+    int m_periodValue;
+    int m_duplicateCheckRange;
+    QString m_filePath;
+    int m_state = NoError;
+    QList<int> m_recordEntityIDs;
+    int m_recordCount = -1;
+    QSqlDatabase m_database;
+    QSqlQuery m_countQuery;   //!< prepared duplicate count on m_database
+    QSqlQuery m_insertQuery;  //!< prepared insert on m_database
+};
+
+} // namespace Print

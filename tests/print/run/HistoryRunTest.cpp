@@ -1,0 +1,146 @@
+// History in whole runs on the simulated board: what the board marks is what
+// the history records, and contents already recorded are skipped in the
+// marks themselves, not only in the document.
+#include "../history/HistoryFiles.h"
+
+#include "DocBuilder.h"
+#include "EventLoop.h"
+
+#include "app/Application.h"
+#include "core/ConsoleSingleton.h"
+#include "core/Settings.h"
+#include "doc/DocObject.h"
+#include "doc/Storage.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/LaserConfig.h"
+#include "laser/sim/SimBoard.h"
+#include "print/document/PrintDocument.h"
+#include "print/history/HistoryRecorder.h"
+#include "print/history/HistoryRecordManager.h"
+#include "print/result/PrintResultManager.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Print;
+using TestSupport::waitUntil;
+
+namespace {
+
+//! The text of the serial's print copy at each finished mark: what the board marked.
+struct MarkedTexts : PrintContentListener {
+    QStringList texts;
+    void updatePrintContentListener(const QList<QPair<int, QVariant>>&) override
+    {
+        PrintDocument* document = PrintTerminal::instance()->printDocument();
+        if (document && !document->entities().isEmpty())
+            texts << document->entities().first()->contentText();
+    }
+};
+
+struct RunRow {
+    const char* name;
+    int startMode;    // 0 at once (print copies recorded), 2 continuous (document's entities)
+    int saveTime;     // HistoryRecord/recordSaveTime
+    QStringList ahead; // recorded before a mark that the count did not make
+};
+void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryRun : public ::testing::TestWithParam<RunRow> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        Core::Settings::setHomeDir(home.path());
+        Core::Settings::instance()->setRunValue("LenRegion", 100.0);
+        Core::Settings::instance()->setValue("HistoryRecord/recordSaveTime", GetParam().saveTime);
+        Core::ConsoleSingleton::instance()->startCapture();
+        Laser::LaserConfig::instance()->resetToDefaults();
+        board.setTimeFactor(0.0);
+        Laser::CmdExecuteWin::setBoard(&board);
+        App::Application::init();
+        PrintResultManager::init();
+        PrintTerminal::init();
+        HistoryRecordManager::init();
+        PrintTerminal::instance()->addPrintContentListener(&marked);
+    }
+    void TearDown() override
+    {
+        PrintTerminal* terminal = PrintTerminal::instance();
+        if (terminal->printStatus() == PrintStatus::Printing) {
+            terminal->stopPrint();
+            waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 2000);
+        }
+        terminal->removePrintContentListener(&marked);
+        HistoryRecordManager::destruct();
+        PrintTerminal::destruct();
+        PrintResultManager::destruct();
+        App::Application::destruct();
+        board.waitIdle();
+        Laser::CmdExecuteWin::setBoard(nullptr);
+        Core::ConsoleSingleton::instance()->stopCapture();
+    }
+
+    //! A serial SN0001.. that records into db, checks and skips duplicates.
+    void openSerial(int startMode, int total)
+    {
+        TestSupport::DocBuilder builder;
+        builder.addLayer("L0");
+        QSharedPointer<Doc::TextEntity> serial = builder.addSerialText("SN", 1, 1, 9999, 4, false);
+        Core::HistoryRecordData h;
+        h.setEnable(true);
+        h.setDuplicateCheck(true);
+        h.setSkipDuplicated(true);
+        h.setTrySkipDuplicatedCount(10);
+        h.setOutputPath(db);
+        serial->setHistoryRecord(h);
+        std::unique_ptr<Doc::Document> doc = builder.take();
+        QSharedPointer<Doc::DocObject> object = doc->storage()->queryDocObjectDirect();
+        Laser::PrintModeParams mode = object->printModeData();
+        Laser::StaticPrintParams statics = mode.staticParams();
+        statics.setMode(startMode);
+        mode.setMode(0);
+        mode.setStaticParams(statics);
+        object->setPrintModeData(mode);
+        Laser::PrintCountParams count;
+        count.setTotal(total);
+        object->setPrintCountData(count);
+        App::Application::instance().addDocument(std::move(doc));
+    }
+
+    QTemporaryDir home;
+    QString db = QDir(home.path()).filePath("lot.db3");
+    Laser::Sim::SimBoard board;
+    MarkedTexts marked;
+};
+
+TEST_P(HistoryRun, marksSkipRecordedContentsAndRecordWhatWasMarked)
+{
+    const int marks = 6;
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    // Recorded by an earlier run: the first content, and two in the middle.
+    HistoryTest::fill(db, {"SN0001", "SN0003", "SN0004"});
+    openSerial(GetParam().startMode, marks);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint()) << Core::ConsoleSingleton::instance()->capturedLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return marked.texts.size() >= marks; }, 20000))
+        << marked.texts.join(",").toStdString();
+    // The board stops after the count; the controller ends the run on a stop.
+    ASSERT_TRUE(waitUntil([&] { return board.state().piecesHeld == 0 || marked.texts.size() >= marks; }, 5000));
+    terminal->stopPrint();
+    ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 5000));
+
+    const QStringList expected{"SN0002", "SN0005", "SN0006", "SN0007", "SN0008", "SN0009"};
+    EXPECT_EQ(marked.texts, expected);
+    EXPECT_EQ(HistoryTest::contents(db), QStringList({"SN0001", "SN0003", "SN0004"}) + expected + GetParam().ahead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HistoryRun,
+                         ::testing::Values(RunRow{"continuousRecordsAfterTheMark", 2, 1, {}},
+                                           RunRow{"continuousRecordsBeforeTheMark", 2, 0, {"SN0010"}},
+                                           RunRow{"atOnceRecordsAfterTheMark", 0, 1, {}},
+                                           RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {"SN0010"}}),
+                         [](const ::testing::TestParamInfo<RunRow>& row) { return std::string(row.param.name); });
+
+} // namespace
