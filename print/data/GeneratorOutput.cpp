@@ -1,0 +1,153 @@
+#include "print/data/GeneratorOutput.h"
+
+#include "print/data/FlatOpcode.h"
+#include "print/data/GeneratorHandOver.h"
+#include "print/document/PrintDocument.h"
+
+#include "core/ConsoleSingleton.h"
+#include "doc/Layer.h"
+
+namespace Print {
+
+namespace {
+
+// The low 16 bits of a rounded coordinate, as records store it.
+short recordWord(int v)
+{
+    return static_cast<short>(static_cast<quint16>(quint32(v) & 0xFFFFu));
+}
+
+} // namespace
+
+void GeneratorOutput::resetRun()
+{
+    m_isEnd.store(false);
+    m_piecesBuilt = 0;
+    m_currentEntity = nullptr;
+    m_currentLayer = nullptr;
+    m_interrupted.store(false);
+    // A pause of the previous run must not hold up the next one.
+    m_waitingSync.store(false);
+    clearPieceData();
+}
+
+void GeneratorOutput::clearPieceData()
+{
+    m_builder.clearPieceData();
+    m_closedRecordCount = 0;
+    m_piece.clear();
+}
+
+void GeneratorOutput::appendXY(int opcode, const QPoint& p)
+{
+    appendRecord(makeXYRecord(opcode, recordWord(p.x()), recordWord(p.y()), 0));
+}
+
+void GeneratorOutput::writeParameterSet(const Laser::MarkParams& params)
+{
+    appendRecord(makeSetFrequencyRecord(params.frequency()));
+    appendRecord(makeSetPowerRecord(params.power()));
+    appendRecord(makeSetMarkingSpeedRecord(params.markingSpeed()));
+    appendRecord(makeSetPulseWidthRecord(params.pulseWidth()));
+}
+
+void GeneratorOutput::writeParameterSet(const Laser::SubMarkParams& params)
+{
+    appendRecord(makeSetFrequencyRecord(params.frequency()));
+    appendRecord(makeSetPowerRecord(params.power()));
+    appendRecord(makeSetMarkingSpeedRecord(params.markingSpeed()));
+    appendRecord(makeSetPulseWidthRecord(params.pulseWidth()));
+}
+
+void GeneratorOutput::closeSegment(const Laser::MarkParams& params)
+{
+    m_builder.closeSegment(params);
+    m_closedRecordCount += m_builder.segmentHeaders().last().recordCount;
+    // The records now live in the closed segment.
+    m_builder.clearRecords();
+}
+
+bool GeneratorOutput::isOverPointLimit() const
+{
+    // The limit bounds the whole piece: the closed segments of earlier
+    // layer groups count as well as the open one.
+    return quint64(m_closedRecordCount) + m_builder.recordCount() > quint32(m_document->maxPointCount());
+}
+
+void GeneratorOutput::handOver()
+{
+    m_handOver->handOver();
+}
+
+void GeneratorOutput::flushPiece()
+{
+    closeSegment(m_currentLayer ? m_currentLayer->markParams() : defaultMarkParams());
+    generateCurrentPrintDocument(false);
+    handOver();
+    // The segment header carries only the layer's parameters: an open
+    // sub-parameter block is written again at the head of the new segment.
+    if (!isInterrupted() && !m_subMarkParamsStack.empty())
+        writeParameterSet(m_subMarkParamsStack.back());
+}
+
+void GeneratorOutput::generateCurrentPrintDocument(bool isEnd)
+{
+    m_isEnd.store(isEnd);
+    if (isEnd && m_piecesBuilt > 0 && !m_builder.hasSegments()) {
+        // The cut fell exactly at the end of the content: a last segment of
+        // its own tells the board that the document is complete.
+        m_builder.clearRecords();
+        appendXY(FlatOpcode::JumpTo, QPoint(0, 0));
+        closeSegment(defaultMarkParams());
+    }
+    if (!m_builder.hasSegments() || isInterrupted())
+        return;
+
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    console->log("PrintFlatDataGenerator::generateCurrentPrintDocument::isEnd:: %d,%d", isEnd ? 1 : 0,
+                 m_piecesBuilt);
+    quint32 multiPiece = 0;
+    quint32 piecePosition = 0;
+    quint32 continuesPath = 0;
+    if (!isEnd) {
+        multiPiece = 1;
+        piecePosition = m_piecesBuilt > 0 ? 1 : 0;
+        continuesPath = m_cutInsidePath ? 1 : 0;
+        m_documentSplit.store(true);
+    } else if (m_piecesBuilt > 0) {
+        multiPiece = 1;
+        piecePosition = 2;
+        continuesPath = m_cutInsidePath ? 1 : 0;
+        m_documentSplit.store(true);
+    }
+    console->log("PrintFlatDataGenerator::generateCurrentPrintDocument:: %d,%d,%d", int(multiPiece),
+                 int(piecePosition), int(continuesPath));
+    m_piece = m_builder.buildPiece(multiPiece, piecePosition, currentFlatBufferIndex(), continuesPath);
+    console->log("PrintFlatDataGenerator::generateCurrentPrintDocument:: %d.", int(m_piece.size()));
+    ++m_piecesBuilt;
+}
+
+const Laser::MarkParams& GeneratorOutput::topMarkParams() const
+{
+    return m_markParamsStack.empty() ? defaultMarkParams() : m_markParamsStack.back();
+}
+
+const Laser::MarkParams& GeneratorOutput::defaultMarkParams()
+{
+    static const Laser::MarkParams params;
+    return params;
+}
+
+void GeneratorOutput::popSubMarkParams()
+{
+    if (!m_subMarkParamsStack.empty())
+        m_subMarkParamsStack.pop_back();
+}
+
+void GeneratorOutput::clearParamStacks()
+{
+    m_markParamsStack.clear();
+    m_subMarkParamsStack.clear();
+}
+
+} // namespace Print

@@ -1,0 +1,188 @@
+#include "print/data/GeneratorVectorWriter.h"
+
+#include "print/data/FlatDataEncoder.h"
+#include "print/data/FlatOpcode.h"
+#include "print/data/GeneratorOutput.h"
+#include "print/document/PrintDocument.h"
+
+#include "core/CoreFunctions.h"
+#include "core/DPIPathHandler.h"
+#include "doc/Layer.h"
+
+#include <QLineF>
+
+#include <algorithm>
+
+namespace Print {
+
+namespace {
+
+QPoint roundedPoint(double x, double y)
+{
+    return QPoint(roundCoordinate(x), roundCoordinate(y));
+}
+
+} // namespace
+
+void GeneratorVectorWriter::jumpTo(double x, double y)
+{
+    if (m_output->isInterrupted())
+        return;
+    const QPoint p = roundedPoint(x, y);
+    m_output->appendXY(FlatOpcode::JumpTo, p);
+    m_lastJumpPoint = p;
+    m_hasLastMarkMove = false;
+}
+
+void GeneratorVectorWriter::markTo(double x, double y)
+{
+    if (m_output->isInterrupted())
+        return;
+    const QPoint p = roundedPoint(x, y);
+    QLine next;
+    if (!m_hasLastMarkMove) {
+        next = QLine(m_lastJumpPoint, p);
+    } else {
+        next = QLine(m_lastMarkMove.p2(), p);
+        if (isSharpCorner(m_lastMarkMove, next))
+            m_output->appendRecord(makeCornerRecord());
+    }
+    m_output->appendXY(FlatOpcode::MarkTo, p);
+    m_lastMarkMove = next;
+    m_hasLastMarkMove = true;
+
+    // Dense fills are burnt in by going over each line again.
+    if (m_filling && !m_fillingOutline) {
+        for (int i = 0; i < m_fillRetraceCount; ++i) {
+            m_output->appendXY(FlatOpcode::JumpTo, next.p2());
+            m_output->appendXY(FlatOpcode::MarkTo, next.p1());
+            m_output->appendXY(FlatOpcode::JumpTo, next.p1());
+            m_output->appendXY(FlatOpcode::MarkTo, next.p2());
+        }
+    }
+
+    m_currentPosition = p;
+    m_output->setCutInsidePath(true);
+    if (!m_output->isInterrupted() && m_output->isOverPointLimit())
+        m_output->flushPiece();
+    m_output->setCutInsidePath(false);
+}
+
+void GeneratorVectorWriter::dotTo(double x, double y)
+{
+    if (m_output->isInterrupted())
+        return;
+    const QPoint p = roundedPoint(x, y);
+    m_output->appendXY(FlatOpcode::DotTo, p);
+    m_currentPosition = p;
+    if (!m_output->isInterrupted() && m_output->isOverPointLimit())
+        m_output->flushPiece();
+}
+
+void GeneratorVectorWriter::closeMarkPath()
+{
+    if (m_output->isInterrupted())
+        return;
+    m_output->appendXY(FlatOpcode::JumpTo, m_currentPosition);
+    m_hasLastMarkMove = false;
+}
+
+void GeneratorVectorWriter::markPoints(const QVector<QPointF>& points)
+{
+    for (const QPointF& point : points) {
+        m_output->appendXY(FlatOpcode::MarkPoint, roundedPoint(point.x(), point.y()));
+        if (m_output->isInterrupted())
+            return;
+        if (m_output->isOverPointLimit())
+            m_output->flushPiece();
+    }
+}
+
+void GeneratorVectorWriter::printPlainPolygon(const QPolygonF& polygon)
+{
+    jumpTo(polygon.first().x(), polygon.first().y());
+    for (int i = 1; i < polygon.size(); ++i)
+        markTo(polygon.at(i).x(), polygon.at(i).y());
+    closeMarkPath();
+}
+
+void GeneratorVectorWriter::printSlowPowerPolygon(const QPolygonF& polygon)
+{
+    const Core::DPIPathHandler* dpi = m_output->document()->dpiPathHandler();
+    const Doc::Layer* layer = m_output->currentLayer();
+    const Laser::SlowPowerCtrlData spc = layer->slowPowerCtrlData();
+    double rise = dpi->mapToDot(spc.slowPowerRiseDist());  // dots
+    double fall = dpi->mapToDot(spc.slowPowerFallDist());  // dots
+    const double both = rise + fall;                       // dots
+    if (Core::isDoubleEqual(rise, 0.0) && Core::isDoubleEqual(fall, 0.0)) {
+        printPlainPolygon(polygon);
+        return;
+    }
+
+    // Ramps longer than the path share it in proportion.
+    double length = 0.0; // dots
+    for (int i = 1; i < polygon.size() && length < both; ++i)
+        length += QLineF(polygon.at(i - 1), polygon.at(i)).length();
+    if (both > length) {
+        rise = rise / both * length;
+        fall = fall / both * length;
+    }
+
+    // Ramp durations: physical length over the marking speed, in board units.
+    const Laser::MarkParams params = layer->markParams();
+    const auto rampTime = [&](double dots) {
+        return truncateToInt32(dpi->mapToPhysical(dots) * 1000.0 * 1000.0 / params.markingSpeed());
+    };
+    const qint32 riseTime = rampTime(rise);
+    qint32 fallTime = 0;
+    int fallIndex = -1;
+    if (fall > 0.001) {
+        fallTime = rampTime(fall);
+        for (int i = polygon.size() - 1; i >= 1; --i) {
+            const double segment = QLineF(polygon.at(i - 1), polygon.at(i)).length();
+            if (segment > fall) {
+                fallIndex = i - 1;
+                break;
+            }
+            fall -= segment;
+        }
+    }
+
+    jumpTo(polygon.first().x(), polygon.first().y());
+    if (riseTime > 0 && !m_output->isInterrupted()) {
+        m_output->appendRecord(makePowerRampRecord(
+            static_cast<unsigned char>(truncateToInt32(params.power()) & 0xFF), quint32(riseTime)));
+    }
+    for (int i = 1; i < polygon.size(); ++i) {
+        const QPointF& p = polygon.at(i);
+        if (i - 1 == fallIndex) {
+            const QLineF segment(polygon.at(i - 1), p);
+            const QPointF start = p - (p - polygon.at(i - 1)) * (fall / segment.length());
+            markTo(start.x(), start.y());
+            if (!m_output->isInterrupted())
+                m_output->appendRecord(makePowerRampRecord(0, quint32(std::max(fallTime, 0))));
+        }
+        markTo(p.x(), p.y());
+    }
+    closeMarkPath();
+}
+
+void GeneratorVectorWriter::printPolygonLoop(const QPolygonF& polygon)
+{
+    if (polygon.size() < 2)
+        return;
+    const bool closed = Core::isPointEqual(polygon.first(), polygon.last());
+    bool firstPass = true;
+    // Ends only through interruption; the point limit streams it piece by piece.
+    while (!m_output->isInterrupted()) {
+        if (closed && !firstPass)
+            markTo(polygon.first().x(), polygon.first().y());
+        else
+            jumpTo(polygon.first().x(), polygon.first().y());
+        for (int i = 1; i < polygon.size(); ++i)
+            markTo(polygon.at(i).x(), polygon.at(i).y());
+        firstPass = false;
+    }
+}
+
+} // namespace Print
