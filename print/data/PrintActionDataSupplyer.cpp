@@ -14,15 +14,8 @@
 
 namespace Print {
 
-namespace {
-constexpr int kQueueDepth = 3; // pieces queued ahead, the head included
-}
-
-PrintActionDataSupplyer::PrintActionDataSupplyer(QObject* parent)
-    : PrintDataSupplyer(parent), m_generator(new PrintFlatDataGenerator)
+PrintActionDataSupplyer::PrintActionDataSupplyer(QObject* parent) : PrintGeneratorDataSupplyer(parent)
 {
-    // The supplier holds the generator's baton from the start.
-    m_generator->reset();
     // Queued: requests arrive on the board's thread (or from inside a call
     // that holds the supplier mutex); the work is done in the supplier's thread.
     connect(this, &PrintDataSupplyer::requestBuffer, this, &PrintActionDataSupplyer::doBuffer, Qt::QueuedConnection);
@@ -30,28 +23,7 @@ PrintActionDataSupplyer::PrintActionDataSupplyer(QObject* parent)
             Qt::QueuedConnection);
 }
 
-PrintActionDataSupplyer::~PrintActionDataSupplyer()
-{
-    m_generator->doInterrupt();
-    delete m_generator;
-}
-
-void PrintActionDataSupplyer::resetSupply()
-{
-    resetCounting();
-    m_stopped = true;
-}
-
-QByteArray PrintActionDataSupplyer::generateFirstPiece()
-{
-    m_generatorIdle = false;
-    return startGeneration(m_generator, m_document);
-}
-
-QByteArray PrintActionDataSupplyer::generateNextPiece()
-{
-    return nextGeneratedPiece(m_generator, m_document, &m_generatorIdle);
-}
+PrintActionDataSupplyer::~PrintActionDataSupplyer() = default;
 
 void PrintActionDataSupplyer::startSupply()
 {
@@ -77,32 +49,9 @@ void PrintActionDataSupplyer::startSupply()
 
 void PrintActionDataSupplyer::beginFeeding() { m_stopped = false; }
 
-void PrintActionDataSupplyer::stopFeeding()
-{
-    m_stopped = true;
-    m_queue->trimToFirst();
-    haltGeneration();
-}
-
-void PrintActionDataSupplyer::haltGeneration()
-{
-    m_generator->doInterrupt();
-    m_generator->reset();
-    m_generatorIdle = true;
-}
-
 void PrintActionDataSupplyer::doBuffer()
 {
-    if (m_filling.exchange(true))
-        return;
-    while (m_queue->count() < kQueueDepth) {
-        if (m_stopped || !m_document || m_generator->isWaitingSync() || m_generator->isEnd())
-            break;
-        const QByteArray piece = generateNextPiece();
-        if (!piece.isEmpty())
-            m_queue->append(piece);
-    }
-    m_filling = false;
+    fillQueue();
 }
 
 bool PrintActionDataSupplyer::requestDocument(const Laser::DocumentSerialNumber& serialNumber)
@@ -158,15 +107,9 @@ bool PrintActionDataSupplyer::nextDocument()
     m_document->updateData(&recorder, 1, nullptr);
     if (recorder.status() != 0)
         return false;
-    m_generator->doInterrupt();
-    m_generator->reset();
-    const QByteArray piece = generateFirstPiece();
-    if (!piece.isEmpty())
-        m_queue->replaceAll(piece);
+    restartGeneration();
     return true;
 }
-
-bool PrintActionDataSupplyer::isDocumentSplit() const { return m_generator->isDocumentSplit(); }
 
 bool PrintActionDataSupplyer::doAction()
 {

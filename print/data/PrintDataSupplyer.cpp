@@ -1,7 +1,6 @@
 #include "print/data/PrintDataSupplyer.h"
 
 #include "print/data/PrintDataQueue.h"
-#include "print/data/PrintFlatDataGenerator.h"
 #include "print/document/PrintDocument.h"
 
 #include "core/DPIPathHandler.h"
@@ -120,28 +119,6 @@ void PrintDataSupplyer::resetCounting()
     m_updateStep = 1;
     m_consumedCount = 0;
     m_serialNumber.reset();
-}
-
-QByteArray PrintDataSupplyer::startGeneration(PrintFlatDataGenerator* generator, PrintDocument* document)
-{
-    generator->startGenerate(document);
-    generator->continueAndWait();
-    while (!generator->isEnd() && !generator->isRunning()) {
-        generator->startGenerate(document);
-        generator->continueAndWait();
-    }
-    return generator->pieceData();
-}
-
-QByteArray PrintDataSupplyer::nextGeneratedPiece(PrintFlatDataGenerator* generator, PrintDocument* document, bool* idle)
-{
-    if (*idle) {
-        *idle = false;
-        return startGeneration(generator, document);
-    }
-    generator->clearPieceData();
-    generator->continueAndWait();
-    return generator->pieceData();
 }
 
 } // namespace Print

@@ -7,8 +7,6 @@
 
 namespace Print {
 
-class PrintFlatDataGenerator;
-
 class PrintDataQueue;
 class PrintDocument;
 
@@ -88,13 +86,6 @@ protected:
     //! The reset shared by every kind: base step, then step 1, no consumed
     //! pieces, serial number of a fresh run.
     void resetCounting();
-    //! Starts a generation run of the document and waits for its first
-    //! piece, starting again while the thread ends at once without reaching
-    //! the end. The caller holds the generator's baton.
-    static QByteArray startGeneration(PrintFlatDataGenerator* generator, PrintDocument* document);
-    //! The next piece of the run, or the first one of a new run when idle
-    //! (cleared on return). The caller holds the generator's baton.
-    static QByteArray nextGeneratedPiece(PrintFlatDataGenerator* generator, PrintDocument* document, bool* idle);
 
     mutable QMutex m_lock;                       //!< the supplier mutex
     PrintDocument* m_document = nullptr;         //!< owned; main thread

@@ -10,10 +10,6 @@
 
 namespace Print {
 
-namespace {
-constexpr int kQueueDepth = 3; // pieces queued ahead, the head included
-}
-
 PrintFlatBufferDataSupplyer::PrintFlatBufferDataSupplyer(QObject* parent) : PrintFlatDataSupplyer(parent) {}
 
 PrintFlatBufferDataSupplyer::~PrintFlatBufferDataSupplyer() = default;

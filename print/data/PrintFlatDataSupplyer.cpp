@@ -12,53 +12,21 @@
 
 namespace Print {
 
-namespace {
-constexpr int kQueueDepth = 3; // pieces queued ahead, the head included
-}
-
-PrintFlatDataSupplyer::PrintFlatDataSupplyer(QObject* parent)
-    : PrintDataSupplyer(parent), m_generator(new PrintFlatDataGenerator)
+PrintFlatDataSupplyer::PrintFlatDataSupplyer(QObject* parent) : PrintGeneratorDataSupplyer(parent)
 {
-    // The supplier holds the generator's baton from the start.
-    m_generator->reset();
     // One connection: doBuffer is virtual, so the flat buffer kind's
     // refill runs through it as well. Queued, so that a refill asked for by
     // a board request never generates in the requesting thread.
     connect(this, &PrintDataSupplyer::requestBuffer, this, &PrintFlatDataSupplyer::doBuffer, Qt::QueuedConnection);
 }
 
-PrintFlatDataSupplyer::~PrintFlatDataSupplyer()
-{
-    m_generator->doInterrupt();
-    delete m_generator;
-}
-
-void PrintFlatDataSupplyer::resetSupply()
-{
-    resetCounting();
-    m_stopped = true;
-}
-
-QByteArray PrintFlatDataSupplyer::generateFirstPiece()
-{
-    m_generatorIdle = false;
-    return startGeneration(m_generator, m_document);
-}
-
-QByteArray PrintFlatDataSupplyer::generateNextPiece()
-{
-    return nextGeneratedPiece(m_generator, m_document, &m_generatorIdle);
-}
+PrintFlatDataSupplyer::~PrintFlatDataSupplyer() = default;
 
 void PrintFlatDataSupplyer::startSupply()
 {
     if (!m_document)
         return;
-    m_generator->doInterrupt();
-    m_generator->reset();
-    const QByteArray piece = generateFirstPiece();
-    if (!piece.isEmpty())
-        m_queue->replaceAll(piece);
+    restartGeneration();
 }
 
 void PrintFlatDataSupplyer::beginFeeding()
@@ -67,34 +35,9 @@ void PrintFlatDataSupplyer::beginFeeding()
     doBuffer();
 }
 
-void PrintFlatDataSupplyer::stopFeeding()
-{
-    m_stopped = true;
-    m_queue->trimToFirst();
-    // Take the baton straight back, so that every later doInterrupt() is
-    // made by its holder.
-    haltGeneration();
-}
-
-void PrintFlatDataSupplyer::haltGeneration()
-{
-    m_generator->doInterrupt();
-    m_generator->reset();
-    m_generatorIdle = true;
-}
-
 void PrintFlatDataSupplyer::doBuffer()
 {
-    if (m_filling.exchange(true))
-        return;
-    while (m_queue->count() < kQueueDepth) {
-        if (m_stopped || !m_document || m_generator->isWaitingSync() || m_generator->isEnd())
-            break;
-        const QByteArray piece = generateNextPiece();
-        if (!piece.isEmpty())
-            m_queue->append(piece);
-    }
-    m_filling = false;
+    fillQueue();
 }
 
 bool PrintFlatDataSupplyer::requestDocument(const Laser::DocumentSerialNumber& serialNumber)
@@ -148,7 +91,5 @@ bool PrintFlatDataSupplyer::nextDocument()
         m_queue->replaceAll(piece);
     return true;
 }
-
-bool PrintFlatDataSupplyer::isDocumentSplit() const { return m_generator->isDocumentSplit(); }
 
 } // namespace Print

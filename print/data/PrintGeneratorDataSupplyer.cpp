@@ -1,0 +1,89 @@
+#include "print/data/PrintGeneratorDataSupplyer.h"
+
+#include "print/data/PrintDataQueue.h"
+#include "print/data/PrintFlatDataGenerator.h"
+
+namespace Print {
+
+PrintGeneratorDataSupplyer::PrintGeneratorDataSupplyer(QObject* parent)
+    : PrintDataSupplyer(parent), m_generator(new PrintFlatDataGenerator)
+{
+    // The supplier holds the generator's baton from the start.
+    m_generator->reset();
+}
+
+PrintGeneratorDataSupplyer::~PrintGeneratorDataSupplyer()
+{
+    m_generator->doInterrupt();
+    delete m_generator;
+}
+
+void PrintGeneratorDataSupplyer::resetSupply()
+{
+    resetCounting();
+    m_stopped = true;
+}
+
+void PrintGeneratorDataSupplyer::stopFeeding()
+{
+    m_stopped = true;
+    m_queue->trimToFirst();
+    haltGeneration();
+}
+
+bool PrintGeneratorDataSupplyer::isDocumentSplit() const { return m_generator->isDocumentSplit(); }
+
+void PrintGeneratorDataSupplyer::haltGeneration()
+{
+    m_generator->doInterrupt();
+    m_generator->reset();
+    m_generatorIdle = true;
+}
+
+QByteArray PrintGeneratorDataSupplyer::generateFirstPiece()
+{
+    m_generatorIdle = false;
+    m_generator->startGenerate(m_document);
+    m_generator->continueAndWait();
+    // A thread that ended at once without reaching the end is started again.
+    while (!m_generator->isEnd() && !m_generator->isRunning()) {
+        m_generator->startGenerate(m_document);
+        m_generator->continueAndWait();
+    }
+    return m_generator->pieceData();
+}
+
+QByteArray PrintGeneratorDataSupplyer::generateNextPiece()
+{
+    if (m_generatorIdle)
+        return generateFirstPiece();
+    m_generator->clearPieceData();
+    m_generator->continueAndWait();
+    return m_generator->pieceData();
+}
+
+void PrintGeneratorDataSupplyer::restartGeneration()
+{
+    m_generator->doInterrupt();
+    m_generator->reset();
+    const QByteArray piece = generateFirstPiece();
+    if (!piece.isEmpty())
+        m_queue->replaceAll(piece);
+}
+
+bool PrintGeneratorDataSupplyer::fillQueue()
+{
+    if (m_filling.exchange(true))
+        return false;
+    while (m_queue->count() < kQueueDepth) {
+        if (m_stopped || !m_document || m_generator->isWaitingSync() || m_generator->isEnd())
+            break;
+        const QByteArray piece = generateNextPiece();
+        if (!piece.isEmpty())
+            m_queue->append(piece);
+    }
+    m_filling = false;
+    return true;
+}
+
+} // namespace Print
