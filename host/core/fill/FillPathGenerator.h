@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPolygonF>
+#include <QString>
 #include <QVector>
 
 namespace Fill {
@@ -26,18 +27,33 @@ public:
     void setData(const FillData& data) { m_data = data; }
     const FillData& data() const { return m_data; }
 
-    void fill(const QList<QPolygonF>& polygons);
-    void fill(const QVector<QPolygonF>& polygons);
+    // True when the fill ran to its end, was interrupted or had nothing to
+    // fill. False when it failed (spacing not usable, geometry out of range):
+    // error() says why, the console has a warning line, and the paths after
+    // the failure are missing.
+    bool fill(const QList<QPolygonF>& polygons);
+    bool fill(const QVector<QPolygonF>& polygons);
+    // Why the last fill() failed; empty after a fill that did not fail.
+    QString error() const { return m_error; }
 
     // More scan lines or rings than this in one fill is taken as a spacing
     // error and nothing is filled.
     static constexpr int kMaxLines = 4000000;
 
 private:
+    using Contour = QVector<QPointF>;
+    using Island = QVector<Contour>;
+
+    bool fillRings(const QVector<Contour>& contours, double edgeOffset);
+    bool emitRings(const QVector<Contour>& rings);
+    QVector<Island> hatchGroups(const QVector<Contour>& contours, double edgeOffset) const;
+    bool hatchLines(const QVector<Island>& groups, double sine, double cosine);
     bool emitPath(const QVector<QPointF>& points, bool closed);
+    bool fail(const QString& why);
 
     FillHandleInterface* m_handler;
     FillData m_data;
+    QString m_error;
 };
 
 }  // namespace Fill

@@ -1,5 +1,6 @@
 // Hatch, ring and island fills of FillPathGenerator.
 #include "FillRecorder.h"
+#include "ConsoleCapture.h"
 
 #include "core/fill/FillData.h"
 #include "core/fill/FillPathGenerator.h"
@@ -290,6 +291,7 @@ struct DegenerateCase {
     const char* name;
     QVector<QPolygonF> polygons;
     double spacing;
+    bool fails;  // a spacing error, not merely nothing to fill
 };
 
 class DegenerateFill : public ::testing::TestWithParam<DegenerateCase> {};
@@ -304,22 +306,43 @@ TEST_P(DegenerateFill, ReportsNothing)
     }
 }
 
+// A fill that cannot be made says so, as a result and a warning line, rather
+// than leaving the shape quietly unmarked.
+TEST_P(DegenerateFill, FailsOnlyOnASpacingError)
+{
+    for (int loopType : {0, 1, 2, 3}) {
+        TestSupport::ConsoleCapture console;
+        FillRecorder rec;
+        Fill::FillPathGenerator gen(&rec);
+        gen.setData(hatch(30, GetParam().spacing, loopType));
+        const bool filled = gen.fill(GetParam().polygons);
+        EXPECT_EQ(filled, !GetParam().fails) << "loop type " << loopType;
+        EXPECT_EQ(gen.error().isEmpty(), !GetParam().fails) << "loop type " << loopType;
+        const QStringList warnings = console.lines(Core::ConsoleSingleton::Warning);
+        EXPECT_EQ(warnings.size(), GetParam().fails ? 1 : 0) << "loop type " << loopType;
+        if (GetParam().fails && !warnings.isEmpty()) {
+            EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("FillPathGenerator::fill:: spacing ")))
+                << warnings.first().toStdString();
+        }
+    }
+}
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const DegenerateCase kDegenerateCases[] = {
-    {"no_polygons", {}, 1},
-    {"empty_polygon", {QPolygonF()}, 1},
-    {"one_point", {poly({QPointF(1, 1)})}, 1},
-    {"two_points", {poly({QPointF(0, 0), QPointF(10, 10)})}, 1},
-    {"repeated_point", {poly({QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), QPointF(1, 1)})}, 1},
-    {"collinear", {poly({QPointF(0, 0), QPointF(5, 5), QPointF(10, 10)})}, 1},
-    {"back_and_forth", {poly({QPointF(0, 0), QPointF(10, 0), QPointF(5, 0)})}, 1},
-    {"not_a_number", {poly({QPointF(0, 0), QPointF(kNaN, 0), QPointF(10, 10)})}, 1},
-    {"zero_spacing", {rect(0, 0, 10, 10)}, 0},
-    {"negative_spacing", {rect(0, 0, 10, 10)}, -1},
-    {"nan_spacing", {rect(0, 0, 10, 10)}, kNaN},
+    {"no_polygons", {}, 1, false},
+    {"empty_polygon", {QPolygonF()}, 1, false},
+    {"one_point", {poly({QPointF(1, 1)})}, 1, false},
+    {"two_points", {poly({QPointF(0, 0), QPointF(10, 10)})}, 1, false},
+    {"repeated_point", {poly({QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), QPointF(1, 1)})}, 1, false},
+    {"collinear", {poly({QPointF(0, 0), QPointF(5, 5), QPointF(10, 10)})}, 1, false},
+    {"back_and_forth", {poly({QPointF(0, 0), QPointF(10, 0), QPointF(5, 0)})}, 1, false},
+    {"not_a_number", {poly({QPointF(0, 0), QPointF(kNaN, 0), QPointF(10, 10)})}, 1, false},
+    {"zero_spacing", {rect(0, 0, 10, 10)}, 0, true},
+    {"negative_spacing", {rect(0, 0, 10, 10)}, -1, true},
+    {"nan_spacing", {rect(0, 0, 10, 10)}, kNaN, true},
     // Billions of lines: a spacing error, not a job to run.
-    {"runaway_spacing", {rect(0, 0, 1000, 1000)}, 1e-7},
+    {"runaway_spacing", {rect(0, 0, 1000, 1000)}, 1e-7, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fill, DegenerateFill, ::testing::ValuesIn(kDegenerateCases),
@@ -423,14 +446,81 @@ TEST(FillPathGenerator, RingsOfASquareStepInwardsBySpacing)
 TEST(FillPathGenerator, RingsGoAroundHoles)
 {
     // Frame 0..10 with hole 4..6: the band is 4 wide, so two rings around the
-    // outside and two around the hole (insets 0.5 and 1.5 from each edge).
+    // outside and two around the hole (insets 0.5 and 1.5 from each edge),
+    // then the centre of the band (its outline and the hole's, 2 in), because
+    // across the corners' diagonal the band is wider than four spacings.
     const QVector<QPolygonF> frame = {rect(0, 0, 10, 10), rect(4, 4, 6, 6)};
     const Paths rings = runFill(frame, hatch(0, 1, Fill::FillData::ContourRings));
-    ASSERT_EQ(rings.size(), 4);
+    ASSERT_EQ(rings.size(), 6);
     for (const auto& ring : rings)
         for (const QPointF& p : ring)
             EXPECT_TRUE(insideEvenOdd(frame, p)) << p.x() << "," << p.y();
 }
+
+// Unmarked bands of a ring fill, measured along a cut across the shape: the
+// distances between successive crossings of the rings (and the shape's own
+// edges at the ends of the cut) must not exceed the spacing.
+struct RingGapCase {
+    const char* name;
+    QVector<QPolygonF> polygons;
+    double spacing;
+    QLineF cut;           // across the shape, from edge to edge
+    int minPaths;         // rings and centre pieces, at least
+};
+
+void PrintTo(const RingGapCase& row, std::ostream* os) { *os << row.name; }
+
+class RingGaps : public ::testing::TestWithParam<RingGapCase> {};
+
+// Where the segment a-b crosses the line cut, as a fraction along cut.
+bool crossing(const QLineF& cut, const QPointF& a, const QPointF& b, double* t)
+{
+    QPointF at;
+    if (cut.intersects(QLineF(a, b), &at) != QLineF::BoundedIntersection)
+        return false;
+    *t = QLineF(cut.p1(), at).length() / cut.length();
+    return true;
+}
+
+TEST_P(RingGaps, NoBandWiderThanTheSpacing)
+{
+    const RingGapCase& row = GetParam();
+    const Paths rings = runFill(row.polygons, hatch(0, row.spacing, Fill::FillData::ContourRings));
+    std::vector<double> at = {0.0, 1.0};
+    for (const auto& ring : rings) {
+        for (int i = 1; i < ring.size(); ++i) {
+            double t = 0;
+            if (crossing(row.cut, ring[i - 1], ring[i], &t))
+                at.push_back(t);
+        }
+    }
+    std::sort(at.begin(), at.end());
+    double widest = 0;
+    for (size_t i = 1; i < at.size(); ++i)
+        widest = std::max(widest, (at[i] - at[i - 1]) * row.cut.length());
+    EXPECT_LE(widest, row.spacing * 1.05) << "widest unmarked band along the cut";
+    EXPECT_GE(rings.size(), row.minPaths);
+}
+
+const RingGapCase kRingGapCases[] = {
+    // Half-width 0.3 at spacing 0.04: rings up to 0.26 in, then a centre piece.
+    {"bar_between_whole_spacings", {rect(0, 0, 5, 0.6)}, 0.04, QLineF(2.5, 0, 2.5, 0.6), 8},
+    // Half-width 0.32, a whole number of spacings from the first ring: rings only.
+    {"bar_of_whole_spacings", {rect(0, 0, 5, 0.64)}, 0.04, QLineF(2.5, 0, 2.5, 0.64), 8},
+    // A 0.6 arm on a 3 mm block: the arm's rings end long before the block's.
+    {"arm_on_a_block",
+     {poly({QPointF(0, 0), QPointF(3, 0), QPointF(3, 1.2), QPointF(6, 1.2), QPointF(6, 1.8), QPointF(3, 1.8),
+            QPointF(3, 3), QPointF(0, 3)})},
+     0.04, QLineF(4.5, 1.2, 4.5, 1.8), 1},
+    {"disc", {circle(0, 0, 0.33, 96)}, 0.04, QLineF(-0.33, 0, 0.33, 0), 8},
+    // A module of a code: rings 0.03 to 0.21 in, 0.04 left to the centre.
+    {"module", {rect(0, 0, 0.5, 0.5)}, 0.06, QLineF(0.25, 0, 0.25, 0.5), 5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fill, RingGaps, ::testing::ValuesIn(kRingGapCases),
+                         [](const ::testing::TestParamInfo<RingGapCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 struct InterruptCase {
     const char* name;
