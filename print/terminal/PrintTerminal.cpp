@@ -116,7 +116,7 @@ void PrintTerminal::setPrintStatus(PrintStatus::Status status)
 
 bool PrintTerminal::canStartPrint() const
 {
-    if (runValueTrue("Print/NotifyingErr"))
+    if (runValueTrue("Print/NotifyingErr") || testPrinting_)
         return false;
     return printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
@@ -124,7 +124,7 @@ bool PrintTerminal::canStartPrint() const
 
 bool PrintTerminal::canStartInfraredPreview()
 {
-    return printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
+    return !testPrinting_ && printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
 }
 

@@ -36,7 +36,7 @@
 
 namespace Core { class PathVariant; }
 namespace Doc { class DataUpdateRecorder; class Document; }
-namespace Laser { class CmdRequestDocWin; }
+namespace Laser { class CmdRequestDocWin; class MarkParams; }
 
 namespace Print {
 
@@ -166,6 +166,14 @@ public:
     bool stopInfraredPreview();
     bool doInfraredPreviewingMove(double dx, double dy);
 
+    // Test printing: one mark sent directly, outside a run; blocks (processing
+    // events) until the board reports the mark or the time limit passes.
+    // Refused during a run, the preview or another test mark.
+    bool printTestDocument(Doc::Document* document);
+    bool printTestPath(const Laser::MarkParams& params, const Core::PathVariant& path);
+    bool printTestPath(const Core::PathVariant& path);
+    bool isTestMarking() const;
+
     //! Board dots per inch of the calibrated field: the field spans 50000 dots.
     static int laserFieldDpi();
 
@@ -201,6 +209,11 @@ private:
     bool switchInfraredOff();
     //! Stores the code, schedules its report and answers false.
     bool raise(PrintErr::Err err);
+    //! False (with a warning) during a run, the preview or a test mark.
+    bool canStartTestPrint() const;
+    //! Processes events until the board reports a finished mark or the
+    //! test-print time limit passes; true when it reported.
+    bool waitTestMarkFinished();
 
     PrintDataManager* printDataManager_ = nullptr;       //!< owned
     Laser::CmdRequestDocWin* requestDocCmd = nullptr;    //!< deleted by the destructor
@@ -217,6 +230,7 @@ private:
     QMutex stopMutex; //!< serialises stop, counter processing and next-document sends
     ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
     Laser::DocumentSerialNumber documentSerialNumber;
+    bool testPrinting_ = false; //!< a test mark is being made (main thread)
 
     QList<PrintStatusListener*> printStatusListeners;
     QList<PrintErrListener*> printErrListeners;

@@ -1,0 +1,175 @@
+// Test printing: one mark of a whole document or of a single path, sent
+// directly with the synchronous piece encoder, outside any print run.
+#include "print/terminal/PrintTerminal.h"
+#include "print/terminal/TerminalContext.h"
+
+#include "core/ConsoleSingleton.h"
+#include "core/CoreFunctions.h"
+#include "core/DPIPathHandler.h"
+#include "core/PathVariant.h"
+#include "core/Settings.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/Storage.h"
+#include "laser/CmdExecuteWin.h"
+#include "laser/CmdRequestPrintResultWin.h"
+#include "laser/MarkParams.h"
+#include "laser/PrintCountParams.h"
+#include "laser/PrintModeParams.h"
+#include "print/document/PrintDocument.h"
+#include "print/terminal/FlatPieceEncoder.h"
+
+#include <memory>
+
+namespace Print {
+
+namespace {
+
+constexpr int kPollSliceMs = 100;
+constexpr int kDefaultTestPrintLimitMs = 100000;
+
+//! How long a test mark may take before marking is switched off (ms).
+int testPrintLimitMs()
+{
+    bool ok = false;
+    const int ms = Core::Settings::instance()
+                       ->value(QStringLiteral("Print/testPrintTimeLimit"), kDefaultTestPrintLimitMs)
+                       .toInt(&ok);
+    return ok && ms > 0 ? ms : kDefaultTestPrintLimitMs;
+}
+
+//! While alive, the result requester counts the board's records without
+//! telling its listeners; restored on every way out.
+class IgnoredResultNotifications {
+public:
+    IgnoredResultNotifications() { set(true); }
+    ~IgnoredResultNotifications() { set(false); }
+    IgnoredResultNotifications(const IgnoredResultNotifications&) = delete;
+    IgnoredResultNotifications& operator=(const IgnoredResultNotifications&) = delete;
+
+private:
+    static void set(bool ignored)
+    {
+        Laser::CmdRequestPrintResultWin::init(); // the finished count is read from it
+        Laser::CmdRequestPrintResultWin::instance()->setNotifyIgnored(ignored);
+    }
+};
+
+//! Keeps the test-printing flag set for the time of one test mark.
+class TestPrintScope {
+public:
+    explicit TestPrintScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TestPrintScope() { flag_ = false; }
+    TestPrintScope(const TestPrintScope&) = delete;
+    TestPrintScope& operator=(const TestPrintScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+bool PrintTerminal::canStartTestPrint() const
+{
+    // A test mark during a run or the preview would replace the board's data
+    // and switch its marking off; a second one inside the wait of the first
+    // would do the same to that one.
+    if (testPrinting_ || printStatus_ != PrintStatus::Idle) {
+        Core::ConsoleSingleton::instance()->warning("PrintTerminal::printTest:: busy, test print refused.");
+        return false;
+    }
+    return true;
+}
+
+bool PrintTerminal::isTestMarking() const
+{
+    return testPrinting_;
+}
+
+bool PrintTerminal::waitTestMarkFinished()
+{
+    Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance();
+    const int limitMs = testPrintLimitMs();
+    int spentMs = 0;
+    while (requester && requester->printFinishedCount() < 1 && spentMs < limitMs) {
+        Core::processAppEvent(kPollSliceMs);
+        spentMs += kPollSliceMs;
+        requester = Laser::CmdRequestPrintResultWin::instance();
+    }
+    return requester && requester->printFinishedCount() >= 1;
+}
+
+bool PrintTerminal::printTestDocument(Doc::Document* document)
+{
+    if (!document || !document->storage() || !canStartTestPrint())
+        return false;
+    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+    if (!docObject)
+        return false;
+    TestPrintScope scope(testPrinting_);
+    if (!Laser::CmdExecuteWin::executeSetPrintCount(docObject->printCountData()))
+        return false;
+    if (!Laser::CmdExecuteWin::executeSetPrintMode(docObject->printModeData()))
+        return false;
+
+    QByteArray data;
+    {
+        PrintDocument printDocument(document, 0);
+        data = FlatPieceEncoder(nullptr).encodeDocument(&printDocument);
+    }
+    if (data.isEmpty())
+        return false;
+
+    IgnoredResultNotifications ignored;
+    const bool sent = Laser::CmdExecuteWin::executeSendDocument(data);
+    if (Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance())
+        requester->resetFinishedCount();
+    const bool started = sent && Laser::CmdExecuteWin::executeSwitchMark(1, true);
+    if (started) {
+        // Marking goes off when the board reports the mark, not after a fixed
+        // time that a longer document would outlast.
+        if (!waitTestMarkFinished())
+            Core::ConsoleSingleton::instance()->warning(
+                "PrintTerminal::printTestDocument:: no finished mark reported; marking switched off.");
+        Laser::CmdExecuteWin::executeSwitchMark(0, false);
+    }
+    return started;
+}
+
+bool PrintTerminal::printTestPath(const Core::PathVariant& path)
+{
+    return printTestPath(FlatPieceEncoder::defaultPathParams(), path);
+}
+
+bool PrintTerminal::printTestPath(const Laser::MarkParams& params, const Core::PathVariant& path)
+{
+    if (path.isEmpty() || !canStartTestPrint())
+        return false;
+    TestPrintScope scope(testPrinting_);
+    if (!Laser::CmdExecuteWin::executeSetPrintCount(Laser::PrintCountParams()))
+        return false;
+    Laser::PrintModeParams mode;
+    mode.setMode(0);
+    if (!Laser::CmdExecuteWin::executeSetPrintMode(mode))
+        return false;
+
+    Core::DPIPathHandler handler(laserFieldDpi());
+    const QByteArray data = FlatPieceEncoder(&handler).encodePath(path, params);
+    if (data.isEmpty())
+        return false;
+
+    IgnoredResultNotifications ignored;
+    const bool sent = Laser::CmdExecuteWin::executeSendDocument(data);
+    if (Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance())
+        requester->resetFinishedCount();
+    const bool started = sent && Laser::CmdExecuteWin::executeSwitchMark(1, true);
+    if (started) {
+        if (!waitTestMarkFinished())
+            Core::ConsoleSingleton::instance()->warning(
+                "PrintTerminal::printTestPath:: no finished mark reported; marking switched off.");
+        Laser::CmdExecuteWin::executeSwitchMark(0, false);
+    }
+    return started;
+}
+
+} // namespace Print
