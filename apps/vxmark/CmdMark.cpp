@@ -6,6 +6,7 @@
 #include "InterruptSignal.h"
 #include "KeyInput.h"
 #include "MarkCommands.h"
+#include "MarkJournal.h"
 #include "MarkProgress.h"
 #include "MarkSession.h"
 #include "PrintStack.h"
@@ -317,11 +318,16 @@ int cmdMark(const QStringList& arguments)
     const bool keyTerminal = isatty(STDIN_FILENO) != 0;
     const bool keys = board && (keyTerminal || options.keysFromPipe);
     announceRun(out, options, count, runStartMode, keys);
+    if (document->isProgressRestored())
+        out << "continuing the variable data of an interrupted run from "
+            << QDir::toNativeSeparators(Doc::ProgressJournal::pathFor(document->filePath())) << "\n" << Qt::flush;
     KeyInput keyInput;
     if (keys)
         keyInput.start(keyTerminal);
     InterruptSignal interrupt;
     MarkProgress progress(stdout, isatty(STDOUT_FILENO) != 0, count);
+    // Before the session, which shows the marks; none when runs do not save.
+    MarkJournal journal(settings->value("Print/enablePrintSave", true).toBool() ? document : nullptr);
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
     const MarkSession::Outcome outcome = session.run();

@@ -3,6 +3,7 @@
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentWriter.h"
+#include "doc/ProgressJournal.h"
 #include "doc/Entity.h"
 #include "doc/Storage.h"
 
@@ -25,8 +26,13 @@ bool Document::save(QString* error)
             *error = QStringLiteral("document has no file path");
         return false;
     }
-    if (!DocumentWriter::write(*this, m_filePath, error))
+    QByteArray data;
+    if (!DocumentWriter::write(*this, m_filePath, error, &data))
         return false;
+    // The file now holds the variable data state; a journal beside it is stale.
+    m_fileDigest = ProgressJournal::digest(data);
+    ProgressJournal::remove(m_filePath);
+    m_progressRestored = false;
     m_storage->setModified(false);
     m_updated = false;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,14 @@ public:
     bool save(QString* error = nullptr);
     bool saveAs(const QString& path, QString* error = nullptr);
 
+    // Digest of the file bytes last read or written (binds the progress journal).
+    QByteArray fileDigest() const { return m_fileDigest; }
+    void setFileDigest(const QByteArray& digest) { m_fileDigest = digest; }
+    // The variable data was continued from the progress journal of a run
+    // that ended without saving.
+    bool isProgressRestored() const { return m_progressRestored; }
+    void setProgressRestored(bool restored) { m_progressRestored = restored; }
+
     // Variable data advanced since the last save or load.
     bool isUpdated() const { return m_updated; }
     void setUpdated(bool updated) { m_updated = updated; }
@@ -49,7 +58,9 @@ public:
 private:
     std::unique_ptr<Storage> m_storage;
     QString m_filePath;
+    QByteArray m_fileDigest;
     bool m_updated = false;
+    bool m_progressRestored = false;
 };
 
 } // namespace Doc

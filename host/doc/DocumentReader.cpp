@@ -12,6 +12,8 @@
 #include "doc/JsonPlace.h"
 #include "doc/Layer.h"
 #include "doc/ObjectGroupEntity.h"
+#include "doc/ProgressJournal.h"
+#include "core/ConsoleSingleton.h"
 #include "doc/OutputEntity.h"
 #include "doc/PathEntity.h"
 #include "doc/Storage.h"
@@ -571,9 +573,18 @@ std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* err
             *error = QStringLiteral("%1: cannot open: %2").arg(path, file.errorString());
         return nullptr;
     }
-    std::unique_ptr<Document> doc = readData(file.readAll(), path, QFileInfo(path).absolutePath(), error);
-    if (doc)
-        doc->setFilePath(QFileInfo(path).absoluteFilePath());
+    const QByteArray data = file.readAll();
+    std::unique_ptr<Document> doc = readData(data, path, QFileInfo(path).absolutePath(), error);
+    if (!doc)
+        return doc;
+    doc->setFilePath(QFileInfo(path).absoluteFilePath());
+    doc->setFileDigest(ProgressJournal::digest(data));
+    QString note;
+    if (ProgressJournal::apply(*doc, data, &note))
+        Core::ConsoleSingleton::instance()->warning("DocumentReader::read:: variable data continued from %s",
+                                                    qPrintable(ProgressJournal::pathFor(doc->filePath())));
+    else if (!note.isEmpty())
+        Core::ConsoleSingleton::instance()->warning("DocumentReader::read:: %s", qPrintable(note));
     return doc;
 }
 

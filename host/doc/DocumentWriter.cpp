@@ -255,6 +255,16 @@ QJsonObject DocumentWriter::toJson(const Document& document)
 
     // Entities in drawing order; the order in the file is the drawing order.
     QJsonArray entities;
+    for (const QSharedPointer<Entity>& entity : savedEntities(document))
+        entities.append(entityToJson(*entity));
+    root.insert(QStringLiteral("entities"), entities);
+    return root;
+}
+
+QList<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& document)
+{
+    const Storage* storage = document.storage();
+    QList<QSharedPointer<Entity>> list;
     for (int id : storage->queryInfiniteDrawEntities()) {
         const QSharedPointer<Entity> entity = storage->queryEntity(id);
         // Members placed into the storage for printing are saved inside their group only.
@@ -263,10 +273,9 @@ QJsonObject DocumentWriter::toJson(const Document& document)
             if (group && group->entities().contains(entity))
                 continue;
         }
-        entities.append(entityToJson(*entity));
+        list << entity;
     }
-    root.insert(QStringLiteral("entities"), entities);
-    return root;
+    return list;
 }
 
 QByteArray DocumentWriter::toData(const Document& document)
@@ -274,7 +283,7 @@ QByteArray DocumentWriter::toData(const Document& document)
     return QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented);
 }
 
-bool DocumentWriter::write(const Document& document, const QString& path, QString* error)
+bool DocumentWriter::write(const Document& document, const QString& path, QString* error, QByteArray* data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -282,13 +291,15 @@ bool DocumentWriter::write(const Document& document, const QString& path, QStrin
             *error = QStringLiteral("%1: cannot write: %2").arg(path, file.errorString());
         return false;
     }
-    const QByteArray data = toData(document);
-    if (file.write(data) != data.size() || !file.commit()) {
+    const QByteArray bytes = toData(document);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: cannot write: %2").arg(path, file.errorString());
         file.cancelWriting();
         return false;
     }
+    if (data)
+        *data = bytes;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
+#include <QSharedPointer>
 #include <QString>
 
 namespace Doc {
@@ -17,8 +19,12 @@ public:
     static QJsonObject toJson(const Document& document);
     static QJsonObject entityToJson(const Entity& entity);
     static QByteArray toData(const Document& document);
-    // Through a temporary file renamed at the end; false with `error` on failure.
-    static bool write(const Document& document, const QString& path, QString* error);
+    // Through a temporary file renamed at the end; false with `error` on
+    // failure. `data` (optional) gets the bytes written.
+    static bool write(const Document& document, const QString& path, QString* error, QByteArray* data = nullptr);
+    // The top-level entities of the file, in its order (members placed into
+    // the storage for printing belong to their group).
+    static QList<QSharedPointer<Entity>> savedEntities(const Document& document);
 
     static constexpr int FormatVersion = 1;
 };

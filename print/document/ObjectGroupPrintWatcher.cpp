@@ -71,6 +71,9 @@ void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
     if (!document)
         return;
     Doc::Storage* storage = document->storage();
+    // Members placed for printing are no edit of the document: a save at
+    // preparation must not write the run's settings for a split alone.
+    const bool modified = storage->isModified();
     const QList<int> layers = storage->queryInfiniteDrawLayers();
     const QList<int> entities = storage->queryInfiniteDrawEntities();
     for (int i = 0; i < entities.size(); ++i) {
@@ -94,6 +97,7 @@ void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
                 later->setDrawOrder(later->drawOrder() + n);
         }
     }
+    storage->setModified(modified);
 }
 
 void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
@@ -101,6 +105,7 @@ void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
     if (!document)
         return;
     Doc::Storage* storage = document->storage();
+    const bool modified = storage->isModified();
     for (int id : storage->queryInfiniteDrawEntities()) {
         QSharedPointer<Doc::ObjectGroupEntity> group = splitGroup(storage, id);
         if (!group)
@@ -113,6 +118,7 @@ void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
                 storage->removeEntity(member->getID());
         }
     }
+    storage->setModified(modified);
 }
 
 QList<int> ObjectGroupPrintWatcher::toGroupEntityIDs(QList<int> ids) const

@@ -369,3 +369,44 @@ TEST_F(MarkCommandTest, PathPreviewTracesMoreThanTheFrame)
 }
 
 } // namespace
+
+// --- run options stay out of the file ----------------------------------------
+
+TEST_F(MarkCommandTest, RunOptionsNeverReachTheFileOfADocumentWithGroups)
+{
+    // Groups split for printing once the run starts; the file must keep the
+    // document's own count and start mode while the run is on (a kill then
+    // leaves the file as it was) and after it.
+    const QString groups = home.filePath(QStringLiteral("groups.vxdoc"));
+    ASSERT_TRUE(QFile::copy(examplePath("groups-and-layers.vxdoc"), groups));
+    QFile::setPermissions(groups, QFile::ReadOwner | QFile::WriteOwner);
+    const QJsonObject settings = readJson(groups).value(QStringLiteral("document")).toObject();
+    const auto fileSettings = [&] { return readJson(groups).value(QStringLiteral("document")).toObject(); };
+    const auto total = [](const QJsonObject& s) {
+        return s.value(QStringLiteral("printCount")).toObject().value(QStringLiteral("total")).toInt(-1);
+    };
+    const auto startMode = [](const QJsonObject& s) {
+        return s.value(QStringLiteral("printMode")).toObject().value(QStringLiteral("staticParams")).toObject()
+            .value(QStringLiteral("mode")).toInt(-1);
+    };
+    ASSERT_EQ(total(settings), 10);
+    ASSERT_EQ(startMode(settings), 2);
+
+    QProcess process;
+    startProgram(process, {QStringLiteral("mark"), groups, QStringLiteral("--count"), QStringLiteral("3"),
+                           QStringLiteral("--start-mode"), QStringLiteral("0"), QStringLiteral("--time-factor"),
+                           QStringLiteral("0.05")});
+    ASSERT_TRUE(process.waitForStarted());
+    QString out;
+    while (!out.contains(QLatin1String("mark 1")) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains(QLatin1String("mark 1"))) << out.toStdString();
+    EXPECT_EQ(total(fileSettings()), 10);
+    EXPECT_EQ(startMode(fileSettings()), 2);
+    const ProgramRun r = finish(process);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(total(fileSettings()), 10);
+    EXPECT_EQ(startMode(fileSettings()), 2);
+}

@@ -1,0 +1,351 @@
+#include "doc/ProgressJournal.h"
+
+#include "doc/BarcodeEntity.h"
+#include "doc/Document.h"
+#include "doc/DocumentWriter.h"
+#include "doc/ObjectGroupEntity.h"
+#include "doc/TextEntity.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <limits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Doc {
+
+namespace {
+
+// File layout, little-endian:
+//   header  "VXPJ", u32 version, 32 bytes document digest, u32 value count, u32 crc of the 44 bytes before
+//   slot 0, slot 1: u64 sequence, value count x i64, u32 crc of the bytes before in the slot, u32 zero
+const char kMagic[4] = {'V', 'X', 'P', 'J'};
+constexpr quint32 kVersion = 1;
+constexpr int kDigestSize = 32;
+constexpr int kHeaderSize = 4 + 4 + kDigestSize + 4 + 4;
+// More values than any document has; bounds what a damaged header can ask for.
+constexpr quint32 kMaxValues = 10000000;
+
+int slotSize(int values) { return 8 + 8 * values + 8; }
+
+quint32 crc32(const char* data, int size)
+{
+    static quint32 table[256] = {};
+    if (table[1] == 0) {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1U) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    }
+    quint32 crc = 0xFFFFFFFFU;
+    for (int i = 0; i < size; ++i)
+        crc = table[(crc ^ static_cast<quint8>(data[i])) & 0xFFU] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFU;
+}
+
+void putU32(QByteArray& out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFFU));
+}
+
+void putU64(QByteArray& out, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFFU));
+}
+
+quint64 getLE(const char* p, int bytes)
+{
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<quint8>(p[i]);
+    return v;
+}
+
+// Serial numbers and file lines are the state that a mark advances; dates
+// follow the clock and random codes are drawn anew.
+bool isStateful(const VariableSegment& s)
+{
+    return s.type() == VariableSegment::Serial || s.type() == VariableSegment::FileLine;
+}
+
+VariableText contentText(const Entity& entity)
+{
+    if (auto* text = dynamic_cast<const TextEntity*>(&entity))
+        return text->content();
+    if (auto* code = dynamic_cast<const BarcodeEntity*>(&entity))
+        return code->content();
+    return VariableText();
+}
+
+int statefulCount(const VariableText& content)
+{
+    int n = 0;
+    for (const VariableSegment& s : content.segments())
+        n += isStateful(s) ? 1 : 0;
+    return n;
+}
+
+// Entities with stateful segments, in the order of the file (group members
+// after their group, depth first).
+void collect(const QSharedPointer<Entity>& entity, QVector<QSharedPointer<Entity>>& out)
+{
+    if (auto group = entity.dynamicCast<ObjectGroupEntity>()) {
+        for (const QSharedPointer<Entity>& member : group->entities())
+            collect(member, out);
+        return;
+    }
+    if (statefulCount(contentText(*entity)) > 0)
+        out << entity;
+}
+
+QVector<QSharedPointer<Entity>> trackedEntities(const Document& document, int* values)
+{
+    QVector<QSharedPointer<Entity>> list;
+    for (const QSharedPointer<Entity>& e : DocumentWriter::savedEntities(document))
+        collect(e, list);
+    *values = 0;
+    for (const QSharedPointer<Entity>& e : list)
+        *values += statefulCount(contentText(*e));
+    return list;
+}
+
+void appendState(const Entity& entity, QByteArray& out)
+{
+    for (const VariableSegment& s : contentText(entity).segments()) {
+        if (s.type() == VariableSegment::Serial)
+            putU64(out, static_cast<quint64>(s.serialCurrent()));
+        else if (s.type() == VariableSegment::FileLine)
+            putU64(out, static_cast<quint64>(static_cast<qint64>(s.fileLineIndex())));
+    }
+}
+
+// Sets the stateful segments of `entity` from `values` at *at (only checks
+// them when !apply); false when a value cannot be one of its segments'.
+bool restoreState(Entity& entity, const QVector<qint64>& values, int* at, bool apply)
+{
+    VariableText content = contentText(entity);
+    for (int i = 0; i < content.count(); ++i) {
+        VariableSegment& s = content.segment(i);
+        if (!isStateful(s))
+            continue;
+        const qint64 v = values.at((*at)++);
+        if (s.type() == VariableSegment::FileLine) {
+            if (v < 0 || v > std::numeric_limits<int>::max())
+                return false;
+            s.setFileLineIndex(static_cast<int>(v));
+        } else {
+            s.setSerialCurrent(v);
+        }
+    }
+    if (!apply)
+        return true;
+    if (auto* text = dynamic_cast<TextEntity*>(&entity)) {
+        text->setContent(content);
+        text->rebuild();
+    } else if (auto* code = dynamic_cast<BarcodeEntity*>(&entity)) {
+        code->setContent(content);
+        code->rebuild();
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& data, off_t offset)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.constData() + done, static_cast<size_t>(data.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool syncDirectory(const QString& filePath)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+} // namespace
+
+ProgressJournal::ProgressJournal(Document* document)
+    : m_document(document)
+{
+}
+
+ProgressJournal::~ProgressJournal() { close(); }
+
+QString ProgressJournal::pathFor(const QString& documentPath) { return documentPath + QStringLiteral(".progress"); }
+
+QByteArray ProgressJournal::digest(const QByteArray& fileData)
+{
+    return QCryptographicHash::hash(fileData, QCryptographicHash::Sha256);
+}
+
+void ProgressJournal::remove(const QString& documentPath)
+{
+    const QString path = pathFor(documentPath);
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+void ProgressJournal::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool ProgressJournal::open(QString* error)
+{
+    close();
+    m_path = pathFor(m_document->filePath());
+    m_digest = m_document->fileDigest();
+    m_tracked = trackedEntities(*m_document, &m_valueCount);
+    m_sequence = 0;
+    if (m_valueCount == 0)
+        return true;
+    const QByteArray native = QFile::encodeName(m_path);
+    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("%1: cannot write: %2").arg(m_path, systemError());
+        return false;
+    }
+    QByteArray header(kMagic, 4);
+    putU32(header, kVersion);
+    header.append(m_digest.leftJustified(kDigestSize, '\0', true));
+    putU32(header, static_cast<quint32>(m_valueCount));
+    putU32(header, crc32(header.constData(), header.size()));
+    // Both slots start invalid (zero checksum over non-zero content cannot match).
+    QByteArray empty(2 * slotSize(m_valueCount), '\0');
+    empty[0] = 1;
+    empty[slotSize(m_valueCount)] = 1;
+    if (!writeAll(m_fd, header + empty, 0) || ::fdatasync(m_fd) != 0 || !syncDirectory(m_path)) {
+        if (error)
+            *error = QStringLiteral("%1: cannot write: %2").arg(m_path, systemError());
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool ProgressJournal::record(QString* error)
+{
+    if (!m_document || m_document->filePath().isEmpty())
+        return true;
+    // A save since the last record gave the file a new state (and removed
+    // the journal): start a journal for the file as it is now.
+    if (m_fd < 0 || m_digest != m_document->fileDigest() || m_path != pathFor(m_document->filePath())
+        || !QFile::exists(m_path)) {
+        if (!open(error))
+            return false;
+    }
+    if (m_valueCount == 0)
+        return true;
+    ++m_sequence;
+    QByteArray slot;
+    slot.reserve(slotSize(m_valueCount));
+    putU64(slot, m_sequence);
+    for (const QSharedPointer<Entity>& e : m_tracked)
+        appendState(*e, slot);
+    if (slot.size() != 8 + 8 * m_valueCount) {
+        if (error)
+            *error = QStringLiteral("%1: the variable data changed its form during the run").arg(m_path);
+        return false;
+    }
+    putU32(slot, crc32(slot.constData(), slot.size()));
+    putU32(slot, 0);
+    const off_t offset = kHeaderSize + static_cast<off_t>(m_sequence % 2) * slotSize(m_valueCount);
+    if (!writeAll(m_fd, slot, offset) || ::fdatasync(m_fd) != 0) {
+        if (error)
+            *error = QStringLiteral("%1: cannot write: %2").arg(m_path, systemError());
+        return false;
+    }
+    return true;
+}
+
+bool ProgressJournal::apply(Document& document, const QByteArray& fileData, QString* note)
+{
+    const QString path = pathFor(document.filePath());
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(kHeaderSize);
+    if (header.size() != kHeaderSize || !header.startsWith(QByteArray(kMagic, 4))
+        || getLE(header.constData() + kHeaderSize - 4, 4) != crc32(header.constData(), kHeaderSize - 4)
+        || getLE(header.constData() + 4, 4) != kVersion) {
+        if (note)
+            *note = QStringLiteral("%1: not a progress journal; ignored").arg(path);
+        return false;
+    }
+    if (header.mid(8, kDigestSize) != digest(fileData)) {
+        if (note)
+            *note = QStringLiteral("%1: belongs to another state of the document; ignored").arg(path);
+        return false;
+    }
+    const quint32 count = static_cast<quint32>(getLE(header.constData() + 8 + kDigestSize, 4));
+    int expected = 0;
+    QVector<QSharedPointer<Entity>> tracked = trackedEntities(document, &expected);
+    if (count > kMaxValues || static_cast<int>(count) != expected) {
+        if (note)
+            *note = QStringLiteral("%1: does not match the document's variable data; ignored").arg(path);
+        return false;
+    }
+    const int size = slotSize(static_cast<int>(count));
+    quint64 bestSequence = 0;
+    QByteArray best;
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray slot = file.read(size);
+        if (slot.size() != size)
+            break;
+        const int body = size - 8;
+        if (getLE(slot.constData() + body, 4) != crc32(slot.constData(), body))
+            continue;
+        const quint64 sequence = getLE(slot.constData(), 8);
+        if (sequence > bestSequence) {
+            bestSequence = sequence;
+            best = slot;
+        }
+    }
+    if (best.isEmpty())
+        return false; // started, no mark recorded yet
+    QVector<qint64> values;
+    values.reserve(static_cast<int>(count));
+    for (quint32 i = 0; i < count; ++i)
+        values << static_cast<qint64>(getLE(best.constData() + 8 + 8 * i, 8));
+    for (bool applying : {false, true}) {
+        int at = 0;
+        for (const QSharedPointer<Entity>& e : tracked) {
+            if (!restoreState(*e, values, &at, applying)) {
+                if (note)
+                    *note = QStringLiteral("%1: holds values the document cannot take; ignored").arg(path);
+                return false;
+            }
+        }
+    }
+    document.setUpdated(true);
+    document.setProgressRestored(true);
+    return true;
+}
+
+} // namespace Doc

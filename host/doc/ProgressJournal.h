@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+namespace Doc {
+
+class Document;
+class Entity;
+
+// The state of a document's variable data (serial numbers, lines of data
+// files) after each mark, kept durable in a small file beside the document
+// ("DOC.vxdoc.progress") so that a run killed before its save does not mark
+// the same content again. The journal names the document file it belongs to
+// by a digest of its bytes: the reader applies it only to that file, and
+// every save of the document removes it (the file then holds the state).
+//
+// Two fixed-size slots are written in turn, each with a sequence number and
+// a checksum: a write torn by a crash spoils one slot only, and the reader
+// takes the valid slot with the higher sequence. record() returns after the
+// slot is on the disk (fdatasync), so a power cut keeps every recorded mark.
+// Main thread only.
+class ProgressJournal
+{
+public:
+    explicit ProgressJournal(Document* document); // not owned
+    ~ProgressJournal();
+    ProgressJournal(const ProgressJournal&) = delete;
+    ProgressJournal& operator=(const ProgressJournal&) = delete;
+
+    //! Writes the document's current variable data state; true once it is
+    //! on the disk. A document without a file or without variable data
+    //! needs no journal (true, nothing written).
+    bool record(QString* error);
+
+    static QString pathFor(const QString& documentPath);
+    //! Applies the journal beside `document`'s file when it belongs to the
+    //! bytes `fileData` the document was read from. Answers whether state
+    //! was taken from it; `note` tells why a journal present was not used.
+    static bool apply(Document& document, const QByteArray& fileData, QString* note);
+    static void remove(const QString& documentPath);
+    //! The digest that binds a journal to the bytes of a document file.
+    static QByteArray digest(const QByteArray& fileData);
+
+private:
+    bool open(QString* error);
+    void close();
+
+    Document* m_document;
+    int m_fd = -1;
+    QString m_path;                          //!< journal file of m_fd
+    QByteArray m_digest;                     //!< document digest written in its header
+    QVector<QSharedPointer<Entity>> m_tracked; //!< entities with variable data, in file order
+    int m_valueCount = 0;
+    quint64 m_sequence = 0;
+};
+
+} // namespace Doc

@@ -1,0 +1,208 @@
+// The progress journal beside a document: the variable data state of the
+// last recorded mark comes back when the document is read again without a
+// save in between, also through a torn write; a journal of another state of
+// the file, or a damaged one, is ignored; every save removes it.
+#include "doc/DataUpdateRecorder.h"
+#include "doc/Document.h"
+#include "doc/DocumentReader.h"
+#include "doc/Entity.h"
+#include "doc/ObjectGroupEntity.h"
+#include "doc/ProgressJournal.h"
+#include "doc/Storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Doc;
+
+namespace {
+
+// A serial text, a group holding a serial text and a file line, a plain path.
+const char* kDoc = R"({
+  "format": "vxdoc", "version": 1,
+  "layers": [{"id": 1}],
+  "entities": [
+    {"kind": "text", "id": 2, "layer": 1, "segments": [{"type": "serial", "start": 1, "step": 1, "digits": 4}]},
+    {"kind": "path", "id": 3, "layer": 1, "polylines": [[[0,0],[1,0]]]},
+    {"kind": "group", "id": 4, "layer": 1, "members": [
+      {"kind": "text", "id": 5, "segments": [{"type": "fixed", "text": "L"},
+                                           {"type": "serial", "start": 100, "step": 10}]},
+      {"kind": "text", "id": 6, "segments": [{"type": "file", "file": "lines.txt"}]}]}
+  ]
+})";
+
+class ProgressJournalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        write(QStringLiteral("lines.txt"), "a\nb\nc\nd\ne\nf\n");
+        write(QStringLiteral("doc.vxdoc"), kDoc);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString docPath() const { return path(QStringLiteral("doc.vxdoc")); }
+    QString journalPath() const { return ProgressJournal::pathFor(docPath()); }
+
+    void write(const QString& name, const QByteArray& data)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+
+    std::unique_ptr<Document> open()
+    {
+        QString error;
+        std::unique_ptr<Document> doc = DocumentReader::read(docPath(), &error);
+        EXPECT_TRUE(doc) << error.toStdString();
+        return doc;
+    }
+
+    //! Texts of the serial (2) and of the group's members (in 4).
+    static QString contents(Document& doc)
+    {
+        QStringList texts{doc.storage()->queryEntity(2)->contentText()};
+        for (const QSharedPointer<Entity>& m : doc.storage()->queryEntity(4).dynamicCast<ObjectGroupEntity>()->entities())
+            texts << m->contentText();
+        return texts.join(QLatin1Char(' '));
+    }
+
+    // Advances every entity by one mark and records the state.
+    static void markOnce(Document& doc, ProgressJournal& journal)
+    {
+        DataUpdateRecorder recorder;
+        ASSERT_TRUE(doc.doForNextUpdate({2, 4}, &recorder, 1, nullptr));
+        QString error;
+        ASSERT_TRUE(journal.record(&error)) << error.toStdString();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ProgressJournalTest, ReadingAgainContinuesAfterTheLastRecordedMark)
+{
+    {
+        std::unique_ptr<Document> doc = open();
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(contents(*doc), QStringLiteral("0001 L100 a"));
+        ProgressJournal journal(doc.get());
+        for (int i = 0; i < 3; ++i)
+            markOnce(*doc, journal);
+        ASSERT_EQ(contents(*doc), QStringLiteral("0004 L130 d"));
+    } // killed: no save
+    std::unique_ptr<Document> again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), QStringLiteral("0004 L130 d"));
+    EXPECT_TRUE(again->isProgressRestored());
+    EXPECT_TRUE(again->isUpdated()); // so that the next run's save writes it
+
+    // The next run goes on from there; its save makes the journal obsolete.
+    ProgressJournal journal(again.get());
+    markOnce(*again, journal);
+    ASSERT_TRUE(again->save());
+    EXPECT_FALSE(QFile::exists(journalPath()));
+    markOnce(*again, journal); // a record after a save starts a journal for the saved file
+    std::unique_ptr<Document> third = open();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(contents(*third), QStringLiteral("0006 L150 f"));
+}
+
+struct DamageCase
+{
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+    const char* expected; //!< contents after reading again
+};
+
+class ProgressJournalDamageTest : public ProgressJournalTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(ProgressJournalDamageTest, ReadsTheLastIntactState)
+{
+    {
+        std::unique_ptr<Document> doc = open();
+        ASSERT_TRUE(doc);
+        ProgressJournal journal(doc.get());
+        markOnce(*doc, journal); // slot 1: 0002
+        markOnce(*doc, journal); // slot 0: 0003
+    }
+    QFile file(journalPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    GetParam().damage(bytes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    std::unique_ptr<Document> again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), QString::fromLatin1(GetParam().expected));
+}
+
+// Header 48 bytes, then two slots of 8 + 3 * 8 + 8 bytes: slot 0 at 48, slot 1 at 88.
+const DamageCase kDamageCases[] = {
+    {"intact", [](QByteArray&) {}, "0003 L120 c"},
+    // A write torn by a crash: the newer slot fails its checksum, the older one holds.
+    {"newestSlotTorn", [](QByteArray& b) { b[48 + 12] = static_cast<char>(b[48 + 12] ^ 0x55); }, "0002 L110 b"},
+    {"bothSlotsTorn",
+     [](QByteArray& b) {
+         b[48 + 12] = static_cast<char>(b[48 + 12] ^ 0x55);
+         b[88 + 12] = static_cast<char>(b[88 + 12] ^ 0x55);
+     },
+     "0001 L100 a"},
+    {"truncatedToTheHeader", [](QByteArray& b) { b.truncate(48); }, "0001 L100 a"},
+    {"headerDamaged", [](QByteArray& b) { b[20] = static_cast<char>(b[20] ^ 1); }, "0001 L100 a"},
+    {"empty", [](QByteArray& b) { b.clear(); }, "0001 L100 a"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journal, ProgressJournalDamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ProgressJournalTest, AJournalOfAnotherStateOfTheFileIsIgnored)
+{
+    {
+        std::unique_ptr<Document> doc = open();
+        ASSERT_TRUE(doc);
+        ProgressJournal journal(doc.get());
+        markOnce(*doc, journal);
+    }
+    // The user edited the file since (a new start value): the journal no longer applies.
+    write(QStringLiteral("doc.vxdoc"), QByteArray(kDoc).replace("\"start\": 1,", "\"start\": 50,"));
+    std::unique_ptr<Document> again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), QStringLiteral("0050 L100 a"));
+    EXPECT_FALSE(again->isProgressRestored());
+}
+
+TEST_F(ProgressJournalTest, DocumentsWithoutStatefulDataWriteNoJournal)
+{
+    write(QStringLiteral("doc.vxdoc"), R"({"format": "vxdoc", "version": 1, "layers": [{"id": 1}],
+        "entities": [{"kind": "text", "id": 2, "layer": 1, "segments": [{"type": "date", "format": "yyyy"}]}]})");
+    std::unique_ptr<Document> doc = open();
+    ASSERT_TRUE(doc);
+    ProgressJournal journal(doc.get());
+    QString error;
+    EXPECT_TRUE(journal.record(&error));
+    EXPECT_FALSE(QFile::exists(journalPath()));
+}
+
+TEST_F(ProgressJournalTest, AnUnwritableJournalIsAnError)
+{
+    std::unique_ptr<Document> doc = open();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(QDir().mkpath(journalPath())); // a folder in the journal's place
+    ProgressJournal journal(doc.get());
+    QString error;
+    EXPECT_FALSE(journal.record(&error));
+    EXPECT_TRUE(error.contains(journalPath())) << error.toStdString();
+}
