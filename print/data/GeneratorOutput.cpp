@@ -61,7 +61,12 @@ void GeneratorOutput::writeParameterSet(const Laser::SubMarkParams& params)
 
 void GeneratorOutput::closeSegment(const Laser::MarkParams& params)
 {
-    m_builder.closeSegment(params);
+    // The generator writes a layer's repetitions itself; a segment is marked
+    // once. The delay segment of a sync pause takes the first layer's stored
+    // parameters, whose count may be higher: the board would repeat it.
+    Laser::MarkParams once = params;
+    once.setMarkingCount(1);
+    m_builder.closeSegment(once);
     m_closedRecordCount += m_builder.segmentHeaders().last().recordCount;
     // The records now live in the closed segment.
     m_builder.clearRecords();

@@ -310,6 +310,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneratorSyncTest,
         SyncCase{"AfterNothing", false, {"S", "delay 5000"}}),
     CaseName());
 
+// A pause whose open segment is empty closes a delay segment with the first
+// layer's parameters; for a layer that marks three times the board repeated
+// that segment (and its delay).
+TEST_F(GeneratorDocumentTest, DelaySegmentOfASyncPauseMarksOnce)
+{
+    const int thrice = gdoc.addLayer(layerParams(10.0, 3));
+    const int once = gdoc.addLayer(layerParams(20.0));
+    gdoc.add(markPoint(1), thrice);
+    gdoc.add(PrintScript([](Doc::EntityPrintInterface*) {}), once);
+    gdoc.add(markPoint(2), once)->setNeedsSync(true);
+    const RunResult run = generate();
+    ASSERT_TRUE(run.sawWaitingSync);
+    ASSERT_EQ(run.infos.size(), 2);
+    const Laser::Sim::FlatSegmentInfo& pause = run.infos.first().segments.last();
+    const QStringList first = pieceTrace(run.infos.first());
+    ASSERT_EQ(first.mid(first.size() - 2), QStringList({"S", "delay 5000"}));
+    EXPECT_FLOAT_EQ(pause.layer.power, 10.0f); // the first layer's parameters
+    for (int p = 0; p < run.infos.size(); ++p) {
+        for (int seg = 0; seg < run.infos.at(p).segments.size(); ++seg)
+            EXPECT_EQ(run.infos.at(p).segments.at(seg).layer.markingCount, 1) << "piece " << p << ", segment " << seg;
+    }
+}
+
 // ---- Small callbacks ----
 
 struct ActionCase {
