@@ -34,7 +34,13 @@ void ObjectGroupPrintWatcher::updatePrintStatusListener(PrintStatus::Status stat
 
 void ObjectGroupPrintWatcher::updatePrintErrListener(PrintErr::Err err, const QString&)
 {
-    if (err != PrintErr::NoErr)
+    // Some errors leave the run going (a refused stop, a failed switch of the
+    // start key back from the trigger input): the members must stay while the
+    // board marks them, and the stop that ends the run restores them through
+    // the idle status. Previews restore on their own way out.
+    PrintTerminal* terminal = PrintTerminal::instance();
+    const bool idle = !terminal || terminal->printStatus() == PrintStatus::Idle;
+    if (err != PrintErr::NoErr && idle)
         restoreActiveObjectGroups();
 }
 

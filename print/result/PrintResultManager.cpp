@@ -11,7 +11,6 @@
 #include "print/terminal/OuterKeyStatusListener.h"
 #include "print/terminal/PrintCounterListener.h"
 #include "print/terminal/PrintResultListener.h"
-#include "print/terminal/PrintTerminal.h"
 
 #include <QMetaType>
 
@@ -20,8 +19,22 @@ namespace Print {
 PrintResultManager* PrintResultManager::_p_instance = nullptr;
 
 namespace {
+
 const char* const startKeyStateKey = "Print/StartPrintOuterKeyState";
+
+bool isKeyEvent(int key)
+{
+    return Core::isStartPrintOuterKey(key) || Core::isStopPrintOuterKey(key) || Core::isStartInfraredPreviewOuterKey(key)
+        || Core::isExtendOuterKey(key) || Core::isTriggerInputKey(key);
 }
+
+//! The start key starts a run while it is held (and its release stops it).
+bool keyHeldStartMode()
+{
+    return Laser::LaserConfig::instance()->ioConfigParams().keyPressStartMarkMode() == 1;
+}
+
+} // namespace
 
 void PrintResultManager::init()
 {
@@ -150,6 +163,26 @@ void PrintResultManager::resetPrintCount(int count)
     resultData_.setPrintCount(count);
 }
 
+void PrintResultManager::beginRun()
+{
+    QMutexLocker lock(&stateMutex);
+    ++runNumber;
+    runCounting = true;
+}
+
+void PrintResultManager::setPrintStatus(PrintStatus::Status status)
+{
+    QMutexLocker lock(&stateMutex);
+    printStatus = status;
+    if (status != PrintStatus::Printing) {
+        runCounting = false;
+    } else if (!runCounting) {
+        // Printing without a run begun (a host setting the status itself).
+        ++runNumber;
+        runCounting = true;
+    }
+}
+
 void PrintResultManager::setEnable(bool on)
 {
     if (on)
@@ -221,25 +254,20 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
             scheduleKeyStatus(key);
             return;
         }
-        if (Core::isStartPrintOuterKey(key) || Core::isStopPrintOuterKey(key) || Core::isStartInfraredPreviewOuterKey(key)
-            || Core::isExtendOuterKey(key) || Core::isTriggerInputKey(key)) {
-            if (start) {
-                const bool keyHeldMode = Laser::LaserConfig::instance()->ioConfigParams().keyPressStartMarkMode() == 1;
-                settings->setRunValue(startKeyStateKey, keyHeldMode);
-            }
+        if (isKeyEvent(key)) {
+            if (start)
+                settings->setRunValue(startKeyStateKey, keyHeldStartMode());
             scheduleKeyStatus(key);
             return;
         }
     }
 
-    // Whether the controller prints is decided again at delivery, in its own
-    // thread: a fast board can finish the first mark between switching
-    // marking on and the controller entering the printing state, and that
-    // mark must not be lost. Here, in the board's thread, the state is read
-    // from the run values: the controller itself may be being destroyed.
+    // A count belongs to the run that was counting when its record came
+    // (the run begins just before marking is switched on, so a first mark
+    // finished during the switch counts); it is delivered only while that
+    // run is still the one printing.
     if (delta > 0) {
-        const bool printing = settings->runValue("PrintStatus").toInt() == 1;
-        pendingPrintCounts.enqueue(PendingCount{delta, printing});
+        pendingPrintCounts.enqueue(PendingCount{delta, runCounting ? runNumber : 0});
         Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintCounter()));
     }
 
@@ -252,21 +280,27 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
         settings->setRunValue(startKeyStateKey, false);
         Core::setStopPrintOuterKey(key, true);
         scheduleKeyStatus(key);
+    } else if (!held && delta == 1 && isKeyEvent(key)) {
+        // A key in the record of exactly one finished mark: counted above,
+        // and the key goes out as it would with any other difference.
+        if (Core::isStartPrintOuterKey(key))
+            settings->setRunValue(startKeyStateKey, keyHeldStartMode());
+        scheduleKeyStatus(key);
     }
 }
 
 void PrintResultManager::slotOnNotifyPrintCounter()
 {
-    PendingCount pending{0, false};
+    PendingCount pending{0, 0};
+    bool current = false;
     {
         QMutexLocker lock(&stateMutex);
         if (pendingPrintCounts.isEmpty())
             return;
         pending = pendingPrintCounts.dequeue();
+        current = pending.run != 0 && pending.run == runNumber && runCounting && printStatus == PrintStatus::Printing;
     }
-    PrintTerminal* terminal = PrintTerminal::instance();
-    const bool printingNow = terminal && terminal->printStatus() == PrintStatus::Printing;
-    if (pending.printingAtArrival || printingNow)
+    if (current)
         notifyPrintCounterListener(pending.count);
 }
 

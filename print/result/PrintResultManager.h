@@ -3,6 +3,7 @@
 #include "laser/ExtendMoveResultNotifier.h"
 #include "laser/PrintResultData.h"
 #include "laser/PrintResultNotifier.h"
+#include "print/terminal/PrintStatus.h"
 
 #include <QList>
 #include <QMutex>
@@ -55,6 +56,13 @@ public:
     //! New counting baseline: the stored record's print count.
     void resetPrintCount(int count);
 
+    //! The controller is about to switch marking on for a new run: records
+    //! that arrive from now on count for this run and for no other.
+    void beginRun();
+    //! Every change of the controller's print status. Records count only
+    //! while it is printing; any other status ends the run's counting.
+    void setPrintStatus(PrintStatus::Status status);
+
     void setEnable(bool on);
     bool isEnable();
     void setEnableSimulate(bool on);
@@ -88,12 +96,18 @@ private:
     //! One entry per scheduled counter delivery, so that two records arriving
     //! before the deferred call runs are both counted in full.
     struct PendingCount {
-        int count;             //!< newly finished marks
-        bool printingAtArrival; //!< the controller was printing when the record came
+        int count; //!< newly finished marks
+        int run;   //!< run counting when the record came; 0: none
     };
     QQueue<PendingCount> pendingPrintCounts;
     //! One entry per scheduled key delivery, so that no key event is lost.
     QQueue<int> pendingKeyStatus;
+    //! Number of the last run begun; counts of other runs are dropped.
+    int runNumber = 0;
+    //! Records arriving now count for runNumber: from beginRun (or a change
+    //! to printing) until the status is anything but printing.
+    bool runCounting = false;
+    PrintStatus::Status printStatus = PrintStatus::Idle; //!< as the controller last reported it
 
     Laser::CmdRequestPrintResultWin* requester = nullptr; //!< not owned
     Laser::ExtendMoveResult* extendMoveResult = nullptr;  //!< Qt child

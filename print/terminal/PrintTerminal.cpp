@@ -62,6 +62,7 @@ PrintTerminal::PrintTerminal(QObject* parent)
         results->addOuterKeyStatusListener(this);
         results->addPrintResultListener(this);
         results->addPrintCounterListener(this);
+        results->setPrintStatus(printStatus_);
     } else {
         Core::ConsoleSingleton::instance()->error(
             "PrintTerminal::PrintTerminal:: no print result manager, board results are not followed.");
@@ -83,6 +84,7 @@ PrintTerminal::~PrintTerminal()
     delete requestDocCmd;
     requestDocCmd = nullptr;
     if (PrintResultManager* results = PrintResultManager::instance()) {
+        results->setPrintStatus(PrintStatus::Idle); // no run outlives its controller
         results->removePrintCounterListener(this);
         results->removePrintResultListener(this);
         results->removeOuterKeyStatusListener(this);
@@ -106,9 +108,16 @@ void PrintTerminal::setPrintDocument(PrintDocument* document)
         printDataManager_->setPrintDocument(document);
 }
 
-void PrintTerminal::setPrintStatus(PrintStatus::Status status)
+void PrintTerminal::storePrintStatus(PrintStatus::Status status)
 {
     printStatus_ = status;
+    if (PrintResultManager* results = PrintResultManager::instance())
+        results->setPrintStatus(status);
+}
+
+void PrintTerminal::setPrintStatus(PrintStatus::Status status)
+{
+    storePrintStatus(status);
     notifyPrintStatusListeners(status);
     if (status == PrintStatus::Printing || status == PrintStatus::Idle)
         Core::Settings::instance()->setRunValue("PrintStatus", status == PrintStatus::Printing ? 1 : 0);

@@ -214,6 +214,9 @@ private:
     //! Processes events until the board reports a finished mark or the
     //! test-print time limit passes; true when it reported.
     bool waitTestMarkFinished();
+    //! Every change of printStatus_ goes through here, so that the result
+    //! manager counts marks only while printing.
+    void storePrintStatus(PrintStatus::Status status);
 
     PrintDataManager* printDataManager_ = nullptr;       //!< owned
     Laser::CmdRequestDocWin* requestDocCmd = nullptr;    //!< deleted by the destructor

@@ -72,7 +72,7 @@ bool PrintTerminal::startInfraredPreview(bool always)
     Core::ConsoleSingleton::instance()->log("PrintTerminal::startInfraredPreview:: %d", always ? 1 : 0);
     const bool ok = forceInfraredPreview(false);
     if (ok && !always) {
-        printStatus_ = PrintStatus::InfraredPreview;
+        storePrintStatus(PrintStatus::InfraredPreview);
         notifyPrintStatusListeners(PrintStatus::InfraredPreview);
     }
     return ok;
@@ -161,7 +161,7 @@ bool PrintTerminal::startInfraredPreview(const QRectF& rect)
     const bool ok = Laser::CmdExecuteWin::executeInfraredPreview(frameCommand(dotRect));
     Core::ConsoleSingleton::instance()->log("PrintTerminal::startInfraredPreview: %d.", ok ? 1 : 0);
     if (ok) {
-        printStatus_ = PrintStatus::InfraredPreview;
+        storePrintStatus(PrintStatus::InfraredPreview);
         notifyPrintStatusListeners(PrintStatus::InfraredPreview);
     }
     return ok;
@@ -249,7 +249,7 @@ bool PrintTerminal::stopInfraredPreview()
         return raise(PrintErr::InfraredRefused);
     const bool ok = switchInfraredOff();
     if (ok) {
-        printStatus_ = PrintStatus::Idle;
+        storePrintStatus(PrintStatus::Idle);
         notifyPrintStatusListeners(PrintStatus::Idle);
         Core::Settings::instance()->setRunValue("PrintStatus", 0);
     }

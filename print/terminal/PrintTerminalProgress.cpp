@@ -197,7 +197,7 @@ bool PrintTerminal::stopPrint()
     if (!Laser::CmdExecuteWin::executeSwitchMark(0, true))
         return raise(PrintErr::StopMarkErr);
     printDataManager_->clearSupplyer();
-    printStatus_ = PrintStatus::Idle;
+    storePrintStatus(PrintStatus::Idle);
     notifyPrintStatusListeners(PrintStatus::Idle);
     Core::Settings::instance()->setRunValue("PrintStatus", 0);
     Core::Settings::instance()->setRunValue("PrintParams/outerMark", OuterMarkData::toVariant(OuterMarkData()));

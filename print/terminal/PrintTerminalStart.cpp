@@ -95,6 +95,13 @@ bool PrintTerminal::prepareStartPrint()
 
 bool PrintTerminal::startPrint()
 {
+    // Without the result manager no mark would be counted and the start
+    // sequence could not set the counting baseline.
+    PrintResultManager* results = PrintResultManager::instance();
+    if (!results) {
+        Core::ConsoleSingleton::instance()->error("PrintTerminal::startPrint:: no print result manager.");
+        return false;
+    }
     const bool ok = prepareStartPrint();
     savePreparePrintDocument(activeDocument());
     if (!ok)
@@ -109,7 +116,7 @@ bool PrintTerminal::startPrint()
 
     if (!Laser::CmdExecuteWin::executeSetPrintCount(countParams))
         return raise(PrintErr::SetPrintCountErr);
-    PrintResultManager::instance()->resetPrintCount(countParams.finishedCount());
+    results->resetPrintCount(countParams.finishedCount());
     if (!Laser::CmdExecuteWin::executeSetPrintMode(modeParams))
         return raise(PrintErr::SetPrintModeErr);
 
@@ -163,7 +170,11 @@ bool PrintTerminal::startPrint()
         printDataManager_->clearSupplyer();
         return raise(PrintErr::OuterKeyTriggerIOErr);
     }
+    // Counting for this run begins before marking is on: a fast board may
+    // finish the first mark before the switch returns.
+    results->beginRun();
     if (!Laser::CmdExecuteWin::executeSwitchMark(1, standalone)) {
+        results->setPrintStatus(printStatus_); // the run never began
         if (triggerIOActive)
             syncOuterKeyStartAndTriggerIO(false);
         printDataManager_->clearSupplyer();

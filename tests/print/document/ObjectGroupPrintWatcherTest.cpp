@@ -1,5 +1,6 @@
 // Object groups that print as their members: split before a run, restored after.
 #include "DocBuilder.h"
+#include "EventLoop.h"
 #include "PrintFixture.h"
 
 #include "doc/Storage.h"
@@ -104,6 +105,35 @@ TEST_F(GroupWatcher, MemberIdentifiersMapBackToTheirGroup)
     ObjectGroupPrintWatcher watcher;
     const QList<int> mapped = watcher.toGroupEntityIDs({a->getID(), m0, b->getID(), m2});
     EXPECT_EQ(mapped, (QList<int>{a->getID(), b->getID(), group->getID()}));
+}
+
+// A refused stop leaves the run marking: the members must stay printable
+// until the stop that ends the run.
+TEST_F(GroupWatcher, MembersStayWhileARefusedStopLeavesTheRunGoing)
+{
+    struct StopVeto : PrepareStopPrintListener {
+        bool updatePrepareStopPrintListener() override { return false; }
+    } veto;
+    struct Errors : PrintErrListener {
+        QList<PrintErr::Err> seen;
+        void updatePrintErrListener(PrintErr::Err err, const QString&) override { seen.append(err); }
+    } errors;
+    const int count = storage->queryInfiniteDrawEntities().size();
+    terminal()->addPrintErrListener(&errors); // after the watcher: sees the report once the watcher has
+    ASSERT_TRUE(terminal()->startPrint());
+    ASSERT_EQ(storage->queryInfiniteDrawEntities().size(), count + 3);
+
+    terminal()->addPrepareStopPrintListener(&veto);
+    EXPECT_FALSE(terminal()->stopPrint());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !errors.seen.isEmpty(); }));
+    EXPECT_EQ(errors.seen.first(), PrintErr::StopPrintRefused);
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Printing);
+    EXPECT_EQ(storage->queryInfiniteDrawEntities().size(), count + 3);
+
+    terminal()->removePrepareStopPrintListener(&veto);
+    EXPECT_TRUE(terminal()->stopPrint());
+    EXPECT_EQ(storage->queryInfiniteDrawEntities().size(), count);
+    terminal()->removePrintErrListener(&errors);
 }
 
 } // namespace

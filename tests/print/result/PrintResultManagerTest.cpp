@@ -9,7 +9,7 @@
 
 using namespace Print;
 using TestSupport::PrintFixture;
-using TestSupport::spinFor;
+using TestSupport::runDueCalls;
 using TestSupport::waitUntil;
 
 namespace {
@@ -68,10 +68,11 @@ protected:
         PrintFixture::TearDown();
     }
 
+    //! A record from the board, then its deferred deliveries.
     void deliver(const Laser::PrintResultData& r)
     {
         results()->updatePrintResultNotifier(r);
-        spinFor(20); // deferred deliveries run from the event loop
+        ASSERT_TRUE(runDueCalls());
     }
 
     Counter counter;
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecordRules,
         RecordRow{"one_mark",               11, 0, true,  {1},     1,      11,    {}},
         RecordRow{"three_marks",            13, 0, true,  {3},     1,      13,    {}},
         RecordRow{"key_beats_count",        13, 1, true,  {},      0,      10,    {1}},
-        RecordRow{"one_mark_with_key",      11, 2, true,  {1},     1,      11,    {}},
+        RecordRow{"one_mark_with_stop_key", 11, 2, true,  {1},     1,      11,    {2}},
+        RecordRow{"one_mark_with_start_key",11, 1, true,  {1},     1,      11,    {1}},
         RecordRow{"not_printing",           11, 0, false, {},      1,      11,    {}},
         RecordRow{"count_goes_down",         7, 0, true,  {},      1,       7,    {}},
         RecordRow{"same_count",             10, 0, true,  {},      1,      10,    {}},
@@ -130,14 +132,31 @@ TEST_F(PrintResultManagerTest, KeyEventRecordIsNotStoredSoTheNextDiffUsesTheOldB
     EXPECT_EQ(counter.seen, QList<int>{4});
 }
 
-// A fast board may finish the first mark before the controller has entered
-// the printing state; the count must still reach it.
-TEST_F(PrintResultManagerTest, MarkFinishedJustBeforePrintingStartsIsStillCounted)
+// A record that came while idle is no mark of the run that starts before it
+// is delivered.
+TEST_F(PrintResultManagerTest, RecordFromBeforeTheRunIsNotCountedInIt)
 {
     results()->updatePrintResultNotifier(record(11));
     terminal()->setPrintStatus(PrintStatus::Printing);
-    spinFor(20);
+    ASSERT_TRUE(runDueCalls());
+    EXPECT_TRUE(counter.seen.isEmpty());
+    EXPECT_EQ(resultsSeen.counts, QList<int>{11});
+
+    deliver(record(12));
     EXPECT_EQ(counter.seen, QList<int>{1});
+}
+
+// Counts belong to the run that was counting when they came: one that came
+// during a run is dropped when the run ends before it is delivered, and not
+// counted in the next run either.
+TEST_F(PrintResultManagerTest, CountOfAnEndedRunIsNotDelivered)
+{
+    terminal()->setPrintStatus(PrintStatus::Printing);
+    results()->updatePrintResultNotifier(record(11));
+    terminal()->setPrintStatus(PrintStatus::Idle);
+    terminal()->setPrintStatus(PrintStatus::Printing);
+    ASSERT_TRUE(runDueCalls());
+    EXPECT_TRUE(counter.seen.isEmpty());
 }
 
 TEST_F(PrintResultManagerTest, ForbidBitFollowsEveryProcessedRecord)
@@ -245,13 +264,18 @@ TEST_F(PrintResultManagerTest, RecordsFromAnotherThreadAreDeliveredInTheMainThre
     });
     sender->start();
     ASSERT_TRUE(waitUntil([&] { return sender->isFinished(); }, 10000));
-    spinFor(50);
     delete sender;
 
-    int total = 0;
-    for (int c : counter.seen)
-        total += c;
-    EXPECT_EQ(total, results()->resultData().printCount() - 10);
+    auto total = [&] {
+        int sum = 0;
+        for (int c : counter.seen)
+            sum += c;
+        return sum;
+    };
+    const int expected = results()->resultData().printCount() - 10;
+    EXPECT_TRUE(waitUntil([&] { return total() >= expected; }, 10000));
+    ASSERT_TRUE(runDueCalls());
+    EXPECT_EQ(total(), expected);
     EXPECT_TRUE(check.allInMain);
     results()->removePrintCounterListener(&check);
 }

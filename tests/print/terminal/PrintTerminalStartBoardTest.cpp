@@ -9,13 +9,35 @@
 #include "laser/IOConfigParams.h"
 #include "print/data/PrintDataManager.h"
 #include "print/document/PrintDocument.h"
+#include "print/result/PrintResultManager.h"
 
 #include <functional>
 
 using namespace Print;
-using TestSupport::spinFor;
+using TestSupport::runDueCalls;
+using TestSupport::waitUntil;
 
 namespace {
+
+struct Counts : PrintCounterListener {
+    QList<int> seen;
+    void updatePrintCounterListener(int count) override { seen.append(count); }
+};
+
+//! A board so fast that the first mark is finished, and reported, before
+//! switching marking on returns.
+struct FastBoard : Laser::RecordingBoard {
+    bool switchMark(int on, bool standalone) override
+    {
+        const bool ok = Laser::RecordingBoard::switchMark(on, standalone);
+        if (ok && on == 1) {
+            Laser::PrintResultData first;
+            first.setPrintCount(1);
+            injectResult(first);
+        }
+        return ok;
+    }
+};
 
 struct ErrRecorder : PrintErrListener {
     QList<PrintErr::Err> seen;
@@ -87,7 +109,8 @@ TEST_P(BoardRefusals, ReportTheirCodeAndLeaveTheTerminalIdle)
     if (row.arrange)
         row.arrange(this);
     EXPECT_FALSE(terminal()->startPrint());
-    spinFor(60);
+    ASSERT_TRUE(waitUntil([&] { return !errors.seen.isEmpty(); }));
+    ASSERT_TRUE(runDueCalls());
     EXPECT_EQ(errors.seen, QList<PrintErr::Err>{static_cast<PrintErr::Err>(row.code)});
     EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
 }
@@ -122,7 +145,7 @@ TEST_F(StartWithData, RefusedMarkingInTriggerModeMovesTheStartKeyBack)
     EXPECT_EQ(toTrigger.keyPressStartMark(), Laser::IOConfigBaseParams());
     EXPECT_EQ(back.keyPressStartMark().port(), 3);
     EXPECT_EQ(back.startMark(), Laser::IOConfigBaseParams());
-    spinFor(60);
+    ASSERT_TRUE(waitUntil([&] { return !errors.seen.isEmpty(); }));
     EXPECT_EQ(errors.seen, QList<PrintErr::Err>{PrintErr::StartMarkErr});
 }
 
@@ -163,7 +186,7 @@ TEST_F(StartWithData, SuccessfulStartSendsTheFirstPieceAndRecordsTheDocument)
     EXPECT_EQ(board.sentDocuments().size(), 1);
     EXPECT_EQ(Core::Settings::instance()->value("Print/document").toString(), doc->filePath());
     EXPECT_FALSE(Core::Settings::instance()->value("Print/beginLastDocument").toBool());
-    spinFor(40);
+    ASSERT_TRUE(runDueCalls(40));
     EXPECT_TRUE(errors.seen.isEmpty());
 }
 
@@ -196,17 +219,60 @@ TEST_F(StartWithData, StopRefusalsLeaveTheRunAsItWas)
 
     board.refuse("executeIOConfig"); // the start key cannot be moved back
     EXPECT_FALSE(terminal()->stopPrint());
-    spinFor(40);
+    ASSERT_TRUE(waitUntil([&] { return !errors.seen.isEmpty(); }));
     EXPECT_EQ(errors.seen, QList<PrintErr::Err>{PrintErr::OuterKeyTriggerIOErr});
     board.refuse("executeIOConfig", false);
     board.refuse("executeSwitchMark");
     EXPECT_FALSE(terminal()->stopPrint());
     EXPECT_EQ(terminal()->printStatus(), PrintStatus::Printing);
-    spinFor(40);
+    ASSERT_TRUE(waitUntil([&] { return errors.seen.size() == 2; }));
     EXPECT_EQ(errors.seen.last(), PrintErr::StopMarkErr);
 
     board.acceptAll();
     EXPECT_TRUE(terminal()->stopPrint());
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
+}
+
+TEST_F(StartWithData, FirstMarkFinishedWhileMarkingIsSwitchedOnIsCounted)
+{
+    FastBoard fast;
+    Laser::CmdExecuteWin::setBoard(&fast);
+    Counts counts;
+    results()->addPrintCounterListener(&counts);
+    open(2);
+    EXPECT_TRUE(terminal()->startPrint());
+    EXPECT_TRUE(waitUntil([&] { return !counts.seen.isEmpty(); }));
+    EXPECT_EQ(counts.seen, QList<int>{1});
+    results()->removePrintCounterListener(&counts);
+    Laser::CmdExecuteWin::setBoard(&board);
+}
+
+// The preview of a rectangle may be shown while a run goes on; the board's
+// counts meanwhile reach no counter listener.
+TEST_F(StartWithData, NoCountIsDeliveredDuringTheRedLightPreview)
+{
+    Counts counts;
+    results()->addPrintCounterListener(&counts);
+    open(2);
+    ASSERT_TRUE(terminal()->startPrint());
+    ASSERT_TRUE(terminal()->startInfraredPreview(QRectF(0, 0, 10, 10)));
+    ASSERT_EQ(terminal()->printStatus(), PrintStatus::InfraredPreview);
+    Laser::PrintResultData marked;
+    marked.setPrintCount(1);
+    board.injectResult(marked);
+    ASSERT_TRUE(runDueCalls());
+    EXPECT_TRUE(counts.seen.isEmpty());
+    results()->removePrintCounterListener(&counts);
+}
+
+TEST_F(StartWithData, StartWithoutResultManagerIsRefusedWithALogLine)
+{
+    open(0);
+    terminal()->removePrintErrListener(&errors);
+    PrintResultManager::destruct();
+    EXPECT_FALSE(terminal()->startPrint());
+    EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("PrintTerminal::startPrint:: no print result manager."));
+    EXPECT_EQ(board.count("executeSwitchMark"), 0);
     EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 using namespace Print;
-using TestSupport::spinFor;
+using TestSupport::runDueCalls;
 using TestSupport::waitUntil;
 
 namespace {
@@ -97,10 +97,12 @@ TEST_P(StartRefusals, RefusesWithItsCode)
     EXPECT_FALSE(terminal()->startPrint());
     EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
     EXPECT_TRUE(errors.seen.isEmpty()); // never from inside the call
-    spinFor(60);
     if (row.code < 0) {
+        ASSERT_TRUE(runDueCalls(40)); // past the 20 ms report
         EXPECT_TRUE(errors.seen.isEmpty());
     } else {
+        ASSERT_TRUE(waitUntil([&] { return !errors.seen.isEmpty(); }));
+        ASSERT_TRUE(runDueCalls());
         ASSERT_EQ(errors.seen.size(), 1);
         EXPECT_EQ(errors.seen.first().first, row.code);
         if (row.text) {
@@ -183,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartRefusals, ::testing::ValuesIn(startRows),
 TEST_F(PrintStart, WithoutDocumentNothingIsReported)
 {
     EXPECT_FALSE(terminal()->startPrint());
-    spinFor(40);
+    ASSERT_TRUE(runDueCalls(40));
     EXPECT_TRUE(errors.seen.isEmpty());
     EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("PrintTerminal::startPrint::can not start print."));
     EXPECT_EQ(board.commands().size(), 0);
@@ -195,7 +197,7 @@ TEST_F(PrintStart, SerialAtItsEndRefusesWithTheRecorderCode)
     builder.addSerialText("SN", 6, 1, 5, 3, false); // already past its end
     App::Application::instance().addDocument(builder.take());
     EXPECT_FALSE(terminal()->startPrint());
-    spinFor(60);
+    ASSERT_TRUE(waitUntil([&] { return !errors.seen.isEmpty(); }));
     ASSERT_EQ(errors.seen.size(), 1);
     EXPECT_EQ(errors.seen.first().first, PrintErr::DataUpdateErr1);
     EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("PrintTerminal::startPrint:: check update end err."));
@@ -207,7 +209,7 @@ TEST_F(PrintStart, SpeedBoundsThemselvesPassAndLayerIsCheckedBeforeFill)
     Core::Settings::instance()->setValue("MarkControl/maxMarkSpeed", 800);
     setLayerSpeed(doc, 800);
     terminal()->startPrint();
-    spinFor(60);
+    ASSERT_TRUE(runDueCalls(40));
     for (const auto& e : errors.seen)
         EXPECT_NE(e.first, PrintErr::MarkSpeedTooHigh);
 }
@@ -218,7 +220,7 @@ TEST_F(PrintStart, RegionCheckIgnoredByRunValue)
     Core::Settings::instance()->setRunValue("LenRegion", 5.0);
     Core::Settings::instance()->setRunValue("printRegionCheckIgnore", true);
     terminal()->startPrint();
-    spinFor(60);
+    ASSERT_TRUE(runDueCalls(40));
     for (const auto& e : errors.seen)
         EXPECT_NE(e.first, PrintErr::PrintRegionErr);
 }
