@@ -3,6 +3,7 @@
 // shows each mark's contents and the progress, ends with a summary, saves the
 // document with its advanced variable data and renders what was marked.
 #include "CommandLineValues.h"
+#include "HistoryAnswers.h"
 #include "InterruptSignal.h"
 #include "KeyInput.h"
 #include "MarkCommands.h"
@@ -33,7 +34,7 @@ using namespace VxMark;
 const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
-                     "                          [--time-factor F] [--render PNG] [--keys] [--verbose]\n";
+                     "                          [--time-factor F] [--render PNG] [--keys] [--allow-duplicates] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -110,6 +111,7 @@ struct MarkOptions
     QString renderPath;        //!< PNG of the marked field, empty = none
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
+    bool allowDuplicates = false; //!< mark contents the history already holds
 };
 
 //! Reads the command line into options (and applies --time-factor). Answers
@@ -137,8 +139,10 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QCommandLineOption keysOption(QStringLiteral("keys"),
                                         QStringLiteral("Read board keys from stdin also when it is not a terminal."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
+    const QCommandLineOption duplicatesOption(QStringLiteral("allow-duplicates"),
+                                              QStringLiteral("Mark contents that the history already holds."));
     parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption, renderOption, keysOption,
-                       verboseOption});
+                       duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -170,6 +174,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     options->renderPath = parser.value(renderOption);
     options->keysFromPipe = parser.isSet(keysOption);
     options->verbose = parser.isSet(verboseOption);
+    options->allowDuplicates = parser.isSet(duplicatesOption);
     return -1;
 }
 
@@ -254,7 +259,8 @@ bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& option
 }
 
 //! The exit code of the run, with the reason on stderr when it did not finish.
-int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered)
+int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered,
+           const HistoryAnswers& history)
 {
     if (session.stopFailed())
         err << "vxmark: the print did not stop; the board may still be marking\n";
@@ -262,12 +268,16 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
     case MarkSession::Finished:
         return saved && rendered && !session.stopFailed() ? ExitOk : ExitFailure;
     case MarkSession::Refused:
+        if (history.explainedRefusal())
+            return ExitFailure; // the history line said why
         if (session.error() != Print::PrintErr::NoErr)
             reportError(err, session.error(), session.errorText());
         else
             err << "vxmark: the print did not start (the controller is busy or the laser reports an alarm)\n";
         return ExitFailure;
     case MarkSession::Stopped:
+        if (history.explainedRefusal())
+            return ExitFailure;
         err << "vxmark: the print stopped after " << session.marksDone() << " marks (stop key or forbid input)\n";
         return ExitFailure;
     case MarkSession::Interrupted:
@@ -299,6 +309,7 @@ int cmdMark(const QStringList& arguments)
         err << "vxmark: " << error << "\n";
         return ExitFailure;
     }
+    HistoryAnswers history(options.allowDuplicates);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
     if (!options.renderPath.isEmpty() && !board) {
         err << "vxmark: --render needs the simulated board (backend sim)\n";
@@ -321,6 +332,7 @@ int cmdMark(const QStringList& arguments)
     if (document->isProgressRestored())
         out << "continuing the variable data of an interrupted run from "
             << QDir::toNativeSeparators(Doc::ProgressJournal::pathFor(document->filePath())) << "\n" << Qt::flush;
+    history.noteFiles();
     KeyInput keyInput;
     if (keys)
         keyInput.start(keyTerminal);
@@ -332,11 +344,16 @@ int cmdMark(const QStringList& arguments)
     session.setTriggerEveryMs(options.triggerEveryMs);
     const MarkSession::Outcome outcome = session.run();
     const qint64 elapsedMs = progress.elapsedMs();
+    // A history problem is reported 50 ms after the refusal it caused.
+    if (outcome != MarkSession::Finished)
+        history.waitForPendingReport(1000);
 
     // Save, report.
     const bool saved = saveDocument(err, document, &overrides, settings);
     reportSummary(out, session, count, elapsedMs, board);
+    if (session.started())
+        history.reportFiles(out);
     const bool rendered = renderIfAsked(out, err, options);
     out.flush();
-    return finish(err, outcome, session, saved, rendered);
+    return finish(err, outcome, session, saved, rendered, history);
 }

@@ -8,3 +8,5 @@
 int cmdBoard(const QStringList& arguments);
 //! vxmark flat dump FILE: a readable listing of flat print data.
 int cmdFlat(const QStringList& arguments);
+//! vxmark history export|find|info|check: the history database files.
+int cmdHistory(const QStringList& arguments);

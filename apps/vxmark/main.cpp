@@ -41,6 +41,7 @@ const CommandEntry kCommands[] = {
     {"preview", "DOC [options]", "the red light over the document (preview --help)", cmdPreview},
     {"inspect", "DOC", "show what a document holds and what would print", cmdInspect},
     {"encode", "DOC --out DIR", "write the pieces a print run would send, one file each", cmdEncode},
+    {"history", "export|find|info|check", "the history files: CSV export, find a content, summary, check", cmdHistory},
 };
 
 const CommandEntry* findCommand(const QString& name)

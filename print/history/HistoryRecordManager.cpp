@@ -91,6 +91,8 @@ void HistoryRecordManager::removeRecordListener(HistoryRecordListener* listener)
 
 void HistoryRecordManager::notifyRecordListeners()
 {
+    if (m_notificationsDue > 0)
+        --m_notificationsDue;
     for (int i = 0; i < recordListeners.size(); ++i)
         recordListeners.at(i)->updateHistoryRecordListener(pendingCode, pendingData);
 }
@@ -99,6 +101,7 @@ void HistoryRecordManager::asyncNotifyRecordListeners(int code, const QVariant& 
 {
     pendingCode = code;
     pendingData = data;
+    ++m_notificationsDue;
     QTimer::singleShot(50, this, SLOT(notifyRecordListeners()));
 }
 
@@ -310,10 +313,12 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     for (HistoryRecorder* recorder : qAsConst(recorders)) {
         int entityID = -1;
         QString content;
+        m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
+        m_lastFilePath = recorder->filePath();
         if (recorder->checkEntitiesDuplicates(recorder->documentEntities(document), entityID, content))
             continue;
-        m_lastEntityID = entityID;
-        m_lastFilePath = recorder->filePath();
+        if (entityID >= 0)
+            m_lastEntityID = entityID;
         const int state = recorder->recordState();
         if (state == HistoryRecorder::DuplicateContent) {
             pendingCode = HistoryRecorder::DuplicateContent;
@@ -350,6 +355,7 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     if (recordSaveTime() == 0) {
         for (HistoryRecorder* recorder : qAsConst(recorders)) {
             if (!recorder->saveEntityRecords(recorder->documentEntities(document))) {
+                m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
                 m_lastFilePath = recorder->filePath();
                 scheduleProblem(recorder->recordState(), QString());
                 return false;
@@ -385,6 +391,7 @@ void HistoryRecordManager::reportFailedWrite()
         const int state = recorder->recordState();
         if (state != HistoryRecorder::NoError && state != HistoryRecorder::DuplicateContent
             && state != HistoryRecorder::SkipDuplicateFailed) {
+            m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
             m_lastFilePath = recorder->filePath();
             scheduleProblem(state, QString());
             return;

@@ -68,6 +68,8 @@ public:
     //! The entity and file of the last problem or duplicate reported, for
     //! listeners that name them (-1 and empty before any).
     int lastEntityID() const { return m_lastEntityID; }
+    //! A problem code waits for its 50 ms delivery.
+    bool hasPendingNotification() const { return m_notificationsDue > 0; }
     QString lastFilePath() const { return m_lastFilePath; }
 
     int savePeriodType() const;
@@ -134,6 +136,7 @@ private:
     QVariant pendingData;
     int m_lastEntityID = -1;
     QString m_lastFilePath;
+    int m_notificationsDue = 0; //!< deferred notifications not yet delivered
     QList<int> m_skippedIDs;  //!< entities advanced by a skip during the current check
 };
 

@@ -1,0 +1,226 @@
+#include "HistoryAnswers.h"
+
+#include "app/Application.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/Storage.h"
+#include "print/history/HistoryFileReader.h"
+#include "print/history/HistoryRecordManager.h"
+#include "print/history/HistoryRecorder.h"
+#include "print/document/PrintDocument.h"
+#include "print/terminal/PrintTerminal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace VxMark {
+
+namespace {
+
+Print::HistoryRecordManager* manager()
+{
+    return Print::HistoryRecordManager::instance();
+}
+
+QSharedPointer<Doc::Entity> liveEntity(int entityID)
+{
+    if (!App::Application::isInitialised())
+        return {};
+    Doc::Document* document = App::Application::instance().activateDocument();
+    return document ? document->storage()->queryEntity(entityID) : QSharedPointer<Doc::Entity>();
+}
+
+void line(FILE* stream, const QString& text)
+{
+    QTextStream(stream) << "vxmark: history: " << text << "\n";
+}
+
+} // namespace
+
+HistoryAnswers::HistoryAnswers(bool allowDuplicates)
+    : m_allowDuplicates(allowDuplicates)
+{
+    if (manager())
+        manager()->addRecordListener(this);
+}
+
+HistoryAnswers::~HistoryAnswers()
+{
+    if (manager())
+        manager()->removeRecordListener(this);
+}
+
+void HistoryAnswers::waitForPendingReport(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (manager() && manager()->hasPendingNotification() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+namespace {
+
+qint64 rowsOf(const QString& path)
+{
+    Print::HistoryFileSummary summary;
+    QString error;
+    return Print::HistoryFileReader::summary(path, &summary, &error) ? summary.rows : 0;
+}
+
+} // namespace
+
+void HistoryAnswers::noteFiles()
+{
+    m_files.clear();
+    Doc::Document* document = App::Application::isInitialised() ? App::Application::instance().activateDocument() : nullptr;
+    if (!document || !manager())
+        return;
+    for (int id : Print::PrintDocument::printEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = document->storage()->queryEntity(id);
+        if (!entity || !manager()->entityIsRecorded(entity.data()))
+            continue;
+        const QString path = manager()->entityFilePath(entity.data());
+        bool known = path.isEmpty();
+        for (const auto& f : qAsConst(m_files))
+            known = known || f.first == path;
+        if (!known)
+            m_files.append(qMakePair(path, rowsOf(path)));
+    }
+}
+
+void HistoryAnswers::reportFiles(QTextStream& out) const
+{
+    for (const auto& f : m_files) {
+        if (!QFileInfo::exists(f.first))
+            continue;
+        const qint64 now = rowsOf(f.first);
+        out << "  history: " << (now - f.second) << " new records in " << QDir::toNativeSeparators(f.first) << " ("
+            << now << " in all; vxmark history info " << QDir::toNativeSeparators(f.first) << ")\n";
+    }
+}
+
+QString HistoryAnswers::problemText(int code, const QString& entity, const QString& file)
+{
+    switch (code) {
+    case Print::HistoryRecorder::NoOutputPath:
+        return QStringLiteral("entity '%1' records its contents but names no history file").arg(entity);
+    case Print::HistoryRecorder::DatabaseNotOpen:
+        return QStringLiteral("cannot open %1 for entity '%2' for writing (missing folder, read-only, locked by "
+                              "another program, or not a history file)").arg(file, entity);
+    case Print::HistoryRecorder::WriteFailed:
+        return QStringLiteral("could not write the record of entity '%1' to %2").arg(entity, file);
+    case Print::HistoryRecorder::NoNextFile:
+        return QStringLiteral("%1 is full and is gone, so no follow-on file can be named (entity '%2')").arg(file, entity);
+    case Print::HistoryRecorder::RemoveFailed:
+        return QStringLiteral("could not delete the oldest records of the full file %1 (entity '%2')").arg(file, entity);
+    default:
+        return QStringLiteral("problem with %1 (entity '%2')").arg(file, entity);
+    }
+}
+
+QString HistoryAnswers::entityName(int entityID) const
+{
+    const QSharedPointer<Doc::Entity> entity = liveEntity(entityID);
+    if (!entity)
+        return QStringLiteral("#%1").arg(entityID);
+    return entity->name().isEmpty() ? QStringLiteral("#%1").arg(entityID) : entity->name();
+}
+
+QString HistoryAnswers::entityText(int entityID) const
+{
+    const QSharedPointer<Doc::Entity> entity = liveEntity(entityID);
+    return entity ? entity->contentText() : QString();
+}
+
+QString HistoryAnswers::fileName() const
+{
+    return manager() ? QDir::toNativeSeparators(manager()->lastFilePath()) : QString();
+}
+
+QString HistoryAnswers::firstMarked(const QString& content) const
+{
+    QList<Print::HistoryRow> rows;
+    QString error;
+    if (!manager() || !Print::HistoryFileReader::find(manager()->lastFilePath(), content, &rows, &error) || rows.isEmpty())
+        return QStringLiteral("already recorded");
+    const Print::HistoryRow& first = rows.first();
+    if (first.date.isEmpty())
+        return QStringLiteral("first marked at an unrecorded time (row %1)").arg(first.id);
+    return QStringLiteral("first marked on %1 at %2").arg(first.date, first.time);
+}
+
+void HistoryAnswers::stopRun()
+{
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    if (terminal && terminal->printStatus() == Print::PrintStatus::Printing)
+        terminal->stopPrint();
+}
+
+void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant&)
+{
+    // Two reports of one failed write (after the mark and at the next check)
+    // make one line.
+    if (m_explained)
+        return;
+    m_explained = true;
+    const int entity = manager() ? manager()->lastEntityID() : -1;
+    line(stderr, problemText(code, entityName(entity), fileName()) + QStringLiteral(" (code %1)").arg(code));
+    stopRun();
+}
+
+bool HistoryAnswers::updateHistoryRecordDuplicateErr(int entityID, const QVariant& content)
+{
+    const QString text = content.toString();
+    const QString where = QStringLiteral("'%1' of entity '%2' is already in %3, %4")
+                              .arg(text, entityName(entityID), fileName(), firstMarked(text));
+    if (m_allowDuplicates) {
+        line(stdout, where + QStringLiteral("; marked again (--allow-duplicates)"));
+        return true;
+    }
+    m_explained = true;
+    line(stderr, where + QStringLiteral("; refused (--allow-duplicates marks it again) (code %1)")
+                             .arg(Print::HistoryRecorder::DuplicateContent));
+    return false;
+}
+
+bool HistoryAnswers::updateHistoryRecordSkipDuplicateErr(int entityID, const QVariant& content)
+{
+    const QString text = content.toString();
+    const QString where = QStringLiteral("entity '%1' found no content that is not yet in %2; the last one tried, '%3', "
+                                         "is there, %4")
+                              .arg(entityName(entityID), fileName(), text, firstMarked(text));
+    m_skipping.remove(entityID);
+    if (m_allowDuplicates) {
+        line(stdout, where + QStringLiteral("; marked again (--allow-duplicates)"));
+        return true;
+    }
+    m_explained = true;
+    line(stderr, where + QStringLiteral("; refused (code %1)").arg(Print::HistoryRecorder::SkipDuplicateFailed));
+    return false;
+}
+
+bool HistoryAnswers::updateHistoryRecordTrySkipDuplicate(int entityID, const QVariant& content)
+{
+    m_skipping.insert(entityID, content.toString());
+    return true;
+}
+
+void HistoryAnswers::updateHistoryRecrodSkipDuplicateFinished(int entityID)
+{
+    const QString skipped = m_skipping.take(entityID);
+    line(stdout, QStringLiteral("skipped '%1' of entity '%2' (already in %3); marking '%4' instead")
+                     .arg(skipped, entityName(entityID), fileName(), entityText(entityID)));
+    // The advanced serial is saved with the document, so the next run does
+    // not start from the duplicate again.
+    if (App::Application::isInitialised()) {
+        if (Doc::Document* document = App::Application::instance().activateDocument())
+            document->setUpdated(true);
+    }
+}
+
+} // namespace VxMark

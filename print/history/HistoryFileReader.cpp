@@ -1,0 +1,131 @@
+#include "print/history/HistoryFileReader.h"
+
+#include "print/history/HistoryRecorder.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
+
+namespace Print {
+
+namespace {
+
+//! Runs fn on a read-only connection of its own, removed afterwards.
+bool withReadOnly(const QString& dbFile, QString* error, const std::function<bool(QSqlDatabase&)>& fn)
+{
+    if (!QFileInfo(dbFile).isFile()) {
+        *error = QStringLiteral("no such history file: %1").arg(dbFile);
+        return false;
+    }
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("HISTORYRECORD_READ_%1").arg(serial.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(HistoryRecorder::kBusyTimeoutMs));
+        db.setDatabaseName(dbFile);
+        if (!db.open())
+            *error = db.lastError().text();
+        else
+            ok = fn(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+HistoryRow rowOf(const QSqlQuery& q)
+{
+    HistoryRow r;
+    r.id = q.value(0).toLongLong();
+    r.type = q.value(1).toString();
+    r.name = q.value(2).toString();
+    r.content = q.value(3).toString();
+    r.date = q.value(4).toString();
+    r.time = q.value(5).toString();
+    return r;
+}
+
+const char* kColumns = "SELECT id,type,name,content,date,time FROM markLog ";
+
+} // namespace
+
+bool HistoryFileReader::find(const QString& dbFile, const QString& content, QList<HistoryRow>* rows, QString* error)
+{
+    return withReadOnly(dbFile, error, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QLatin1String(kColumns) + QStringLiteral("WHERE content = ? ORDER BY id"));
+        q.bindValue(0, content);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            rows->append(rowOf(q));
+        return true;
+    });
+}
+
+bool HistoryFileReader::summary(const QString& dbFile, HistoryFileSummary* summary, QString* error)
+{
+    return withReadOnly(dbFile, error, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT COUNT(0) FROM markLog")) || !q.next()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        summary->rows = q.value(0).toLongLong();
+        q.finish();
+        if (q.exec(QLatin1String(kColumns) + QStringLiteral("ORDER BY id LIMIT 1")) && q.next())
+            summary->first = rowOf(q);
+        q.finish();
+        if (q.exec(QLatin1String(kColumns) + QStringLiteral("ORDER BY id DESC LIMIT 1")) && q.next())
+            summary->last = rowOf(q);
+        return true;
+    });
+}
+
+bool HistoryFileReader::check(const QString& dbFile, QStringList* problems)
+{
+    QString error;
+    const bool opened = withReadOnly(dbFile, &error, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
+            problems->append(QStringLiteral("integrity check failed to run: %1").arg(q.lastError().text()));
+            return true;
+        }
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems->append(QStringLiteral("integrity: %1").arg(line));
+        }
+        q.finish();
+        // The three schema objects, each with the statement that made it.
+        const QStringList statements = HistoryRecorder::schemaStatements();
+        const QStringList names{QStringLiteral("markLog"), QStringLiteral("markLog_index"), QStringLiteral("content_index")};
+        for (int i = 0; i < names.size(); ++i) {
+            QSqlQuery s(db);
+            s.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"));
+            s.bindValue(0, names.at(i));
+            if (!s.exec() || !s.next())
+                problems->append(QStringLiteral("schema: %1 is missing").arg(names.at(i)));
+            else if (s.value(0).toString() != statements.at(i))
+                problems->append(QStringLiteral("schema: %1 is \"%2\", not \"%3\"")
+                                     .arg(names.at(i), s.value(0).toString(), statements.at(i)));
+        }
+        return true;
+    });
+    if (!opened)
+        problems->append(error);
+    return problems->isEmpty();
+}
+
+} // namespace Print

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Print {
+
+//! One row of markLog.
+struct HistoryRow {
+    qint64 id = 0;
+    QString type;
+    QString name;
+    QString content;
+    QString date;
+    QString time;
+};
+
+//! What a history file holds, for `vxmark history info`.
+struct HistoryFileSummary {
+    qint64 rows = 0;
+    HistoryRow first; //!< lowest id (id 0 when the file has no row)
+    HistoryRow last;  //!< highest id
+};
+
+//! Read-only questions about a history file: rows of a content, a summary,
+//! and a check of the file against the markLog schema. Never creates or
+//! changes a file; each call opens and closes its own connection.
+//! Threads: any thread, one call at a time per thread (own connection).
+class HistoryFileReader {
+public:
+    //! Every row whose content is exactly the text, by id; false with the
+    //! reason when the file cannot be read.
+    static bool find(const QString& dbFile, const QString& content, QList<HistoryRow>* rows, QString* error);
+    static bool summary(const QString& dbFile, HistoryFileSummary* summary, QString* error);
+    //! SQLite's integrity check, then the schema: table markLog and its two
+    //! indexes exactly as the recorder creates them. Each broken invariant
+    //! is one line of problems, in that order; true when there is none.
+    static bool check(const QString& dbFile, QStringList* problems);
+};
+
+} // namespace Print

@@ -1,0 +1,269 @@
+// vxmark with history, as a user runs it: records of a run read by the
+// sqlite3 shell, reruns refused or skipped, the problem codes of bad files,
+// and the history commands.
+#include "VxmarkProcess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using VxmarkTest::examplePath;
+using VxmarkTest::ProgramRun;
+
+namespace {
+
+//! The lines of vxmark itself (the print module's log lines start with a level).
+QStringList ownLines(const QString& err)
+{
+    return err.split('\n', Qt::SkipEmptyParts).filter(QRegExp("^vxmark"));
+}
+
+QString text(const ProgramRun& r)
+{
+    return "exit " + QString::number(r.exitCode) + "\nstdout:\n" + r.out + "stderr:\n" + r.err;
+}
+
+class HistoryCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QFile::copy(examplePath("serial-plate.vxdoc"), doc()));
+        QFile::setPermissions(doc(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QString doc() const { return home.filePath("doc.vxdoc"); }
+    QString db() const { return home.filePath("historyrecord/serial-plate.db3"); }
+    ProgramRun run(const QStringList& args) { return VxmarkTest::runProgram(home.path(), args); }
+    ProgramRun mark(int count, const QStringList& more = {})
+    {
+        return run(QStringList{"--time-factor", "0", "mark", doc(), "--count", QString::number(count), "--start-mode", "2"}
+                   + more);
+    }
+    //! Changes the history object of the serial text (the first entity).
+    void editHistory(const std::function<void(QJsonObject&)>& edit)
+    {
+        QFile f(doc());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        QJsonArray entities = json["entities"].toArray();
+        QJsonObject first = entities[0].toObject();
+        QJsonObject history = first["history"].toObject();
+        edit(history);
+        first["history"] = history;
+        entities[0] = first;
+        json["entities"] = entities;
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(json).toJson());
+    }
+    //! The serial's next value as saved in the document.
+    int savedSerial()
+    {
+        QFile f(doc());
+        f.open(QIODevice::ReadOnly);
+        const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+        for (const QJsonValue s : json["entities"].toArray()[0].toObject()["segments"].toArray()) {
+            if (s.toObject()["type"].toString() == "serial")
+                return s.toObject()["current"].toInt();
+        }
+        return -1;
+    }
+    //! What the sqlite3 shell answers to a statement on a file.
+    static QString shell(const QString& file, const QString& sql)
+    {
+        QProcess p;
+        p.start("sqlite3", {file, sql});
+        if (!p.waitForFinished(10000))
+            return "(sqlite3 did not finish)";
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    QTemporaryDir home;
+};
+
+TEST_F(HistoryCommand, twentyMarksLeaveTwentyRowsThatTheShellReads)
+{
+    const ProgramRun r = mark(20);
+    ASSERT_EQ(r.exitCode, 0) << text(r).toStdString();
+    EXPECT_EQ(shell(db(), "SELECT COUNT(*), MIN(content), MAX(content), COUNT(DISTINCT content) FROM markLog"),
+              "20|SN 0001|SN 0020|20");
+    EXPECT_EQ(shell(db(), "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(r.out.contains("history: 20 new records in " + db())) << r.out.toStdString();
+}
+
+TEST_F(HistoryCommand, rerunFromAnEarlierSerialIsRefusedUnlessDuplicatesAreAllowed)
+{
+    ASSERT_EQ(mark(3).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(doc()) && QFile::copy(examplePath("serial-plate.vxdoc"), doc()));
+    QFile::setPermissions(doc(), QFile::ReadOwner | QFile::WriteOwner);
+
+    const ProgramRun refused = mark(3);
+    EXPECT_EQ(refused.exitCode, 1);
+    const QStringList lines = ownLines(refused.err);
+    ASSERT_EQ(lines.size(), 1) << text(refused).toStdString();
+    const QString& line = lines.first();
+    EXPECT_TRUE(line.startsWith("vxmark: history: 'SN 0001' of entity 'serial' is already in " + db() + ", first marked on "))
+        << text(refused).toStdString();
+    EXPECT_TRUE(line.endsWith("(code 4)"));
+    EXPECT_EQ(shell(db(), "SELECT COUNT(*) FROM markLog"), "3");
+    EXPECT_EQ(savedSerial(), 1);
+
+    const ProgramRun allowed = mark(2, {"--allow-duplicates"});
+    EXPECT_EQ(allowed.exitCode, 0) << text(allowed).toStdString();
+    EXPECT_TRUE(allowed.out.contains("marked again (--allow-duplicates)"));
+    EXPECT_EQ(shell(db(), "SELECT COUNT(*) FROM markLog WHERE content = 'SN 0002'"), "2");
+}
+
+TEST_F(HistoryCommand, rerunWithSkipMarksTheNextFreeContentsAndSavesTheSerial)
+{
+    editHistory([](QJsonObject& h) {
+        h["skipDuplicated"] = true;
+        h["trySkipDuplicatedCount"] = 100;
+    });
+    ASSERT_EQ(mark(3).exitCode, 0);
+    QFile::remove(home.filePath("copy.vxdoc"));
+    // The document again at serial 1, with contents 1 to 3 in the history.
+    ASSERT_TRUE(QFile::copy(doc(), home.filePath("copy.vxdoc")));
+    editHistory([](QJsonObject&) {});
+    {
+        QFile f(doc());
+        f.open(QIODevice::ReadOnly);
+        QByteArray bytes = f.readAll();
+        f.close();
+        bytes.replace("\"current\": 4", "\"current\": 1");
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    ASSERT_EQ(savedSerial(), 1);
+    const ProgramRun r = mark(2);
+    ASSERT_EQ(r.exitCode, 0) << text(r).toStdString();
+    EXPECT_TRUE(r.out.contains("vxmark: history: skipped 'SN 0001' of entity 'serial' (already in " + db()
+                               + "); marking 'SN 0004' instead"))
+        << r.out.toStdString();
+    EXPECT_EQ(shell(db(), "SELECT group_concat(content, ',') FROM markLog"), "SN 0001,SN 0002,SN 0003,SN 0004,SN 0005");
+    EXPECT_EQ(savedSerial(), 6);
+}
+
+struct ProblemRow {
+    const char* name;
+    const char* outputPath;   // @H: the home
+    const char* prepare;      // what to do to the file: "", "corrupt"
+    int code;
+    const char* says;         // part of the line
+};
+void PrintTo(const ProblemRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryProblem : public HistoryCommand, public ::testing::WithParamInterface<ProblemRow> {};
+
+TEST_P(HistoryProblem, refusesTheRunWithOneLineAndWritesNothing)
+{
+    const ProblemRow& row = GetParam();
+    const QString path = QString(row.outputPath).replace("@H", home.path());
+    editHistory([&](QJsonObject& h) { h["outputPath"] = path; });
+    QByteArray before;
+    if (QString(row.prepare) == "corrupt") {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'Z'));
+        f.close();
+        before = QByteArray(4096, 'Z');
+    }
+    const QByteArray docBefore = [&] { QFile f(doc()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    const ProgramRun r = mark(3);
+    EXPECT_EQ(r.exitCode, 1) << text(r).toStdString();
+    const QStringList lines = ownLines(r.err);
+    ASSERT_EQ(lines.size(), 1) << text(r).toStdString();
+    const QString& line = lines.first();
+    EXPECT_TRUE(line.startsWith("vxmark: history: ")) << text(r).toStdString();
+    EXPECT_TRUE(line.contains(QString(row.says).replace("@H", home.path()))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QString(" (code %1)").arg(row.code))) << line.toStdString();
+    EXPECT_FALSE(r.out.contains("mark 1:"));
+    if (!path.isEmpty() && !before.isEmpty()) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        EXPECT_EQ(f.readAll(), before);
+    }
+    const QByteArray docAfter = [&] { QFile f(doc()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(docAfter, docBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HistoryProblem,
+    ::testing::Values(ProblemRow{"noFile", "", "", 1, "entity 'serial' records its contents but names no history file"},
+                      ProblemRow{"missingFolder", "@H/no/such/folder/h.db3", "", 2, "@H/no/such/folder/h.db3"},
+                      ProblemRow{"corrupt", "@H/corrupt.db3", "corrupt", 2, "cannot open"}),
+    [](const ::testing::TestParamInfo<ProblemRow>& row) { return std::string(row.param.name); });
+
+// ---- the history commands ----
+
+struct CommandRow {
+    const char* name;
+    QStringList args;  // after "history"; @DB the file with SN 0001..SN 0003, @H the home
+    int exitCode;
+    const char* out;   // part of stdout ("" for none)
+    const char* err;   // part of stderr ("" for none)
+};
+void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryCommands : public HistoryCommand, public ::testing::WithParamInterface<CommandRow> {
+protected:
+    void SetUp() override
+    {
+        HistoryCommand::SetUp();
+        ASSERT_EQ(mark(3).exitCode, 0);
+        QFile::copy(db(), home.filePath("historyrecord/sys.db3"));
+    }
+};
+
+TEST_P(HistoryCommands, answer)
+{
+    const CommandRow& row = GetParam();
+    QStringList args{"history"};
+    for (QString a : row.args)
+        args << a.replace("@DB", db()).replace("@H", home.path());
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.exitCode, row.exitCode) << text(r).toStdString();
+    EXPECT_TRUE(r.out.contains(QString(row.out).replace("@DB", db()))) << text(r).toStdString();
+    EXPECT_TRUE(r.err.contains(QString(row.err).replace("@DB", db()))) << text(r).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HistoryCommands,
+    ::testing::Values(
+        CommandRow{"findFound", {"find", "@DB", "SN 0002"}, 0, "  serial  Text  (row 2)", ""},
+        CommandRow{"findInTheSystemFile", {"find", "SN 0003"}, 0, "(row 3)", ""},
+        CommandRow{"findNotFound", {"find", "@DB", "SN 0009"}, 1, "", "'SN 0009' is not in @DB"},
+        CommandRow{"findMissingFile", {"find", "@H/none.db3", "x"}, 1, "", "no such history file"},
+        CommandRow{"info", {"info", "@DB"}, 0, "records: 3\nfirst: id 1  ", ""},
+        CommandRow{"infoLimitAndStrategy", {"info", "@DB"}, 0,
+                   "limit: 100000 records per file; when full: delete the oldest records\nfollow-on files: none", ""},
+        CommandRow{"checkOk", {"check", "@DB"}, 0, ": ok (integrity check passed", ""},
+        CommandRow{"checkNotADatabase", {"check", "@H/doc.vxdoc"}, 1, "", "vxmark history check: "},
+        CommandRow{"exportDefaultColumns", {"export", "@DB", "@H/out.csv"}, 0, "exported 3 records to", ""},
+        CommandRow{"exportEmptyNames", {"export", "@H/none.db3", "@H/out.csv"}, 1, "", "no such history file"},
+        CommandRow{"exportBadColumns", {"export", "@DB", "@H/out.csv", "--columns", "64"}, 2, "", "--columns wants"},
+        CommandRow{"noSubcommand", {}, 2, "", "Usage: vxmark [options] history export"},
+        CommandRow{"unknownSubcommand", {"drop"}, 2, "", "unknown subcommand 'drop'"},
+        CommandRow{"tooManyArguments", {"info", "a", "b"}, 2, "", "too many arguments"}),
+    [](const ::testing::TestParamInfo<CommandRow>& row) { return std::string(row.param.name); });
+
+TEST_F(HistoryCommand, exportWritesTheChosenColumnsInTheChosenCodec)
+{
+    editHistory([](QJsonObject& h) { h["outputPath"] = "lot.db3"; });
+    ASSERT_EQ(mark(2).exitCode, 0);
+    const QString csv = home.filePath("out.csv");
+    const ProgramRun r = run({"history", "export", home.filePath("historyrecord/lot.db3"), csv, "--columns", "9",
+                              "--codec", "UTF-16LE"});
+    ASSERT_EQ(r.exitCode, 0) << text(r).toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::fromRawData(reinterpret_cast<const char*>(u"1,SN 0001\n2,SN 0002\n"), 40));
+}
+
+} // namespace
