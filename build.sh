@@ -2,7 +2,8 @@
 # One entry point for users and CI. Installs the Debian packages the project
 # needs when they are missing, configures, builds, then runs what was asked.
 #
-#   ./build.sh demo [mark options]       mark a fresh copy of the example plate 20 times
+#   ./build.sh demo [mark options]       mark a fresh copy of the example plate 20 times; its records
+#                                        go to build/home/historyrecord/plate.db3 (the run says so)
 #   ./build.sh mark [vxmark arguments]   build (release) and run vxmark (a first
 #                                        argument DOC.vxdoc runs "vxmark mark DOC.vxdoc ...")
 #   ./build.sh test [release|asan|tsan]  build that variant and run all tests
@@ -14,7 +15,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config
   qtbase5-dev libqt5sql5-sqlite libfreetype-dev hershey-fonts-data fonts-dejavu-core
-  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev)
+  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3)
 
 install_missing() {
   local missing=()
