@@ -23,6 +23,9 @@ class TimerReceiver : public QObject
 {
     Q_OBJECT
 public:
+    //! Calls made to any receiver, the deleted ones included.
+    static int allCalls() { return s_allCalls.load(); }
+
     int calls() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -37,16 +40,20 @@ public:
 public slots:
     void slotOnTimer()
     {
+        ++s_allCalls;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_calls;
         m_callThread = QThread::currentThread();
     }
 
 private:
+    static std::atomic<int> s_allCalls;
     mutable std::mutex m_mutex;
     int m_calls = 0;
     QThread* m_callThread = nullptr;
 };
+
+std::atomic<int> TimerReceiver::s_allCalls{0};
 
 namespace {
 
@@ -71,7 +78,7 @@ TEST_F(SingleTimerCallTest, callsTheSlotOnceFromTheEventLoop)
     EXPECT_EQ(receiver.calls(), 0); // never synchronously
     ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.calls() == 1; }));
     EXPECT_EQ(receiver.callThread(), QThread::currentThread());
-    TestSupport::spinFor(30);
+    ASSERT_TRUE(TestSupport::runDueCalls(30));
     EXPECT_EQ(receiver.calls(), 1);
 
     SingleTimerCall::singleShot(5, &receiver, "1slotOnTimer()");
@@ -124,7 +131,7 @@ TEST_P(SingleTimerCallThreadTest, deliveredOnceInTheReceiversThread)
     }
     ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver->calls() == 1; }));
     EXPECT_EQ(receiver->callThread(), expected);
-    TestSupport::spinFor(20);
+    ASSERT_TRUE(TestSupport::runDueCalls(20));
     EXPECT_EQ(receiver->calls(), 1);
 
     if (c.receiverInWorker) {
@@ -139,11 +146,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingleTimerCallThreadTest, ::testing::ValuesIn(c
 
 TEST_F(SingleTimerCallTest, deletedReceiverIsNotCalled)
 {
+    const int before = TimerReceiver::allCalls();
     auto receiver = std::make_unique<TimerReceiver>();
     SingleTimerCall::singleShot(10, receiver.get(), "1slotOnTimer()");
+    // From another thread the call is handed over by name; it must find the receiver gone.
+    std::thread caller([target = receiver.get()] { SingleTimerCall::singleShot(0, target, "1slotOnTimer()"); });
+    caller.join();
     receiver.reset();
-    TestSupport::spinFor(40); // would crash under ASan if the call were made
-    SUCCEED();
+    // A receiver that lives, due after both: once it is called, they are past.
+    TimerReceiver witness;
+    SingleTimerCall::singleShot(40, &witness, "1slotOnTimer()");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return witness.calls() == 1; }));
+    EXPECT_EQ(TimerReceiver::allCalls() - before, 1); // the witness alone
 }
 
 TEST_F(SingleTimerCallTest, unknownSlotOrNoReceiverIsReportedAndIgnored)
@@ -151,7 +165,7 @@ TEST_F(SingleTimerCallTest, unknownSlotOrNoReceiverIsReportedAndIgnored)
     TimerReceiver receiver;
     SingleTimerCall::singleShot(0, &receiver, "1noSuchSlot()");
     SingleTimerCall::singleShot(0, nullptr, "1slotOnTimer()");
-    TestSupport::spinFor(20);
+    ASSERT_TRUE(TestSupport::runDueCalls());
     EXPECT_EQ(receiver.calls(), 0);
     EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("SingleTimerCall::singleShot: unknown slot noSuchSlot()."));
     EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured("SingleTimerCall::singleShot: no receiver or slot."));

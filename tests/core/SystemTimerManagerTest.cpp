@@ -64,7 +64,7 @@ TEST_F(SystemTimerManagerTest, ticksRegisteredListenersUntilRemoved)
 
     manager->removeSystemTimerListener(&a);
     const int seen = a.ticks;
-    TestSupport::spinFor(30);
+    ASSERT_TRUE(TestSupport::runDueCalls(30));
     EXPECT_EQ(a.ticks, seen);
 }
 

@@ -103,7 +103,7 @@ TEST_F(MarkApiReader, OtherStartModesKeepMarking)
     activateDocument(2);
     ASSERT_EQ(api.startMark(), 0);
     results()->notifyPrintCounterListener(1);
-    TestSupport::spinFor(50); // the 10 ms stop of start mode 0 would have run
+    ASSERT_TRUE(TestSupport::runDueCalls(50)); // past the 10 ms stop of start mode 0
     EXPECT_EQ(terminal()->printStatus(), Print::PrintStatus::Printing);
 }
 

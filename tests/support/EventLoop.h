@@ -41,7 +41,8 @@ inline bool runDueCalls(int ms = 0, int timeoutMs = 5000)
     return waitUntil([&reached] { return reached; }, timeoutMs + ms);
 }
 
-//! Processes events for the given time (for "nothing happens" checks).
+//! Processes events for the given time. Only for "nothing happens" checks
+//! on another thread (a board thread), whose order runDueCalls cannot follow.
 inline void spinFor(int ms)
 {
     QElapsedTimer t;

@@ -3,7 +3,7 @@
 
 using namespace Print;
 using TestSupport::PrintFixture;
-using TestSupport::spinFor;
+using TestSupport::runDueCalls;
 using TestSupport::waitUntil;
 
 namespace {
@@ -199,7 +199,7 @@ TEST_F(PrintTerminalCore, AsyncErrorsReportTheCodeStoredLast)
     ASSERT_TRUE(waitUntil([&] { return errors.seen.size() == 2; }));
     EXPECT_EQ(errors.seen.at(0).first, PrintErr::StartMarkErr);
     EXPECT_EQ(errors.seen.at(1).first, PrintErr::StartMarkErr);
-    spinFor(40);
+    ASSERT_TRUE(runDueCalls(40));
     EXPECT_EQ(errors.seen.size(), 2);
     terminal()->removePrintErrListener(&errors);
 }

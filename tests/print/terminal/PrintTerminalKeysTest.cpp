@@ -7,7 +7,7 @@
 #include "laser/InfraredPreviewData.h"
 
 using namespace Print;
-using TestSupport::spinFor;
+using TestSupport::runDueCalls;
 using TestSupport::waitUntil;
 
 namespace {
@@ -124,7 +124,7 @@ TEST_F(OuterKeys, StopKeyStopsAndPreviewKeyPreviews)
 TEST_F(OuterKeys, ForbidBitStopsOnlyWhilePrinting)
 {
     press(Core::ForbidMarkBit);
-    spinFor(80);
+    ASSERT_TRUE(runDueCalls(80)); // past the 50 ms key-bit stop
     EXPECT_EQ(stopsSent(), 0);
 
     terminal()->setPrintStatus(PrintStatus::Printing);

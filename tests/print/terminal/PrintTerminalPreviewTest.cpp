@@ -8,7 +8,7 @@
 #include "laser/InfraredPreviewData.h"
 
 using namespace Print;
-using TestSupport::spinFor;
+using TestSupport::runDueCalls;
 
 namespace {
 
@@ -81,13 +81,13 @@ TEST_F(Preview, RefusalsAndStateChecks)
     terminal()->setPrintStatus(PrintStatus::Printing);
     EXPECT_FALSE(terminal()->startInfraredPreview(false));
     terminal()->setPrintStatus(PrintStatus::Idle);
-    spinFor(40);
+    ASSERT_TRUE(runDueCalls(40));
     EXPECT_TRUE(errors.seen.isEmpty());
 
     InfraredVeto veto;
     terminal()->addPrepareInfraredListener(&veto);
     EXPECT_FALSE(terminal()->startInfraredPreview(false));
-    spinFor(40);
+    ASSERT_TRUE(runDueCalls(40));
     EXPECT_EQ(errors.seen, QList<PrintErr::Err>{PrintErr::InfraredRefused});
     terminal()->removePrepareInfraredListener(&veto);
 }

@@ -58,7 +58,7 @@ TEST_F(FlatSupplyerTest, FlatBufferStopsWhenDataCannotAdvance)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return supplyer.isStopped(); }));
     EXPECT_EQ(supplyer.queue()->count(), 2);
     EXPECT_TRUE(supplyer.requestDocument(Laser::DocumentSerialNumber(2)));
-    TestSupport::spinFor(10);
+    ASSERT_TRUE(TestSupport::runDueCalls(10));
     EXPECT_EQ(supplyer.queue()->count(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -78,14 +79,19 @@ TEST(PrintDataQueueTest, FillAndDrainFromTwoThreads)
             queue.append(QByteArray::number(i));
     });
     QList<int> seen;
-    while (seen.size() < kPieces) {
+    // The drain polls; a lost or stuck piece ends it at the deadline, not never.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.size() < kPieces && std::chrono::steady_clock::now() < deadline) {
         const QByteArray head = queue.head();
-        if (head.isEmpty())
+        if (head.isEmpty()) {
+            std::this_thread::yield();
             continue;
+        }
         seen.append(head.toInt());
         EXPECT_TRUE(queue.popFront());
     }
     filler.join();
+    ASSERT_EQ(seen.size(), kPieces) << "the drain timed out";
     for (int i = 0; i < kPieces; ++i)
         ASSERT_EQ(seen.at(i), i);
     EXPECT_TRUE(queue.isEmpty());

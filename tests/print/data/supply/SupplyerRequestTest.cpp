@@ -98,7 +98,7 @@ TEST_P(SupplyerRequestTest, AnswersBySerialNumber)
             supplyer->queue()->append(r.refill);
     }
     // Feeding is off: a refill asked for by the requests leaves the queue alone.
-    TestSupport::spinFor(10);
+    ASSERT_TRUE(TestSupport::runDueCalls(10));
     EXPECT_EQ(supplyer->queue()->count(), c.requests.back().count + (c.requests.back().refill.isEmpty() ? 0 : 1));
 }
 

@@ -47,7 +47,7 @@ TEST_P(SupplyerSyncTest, ReleasesOnlyWhenMarked)
             ASSERT_TRUE(TestSupport::waitUntil([&] { return !manager.currentData().isEmpty(); }));
             EXPECT_TRUE(decode(manager.currentData()).isDocumentEnd());
         } else {
-            TestSupport::spinFor(20);
+            ASSERT_TRUE(TestSupport::runDueCalls(20));
             const QByteArray head = manager.currentData();
             EXPECT_TRUE(head.isEmpty() || head == before);
         }
