@@ -1,0 +1,147 @@
+// A program that brings up the marking API and then crashes the way its
+// first argument names; the crash-dump tests run it as a real process.
+#include "crash/CMiniDumper.h"
+
+#include <atomic>
+#include <cfenv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int* volatile g_null = nullptr;
+volatile double g_zero = 0.0;
+volatile double g_result = 0.0;
+
+extern "C" __attribute__((noinline)) void crashNullWrite()
+{
+    *g_null = 42;
+}
+
+extern "C" __attribute__((noinline)) void crashAbort()
+{
+    abort();
+}
+
+extern "C" __attribute__((noinline)) int crashStackOverflow(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    return crashStackOverflow(depth + 1) + frame[0];
+}
+
+extern "C" __attribute__((noinline)) void crashFloatingPoint()
+{
+    feenableexcept(FE_DIVBYZERO);
+    g_result = 1.0 / g_zero;
+}
+
+extern "C" __attribute__((noinline)) void crashInSecondThread()
+{
+    std::thread([] { crashNullWrite(); }).join();
+}
+
+// malloc_stats() prints to stderr while it holds the main heap arena's lock;
+// a stderr that blocks on its first write keeps the lock held.
+sem_t g_heapLocked;
+sem_t g_never;
+
+ssize_t blockingWrite(void*, const char*, size_t size)
+{
+    sem_post(&g_heapLocked);
+    sem_wait(&g_never);
+    return ssize_t(size);
+}
+
+extern "C" __attribute__((noinline)) void crashWhileHeapLocked()
+{
+    sem_init(&g_heapLocked, 0, 0);
+    sem_init(&g_never, 0, 0);
+    std::thread([] {
+        FILE* blocking = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, blockingWrite, nullptr, nullptr});
+        setvbuf(blocking, nullptr, _IONBF, 0);
+        stderr = blocking;
+        malloc_stats();
+    }).detach();
+    sem_wait(&g_heapLocked);
+    crashNullWrite();
+}
+
+extern "C" __attribute__((noinline)) void crashTwoThreadsAtOnce()
+{
+    static pthread_barrier_t barrier;
+    pthread_barrier_init(&barrier, nullptr, 3);
+    auto crasher = [] {
+        pthread_barrier_wait(&barrier);
+        crashNullWrite();
+    };
+    std::thread a(crasher);
+    std::thread b(crasher);
+    pthread_barrier_wait(&barrier);
+    a.join();
+    b.join();
+}
+
+void exitQuietly(int)
+{
+    _exit(0);
+}
+
+extern "C" __attribute__((noinline)) void crashAfterOtherHandler()
+{
+    signal(SIGSEGV, exitQuietly);
+    struct sigaction quiet {};
+    quiet.sa_handler = exitQuietly;
+    sigaction(SIGSEGV, &quiet, nullptr);
+    crashNullWrite();
+}
+
+struct Row
+{
+    const char* name;
+    void (*crash)();
+};
+
+const Row kRows[] = {
+    {"null-write", crashNullWrite},
+    {"abort", crashAbort},
+    {"stack-overflow", [] { crashStackOverflow(0); }},
+    {"fp-trap", crashFloatingPoint},
+    {"second-thread", crashInSecondThread},
+    {"heap-locked", crashWhileHeapLocked},
+    {"two-threads", crashTwoThreadsAtOnce},
+    {"other-handler", crashAfterOtherHandler},
+    {"after-destruct", crashNullWrite},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No core file: the minidump is the record, and cores slow the tests down.
+    struct rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s CRASH\n", argv[0]);
+        return 2;
+    }
+    for (const Row& row : kRows) {
+        if (strcmp(argv[1], row.name) != 0)
+            continue;
+        CMiniDumper::install();
+        if (strcmp(row.name, "after-destruct") == 0)
+            CMiniDumper::remove();
+        row.crash();
+        return 0;
+    }
+    fprintf(stderr, "%s: unknown crash '%s'\n", argv[0], argv[1]);
+    return 2;
+}
