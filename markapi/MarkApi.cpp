@@ -2,6 +2,7 @@
 
 #include "PrintErrReader.h"
 #include "PrintResultReader.h"
+#include "crash/CMiniDumper.h"
 
 #include "app/Application.h"
 #include "app/PluginLoader.h"
@@ -102,7 +103,7 @@ int MarkApi::init()
     if (state_ != State::Fresh)
         return 0;
 
-    // crash-dump writer: installed on the first vx_init
+    CMiniDumper::install();
 
     App::Application::init();
     Print::PrintResultManager::init();
@@ -124,6 +125,7 @@ int MarkApi::init()
     int result = configureBoard();
 
     App::PluginLoader::loadPlugins(true);
+    CMiniDumper::guardLoadedModules(); // plug-ins cannot silence the crash handler either
     App::Application::instance().notifyPluginStateChangeListener(1);
     App::Application::instance().doAppStartFinished();
     settings()->setRunValue("StartupTime", QDateTime::currentDateTime());
@@ -195,7 +197,7 @@ void MarkApi::destruct()
     Laser::CmdExecuteWin::releaseDefaultBoard();
     App::Application::destruct();
 
-    // crash-dump writer: removed here
+    CMiniDumper::remove();
 
     callbacks_.muted = false;
     state_ = State::Destroyed;

@@ -162,6 +162,12 @@ void CMiniDumper::remove()
     delete dumper;
 }
 
+void CMiniDumper::guardLoadedModules()
+{
+    if (g_instance.load() != nullptr)
+        HandlerGuard::engage(kSignals, kSignalCount);
+}
+
 void CMiniDumper::topLevelFilter(int signal, siginfo_t* info, void* context)
 {
     const long self = currentThreadId();

@@ -28,6 +28,8 @@ public:
     static void install();
     //! Removes the writer and puts the handlers back that install() found.
     static void remove();
+    //! Extends the later-change guard to modules loaded since install().
+    static void guardLoadedModules();
     static CMiniDumper* instance();
 
     //! The signal handler.

@@ -193,15 +193,15 @@ int patchModule(dl_phdr_info* info, size_t, void* data)
 
 } // namespace
 
-void engage(const int* signals, int count)
+void engage(const int* guardedSignals, int count)
 {
 #if defined(VX_CRASH_GUARD_OFF) || !defined(__x86_64__)
-    (void)signals;
+    (void)guardedSignals;
     (void)count;
 #else
     for (int i = 0; i < count; ++i) {
-        if (signals[i] > 0 && signals[i] < kMaxSignal)
-            g_guarded[signals[i]] = true;
+        if (guardedSignals[i] > 0 && guardedSignals[i] < kMaxSignal)
+            g_guarded[guardedSignals[i]] = true;
     }
     Dl_info self {};
     if (dladdr(reinterpret_cast<void*>(&engage), &self) == 0)

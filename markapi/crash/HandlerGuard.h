@@ -19,7 +19,7 @@ namespace HandlerGuard {
 
 //! Records the signals to guard and redirects the import slots of every
 //! loaded module but this library, libc and the dynamic linker.
-void engage(const int* signals, int count);
+void engage(const int* guardedSignals, int count);
 //! Puts the original import slots back; later calls reach libc again.
 void release();
 //! True while engaged (false in sanitizer builds).

@@ -1,6 +1,8 @@
-// A program that brings up the marking API and then crashes the way its
-// first argument names; the crash-dump tests run it as a real process.
-#include "crash/CMiniDumper.h"
+// A program that brings up the marking API (vx_init) and then crashes the
+// way its first argument names; the crash-dump tests run it as a real
+// process. Every crash site is a function of its own, so that a debugger's
+// backtrace names it.
+#include <Quorvel/Quorvel.h>
 
 #include <atomic>
 #include <cfenv>
@@ -31,12 +33,15 @@ extern "C" __attribute__((noinline)) void crashAbort()
     abort();
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 extern "C" __attribute__((noinline)) int crashStackOverflow(int depth)
 {
     volatile char frame[4096];
     frame[0] = char(depth);
     return crashStackOverflow(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 extern "C" __attribute__((noinline)) void crashFloatingPoint()
 {
@@ -136,9 +141,9 @@ int main(int argc, char** argv)
     for (const Row& row : kRows) {
         if (strcmp(argv[1], row.name) != 0)
             continue;
-        CMiniDumper::install();
+        vx_init();
         if (strcmp(row.name, "after-destruct") == 0)
-            CMiniDumper::remove();
+            vx_destruct();
         row.crash();
         return 0;
     }
