@@ -6,6 +6,8 @@
 
 //! vxmark board: the board configuration, state and statistics.
 int cmdBoard(const QStringList& arguments);
+//! vxmark crash unpack LOG [OUT] | info LOG: the packed crash logs of the marking API.
+int cmdCrash(const QStringList& arguments);
 //! vxmark flat dump FILE: a readable listing of flat print data.
 int cmdFlat(const QStringList& arguments);
 //! vxmark history export|find|info|check: the history database files.

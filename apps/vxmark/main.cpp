@@ -42,6 +42,7 @@ const CommandEntry kCommands[] = {
     {"inspect", "DOC", "show what a document holds and what would print", cmdInspect},
     {"encode", "DOC --out DIR", "write the pieces a print run would send, one file each", cmdEncode},
     {"history", "export|find|info|check", "the history files: CSV export, find a content, summary, check", cmdHistory},
+    {"crash", "unpack LOG [OUT] | info LOG", "unpack a crash log to a minidump, or tell what crashed", cmdCrash},
 };
 
 const CommandEntry* findCommand(const QString& name)
