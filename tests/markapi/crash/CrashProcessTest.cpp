@@ -1,0 +1,194 @@
+// Real crashes of a program that called vx_init: each row runs the crash
+// program from a folder of its own (its log folder lies beside it), then
+// checks how the process ended, which files the crash left, that vxmark
+// unpacks the log to a minidump and that lldb, opened with the program and
+// that dump, names the crashing function in its backtrace.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+struct CrashRow
+{
+    const char* name;
+    const char* crash;       //!< argument of the crash program
+    int signal;              //!< the process must die by this signal
+    bool dumped;             //!< a log (or, with an unwritable log folder, a temporary dump) is expected
+    bool logFolderIsAFile;   //!< "log" beside the program is a plain file: the log cannot be written
+    const char* function;    //!< lldb's backtrace of the crashing thread names it
+    const char* module;      //!< vxmark crash info names the module of the crash address
+};
+
+struct ProcessRun
+{
+    bool finished = false;
+    bool crashed = false;
+    int code = -1; //!< exit code, or the signal when crashed
+    QString out;
+};
+
+ProcessRun runProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    ProcessRun r;
+    r.finished = p.waitForStarted(timeoutMs) && p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.crashed = p.exitStatus() == QProcess::CrashExit;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAll());
+    return r;
+}
+
+class CrashProcessTest : public ::testing::TestWithParam<CrashRow>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* dir : {"bin", "tmp", "home"})
+            ASSERT_TRUE(QDir(root.path()).mkpath(QLatin1String(dir)));
+        program = root.filePath(QStringLiteral("bin/vx_crash_program"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VX_CRASH_PROGRAM), program));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("VX_HOME"), root.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Sanitizer runtimes keep their own reports off the crash signals here.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("handle_segv=0:handle_abort=0:handle_sigbus=0:"
+                                                                  "handle_sigfpe=0:handle_sigill=0:detect_leaks=0"));
+    }
+
+    QStringList files(const char* dir, const QString& pattern) const
+    {
+        return QDir(root.filePath(QLatin1String(dir))).entryList({pattern}, QDir::Files);
+    }
+
+    QString vxmark(const QStringList& args, int* exitCode)
+    {
+        const ProcessRun r = runProcess(QStringLiteral(VX_VXMARK_PROGRAM),
+                                 QStringList({QStringLiteral("--home"), root.filePath(QStringLiteral("home"))}) + args,
+                                 env, 60000);
+        *exitCode = r.finished && !r.crashed ? r.code : -1;
+        return r.out;
+    }
+
+    // lldb's backtrace of the thread the dump names as crashing.
+    QString lldbBacktrace(const QString& dump)
+    {
+        const QString lldb = QStandardPaths::findExecutable(QStringLiteral("lldb"));
+        if (lldb.isEmpty()) {
+            ADD_FAILURE() << "lldb is not installed (build.sh installs it)";
+            return QString();
+        }
+        const ProcessRun r = runProcess(lldb, {QStringLiteral("--batch"), QStringLiteral("--no-lldbinit"),
+                                        QStringLiteral("-o"), QStringLiteral("bt"), QStringLiteral("--core"), dump,
+                                        program},
+                                 QProcessEnvironment::systemEnvironment(), 60000);
+        EXPECT_TRUE(r.finished) << "lldb did not finish";
+        return r.out;
+    }
+
+    QTemporaryDir root;
+    QString program;
+    QProcessEnvironment env;
+};
+
+TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
+{
+    const CrashRow& row = GetParam();
+    if (row.logFolderIsAFile) {
+        QFile blocker(root.filePath(QStringLiteral("bin/log")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    const ProcessRun run = runProcess(program, {QLatin1String(row.crash)}, env, 30000);
+    ASSERT_TRUE(run.finished) << "the crash program hung:\n" << run.out.toStdString();
+    ASSERT_TRUE(run.crashed) << "ended with exit code " << run.code << " instead of a signal:\n"
+                             << run.out.toStdString();
+    EXPECT_EQ(run.code, row.signal) << run.out.toStdString();
+
+    const QStringList logs = row.logFolderIsAFile ? QStringList() : files("bin/log", QStringLiteral("*"));
+    const QStringList temporary = files("tmp", QStringLiteral("vx*"));
+    if (!row.dumped) {
+        EXPECT_TRUE(logs.isEmpty()) << logs.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(temporary.isEmpty()) << temporary.join(QLatin1Char(' ')).toStdString();
+        return;
+    }
+
+    QString dump;
+    if (row.logFolderIsAFile) {
+        // The dump stays in the temporary folder, unpacked.
+        ASSERT_EQ(temporary.size(), 1) << temporary.join(QLatin1Char(' ')).toStdString();
+        dump = root.filePath(QStringLiteral("tmp/")) + temporary.first();
+    } else {
+        EXPECT_TRUE(temporary.isEmpty()) << "temporary dump left: " << temporary.join(QLatin1Char(' ')).toStdString();
+        ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char(' ')).toStdString();
+        const QRegularExpressionMatch name =
+            QRegularExpression(QStringLiteral("^zephrune\\.(\\d+)\\.log$")).match(logs.first());
+        ASSERT_TRUE(name.hasMatch()) << logs.first().toStdString();
+        EXPECT_LT(name.captured(1).toLongLong(), 24LL * 3600 * 1000);
+        const QString log = root.filePath(QStringLiteral("bin/log/")) + logs.first();
+
+        dump = root.filePath(QStringLiteral("crash.dmp"));
+        int code = -1;
+        const QString unpacked = vxmark({QStringLiteral("crash"), QStringLiteral("unpack"), log, dump}, &code);
+        ASSERT_EQ(code, 0) << unpacked.toStdString();
+        const QString info = vxmark({QStringLiteral("crash"), QStringLiteral("info"), log}, &code);
+        ASSERT_EQ(code, 0) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("signal: %1 (").arg(row.signal))) << info.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("module: \\S*%1").arg(QLatin1String(row.module)))
+                        .match(info)
+                        .hasMatch())
+            << info.toStdString();
+    }
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(4), QByteArray("MDMP"));
+
+    const QString backtrace = lldbBacktrace(dump);
+    EXPECT_TRUE(backtrace.contains(QStringLiteral("stop reason = signal")) && backtrace.contains(QLatin1String(row.function)))
+        << backtrace.toStdString();
+}
+
+const CrashRow kRows[] = {
+    {"NullWrite", "null-write", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program"},
+    {"Abort", "abort", SIGABRT, true, false, "crashAbort", "libc"},
+    {"StackOverflow", "stack-overflow", SIGSEGV, true, false, "crashStackOverflow", "vx_crash_program"},
+    {"FloatingPointTrap", "fp-trap", SIGFPE, true, false, "crashFloatingPoint", "vx_crash_program"},
+    {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program"},
+    // malloc_stats() blocks in its output while it holds the heap lock.
+    {"WhileAnotherThreadHoldsTheHeapLock", "heap-locked", SIGSEGV, true, false, "crashWhileHeapLocked",
+     "vx_crash_program"},
+    {"TwoThreadsAtOnce", "two-threads", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program"},
+    // signal() and sigaction() of the program after vx_init would exit with 0.
+    {"HandlerInstalledLaterByOtherCode", "other-handler", SIGSEGV, true, false, "crashAfterOtherHandler",
+     "vx_crash_program"},
+    {"LogFolderCannotBeWritten", "null-write", SIGSEGV, true, true, "crashNullWrite", "vx_crash_program"},
+    {"AfterVxDestruct", "after-destruct", SIGSEGV, false, false, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashProcessTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<CrashRow>& row) { return std::string(row.param.name); });
+
+} // namespace
