@@ -31,11 +31,14 @@ bool CrashLogReader::read(const QByteArray& log)
     const qint64 size = log.size();
     qint64 offset = 0;
     int previousBytes = kBlockBytes;
+    qint64 previousOffset = 0;
     while (offset < size) {
         const int record = m_records + 1;
         if (previousBytes != kBlockBytes)
-            return fail(record - 1, offset, QStringLiteral("a record that holds %1 bytes must be the last, "
-                                                           "but more follow").arg(previousBytes));
+            return fail(record - 1, previousOffset, QStringLiteral("holds %1 bytes, fewer than %2, but is not the "
+                                                                   "last record")
+                                                        .arg(previousBytes)
+                                                        .arg(kBlockBytes));
         if (size - offset < 4)
             return fail(record, offset, QStringLiteral("the block length needs 4 bytes, %1 left").arg(size - offset));
         const quint32 blockBytes = qFromLittleEndian<quint32>(log.constData() + offset);
@@ -70,6 +73,7 @@ bool CrashLogReader::read(const QByteArray& log)
                                                           "(no MDMP signature)"));
         m_dump.append(reinterpret_cast<const char*>(out), int(outBytes));
         previousBytes = int(outBytes);
+        previousOffset = offset;
         ++m_records;
         offset = block + blockBytes;
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 
 namespace {
 
@@ -33,6 +34,11 @@ struct CrashRow
     const char* function;    //!< lldb's backtrace of the crashing thread names it
     const char* module;      //!< vxmark crash info names the module of the crash address
 };
+
+void PrintTo(const CrashRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 struct ProcessRun
 {
