@@ -33,6 +33,7 @@ struct CrashRow
     bool logFolderIsAFile;   //!< "log" beside the program is a plain file: the log cannot be written
     const char* function;    //!< lldb's backtrace of the crashing thread names it
     const char* module;      //!< vxmark crash info names the module of the crash address
+    bool plainBuildOnly;     //!< needs glibc's heap or the guard, both replaced in sanitizer builds
 };
 
 void PrintTo(const CrashRow& row, std::ostream* os)
@@ -123,6 +124,8 @@ protected:
 TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
 {
     const CrashRow& row = GetParam();
+    if (kSanitizerBuild && row.plainBuildOnly)
+        GTEST_SKIP() << "the sanitizer runtime replaces the heap and intercepts sigaction (see docs/crash-dumps.md)";
     if (row.logFolderIsAFile) {
         QFile blocker(root.filePath(QStringLiteral("bin/log")));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -178,20 +181,20 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
 }
 
 const CrashRow kRows[] = {
-    {"NullWrite", "null-write", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program"},
-    {"Abort", "abort", SIGABRT, true, false, "crashAbort", "libc"},
-    {"StackOverflow", "stack-overflow", SIGSEGV, true, false, "crashStackOverflow", "vx_crash_program"},
-    {"FloatingPointTrap", "fp-trap", SIGFPE, true, false, "crashFloatingPoint", "vx_crash_program"},
-    {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program"},
+    {"NullWrite", "null-write", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false},
+    {"Abort", "abort", SIGABRT, true, false, "crashAbort", "libc", false},
+    {"StackOverflow", "stack-overflow", SIGSEGV, true, false, "crashStackOverflow", "vx_crash_program", false},
+    {"FloatingPointTrap", "fp-trap", SIGFPE, true, false, "crashFloatingPoint", "vx_crash_program", false},
+    {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false},
     // malloc_stats() blocks in its output while it holds the heap lock.
     {"WhileAnotherThreadHoldsTheHeapLock", "heap-locked", SIGSEGV, true, false, "crashWhileHeapLocked",
-     "vx_crash_program"},
-    {"TwoThreadsAtOnce", "two-threads", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program"},
+     "vx_crash_program", true},
+    {"TwoThreadsAtOnce", "two-threads", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false},
     // signal() and sigaction() of the program after vx_init would exit with 0.
     {"HandlerInstalledLaterByOtherCode", "other-handler", SIGSEGV, true, false, "crashAfterOtherHandler",
-     "vx_crash_program"},
-    {"LogFolderCannotBeWritten", "null-write", SIGSEGV, true, true, "crashNullWrite", "vx_crash_program"},
-    {"AfterVxDestruct", "after-destruct", SIGSEGV, false, false, "", ""},
+     "vx_crash_program", true},
+    {"LogFolderCannotBeWritten", "null-write", SIGSEGV, true, true, "crashNullWrite", "vx_crash_program", false},
+    {"AfterVxDestruct", "after-destruct", SIGSEGV, false, false, "", "", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashProcessTest, ::testing::ValuesIn(kRows),
