@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PackRow{"ExactlyTwoBlocks", 2048, {1024, 1024}}, // no empty record after a full block
                       PackRow{"OneByte", 1, {1}},
                       PackRow{"Empty", 0, {}}), // nothing to pack: an empty log
-    [](const ::testing::TestParamInfo<PackRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PackRow>& row) { return std::string(row.param.name); });
 
 TEST(CrashLogPackerRecord, LayoutIsLittleEndianLengthThenBigEndianSizeThenZlib)
 {

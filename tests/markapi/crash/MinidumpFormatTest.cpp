@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       encodeBuildIdRecord(w, id, sizeof id);
                   },
                   "4c457042" "b97168e2"}),
-    [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
 
 QByteArray bytesOf(const std::function<void(ByteWriter&)>& encode)
 {
