@@ -30,5 +30,8 @@ int cmdInspect(const QStringList& arguments)
         return VxMark::ExitFailure;
     }
     out << Doc::DocumentSummary::describe(*document);
+    out.flush();
+    for (const QString& warning : Doc::DocumentSummary::warnings(*document))
+        err << "vxmark inspect: warning: " << warning << "\n";
     return VxMark::ExitOk;
 }

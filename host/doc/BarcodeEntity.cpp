@@ -6,6 +6,8 @@
 
 #include <QTransform>
 
+#include <algorithm>
+
 namespace Doc {
 
 BarcodeEntity::BarcodeEntity() = default;
@@ -14,6 +16,47 @@ BarcodeEntity::~BarcodeEntity() = default;
 QStringList BarcodeEntity::symbologyNames()
 {
     return {QStringLiteral("datamatrix"), QStringLiteral("qr"), QStringLiteral("code128"), QStringLiteral("ean13")};
+}
+
+Fill::FillData BarcodeEntity::defaultFill(double moduleSizeMm, double spotMm, bool linear)
+{
+    double spacing = moduleSizeMm / 10.0;
+    if (spotMm > 0.0)
+        spacing = std::clamp(0.8 * spotMm, moduleSizeMm / 50.0, moduleSizeMm / 5.0);
+    Fill::FillData fill;
+    fill.setEnable(true);
+    fill.setSpacing(spacing);
+    fill.setLoopType(Fill::FillData::SeparateIslands);
+    fill.setRotateAngle(linear ? 90.0 : 0.0);
+    return fill;
+}
+
+QList<FillMarkData> BarcodeEntity::printFills(double spotMm) const
+{
+    const QList<FillMarkData> own = validFillMarkDatas();
+    if (!own.isEmpty() || m_outline)
+        return own;
+    const bool linear = m_symbology == Code128 || m_symbology == Ean13;
+    return {FillMarkData(defaultFill(m_moduleSize, spotMm, linear), Laser::SubMarkParams())};
+}
+
+void BarcodeEntity::applyDefaultFill(double spotMm)
+{
+    if (!validFillMarkDatas().isEmpty() || m_outline)
+        return;
+    setFillMarkDatas(fillMarkDatas() + printFills(spotMm));
+}
+
+double BarcodeEntity::fillGap(const Fill::FillData& fill, double spotMm)
+{
+    return std::max(0.0, fill.spacing() - std::max(0.0, spotMm));
+}
+
+QString BarcodeEntity::label() const
+{
+    if (!name().isEmpty())
+        return QStringLiteral("barcode \"%1\"").arg(name());
+    return QStringLiteral("barcode [%1]").arg(getID());
 }
 
 bool BarcodeEntity::rebuild(QString* error)
@@ -72,7 +115,7 @@ bool BarcodeEntity::checkUpdateEnd(DataUpdateRecorder* recorder, int)
     if (m_modules.isEmpty()) {
         if (recorder)
             recorder->addStatus(DataUpdateRecorder::ContentNotPrintable,
-                                QStringLiteral("barcode content \"%1\" cannot be encoded").arg(m_text));
+                                QStringLiteral("%1: content \"%2\" cannot be encoded").arg(label(), m_text));
         ended = true;
     }
     return ended;
@@ -89,7 +132,7 @@ bool BarcodeEntity::updateData(DataUpdateRecorder* recorder, int step, bool* fla
     QString why;
     if (!rebuild(&why)) {
         if (recorder)
-            recorder->addStatus(DataUpdateRecorder::ContentNotPrintable, why);
+            recorder->addStatus(DataUpdateRecorder::ContentNotPrintable, QStringLiteral("%1: %2").arg(label(), why));
         return false;
     }
     if (flag && m_text != before)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/fill/FillData.h"
 #include "doc/Entity.h"
 #include "doc/VariableText.h"
 
@@ -34,6 +35,25 @@ public:
     void setBarHeight(double mm) { m_barHeight = mm; }
     QPointF origin() const { return m_origin; }
     void setOrigin(const QPointF& mm) { m_origin = mm; }
+    // Marks the module outlines only, without the default fill (a hollow
+    // code that scanners do not read; for engraving an outline on purpose).
+    bool outline() const { return m_outline; }
+    void setOutline(bool outline) { m_outline = outline; }
+
+    // The fill a barcode without a fill of its own is marked with: spacing
+    // 0.8 x the spot (the layer's dot diameter, mm) so that lines overlap,
+    // at most a fifth and at least a fiftieth of a module, a tenth of a
+    // module when the spot is not known (0); each island on its own (no
+    // retracing), lines along the bars of 1-D codes, along x for 2-D codes.
+    static Fill::FillData defaultFill(double moduleSizeMm, double spotMm, bool linear);
+    // The fills that mark this code with a spot of spotMm: its own enabled
+    // fills; else none with outline(); else the default fill.
+    QList<FillMarkData> printFills(double spotMm) const;
+    // On a print copy: puts the default fill in place when printFills says so.
+    void applyDefaultFill(double spotMm);
+    // Widest unmarked band a fill leaves between its lines with a spot of
+    // spotMm (spacing minus spot, 0 when they overlap), mm.
+    static double fillGap(const Fill::FillData& fill, double spotMm);
 
     // Encodes the current text again; false (geometry emptied) when it
     // cannot be encoded.
@@ -57,12 +77,16 @@ protected:
     Core::PathVariant localPathVariant() const override;
 
 private:
+    // "barcode "NAME"" or "barcode [ID]", for messages.
+    QString label() const;
+
     VariableText m_content;
     Symbology m_symbology = DataMatrix;
     double m_moduleSize = 0.5; // mm
     int m_quietZone = 1;       // modules
     double m_barHeight = 10.0; // mm
     QPointF m_origin;          // mm
+    bool m_outline = false;
     QString m_text;
     Core::PathVariant m_geometry;
     QVector<QBitArray> m_modules;

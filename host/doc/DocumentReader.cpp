@@ -408,9 +408,12 @@ QSharedPointer<Entity> readBarcode(JsonPlace& place, const QString&, ReadContext
     place.readDouble(QStringLiteral("moduleSize"), module, 0.01, 100.0);
     place.readInt(QStringLiteral("quietZone"), quiet, 0, 100);
     place.readDouble(QStringLiteral("barHeight"), barHeight, 0.1, 1000.0);
+    bool outline = false;
+    place.readBool(QStringLiteral("outline"), outline);
     readOrigin(place, origin);
     if (!place.ok())
         return {};
+    e->setOutline(outline);
     e->setContent(content);
     e->setSymbology(BarcodeEntity::Symbology(symbology));
     e->setModuleSize(module);

@@ -1,6 +1,7 @@
 #include "doc/DocumentSummary.h"
 
 #include "core/CoreFunctions.h"
+#include "doc/BarcodeEntity.h"
 #include "doc/DocObject.h"
 #include "doc/Document.h"
 #include "doc/Entity.h"
@@ -47,6 +48,70 @@ QString notPrinting(const Storage& storage, const Entity& e)
     return QString();
 }
 
+double spotOf(const Storage& storage, const Entity& e)
+{
+    const QSharedPointer<Layer> layer = storage.queryLayer(e.layerID());
+    return layer ? layer->markParams().dotDiameter() : 0.0;
+}
+
+QString fillText(const Fill::FillData& f)
+{
+    return QStringLiteral("spacing %1 mm, loop type %2, angle %3")
+        .arg(num(f.spacing()))
+        .arg(f.loopType())
+        .arg(num(f.rotateAngle()));
+}
+
+// How a barcode is marked: its fills (own or default) or its outline.
+void describeBarcodeFill(QTextStream& out, const Storage& storage, const BarcodeEntity& b, const QString& indent)
+{
+    const double spot = spotOf(storage, b);
+    const QList<FillMarkData> fills = b.printFills(spot);
+    if (fills.isEmpty()) {
+        out << indent << "    marked as module outlines (no fill)\n";
+        return;
+    }
+    const bool own = !b.validFillMarkDatas().isEmpty();
+    for (const FillMarkData& f : fills) {
+        out << indent << "    fill: " << fillText(f.fillData());
+        if (!own)
+            out << " (default for module " << num(b.moduleSize()) << " mm, spot "
+                << (spot > 0.0 ? num(spot) + QStringLiteral(" mm") : QStringLiteral("unknown")) << ")";
+        out << "\n";
+    }
+}
+
+void collectWarnings(const Storage& storage, const Entity& e, QStringList* warnings)
+{
+    if (const auto* group = dynamic_cast<const ObjectGroupEntity*>(&e)) {
+        for (const QSharedPointer<Entity>& m : group->entities())
+            collectWarnings(storage, *m, warnings);
+        return;
+    }
+    const auto* b = dynamic_cast<const BarcodeEntity*>(&e);
+    if (!b)
+        return;
+    const QString who = QStringLiteral("barcode [%1]%2").arg(b->getID()).arg(
+        b->name().isEmpty() ? QString() : QLatin1Char(' ') + quoted(b->name()));
+    const double spot = spotOf(storage, *b);
+    const QList<FillMarkData> fills = b->printFills(spot);
+    if (fills.isEmpty()) {
+        *warnings << QStringLiteral("%1 is marked as module outlines only (\"outline\": true); scanners do not "
+                                    "read a hollow code")
+                         .arg(who);
+        return;
+    }
+    const double limit = b->moduleSize() / 10.0;
+    for (const FillMarkData& f : fills) {
+        const double gap = BarcodeEntity::fillGap(f.fillData(), spot);
+        if (gap > limit + 1e-9) {
+            *warnings << QStringLiteral("%1: its fill (spacing %2 mm, spot %3 mm) leaves gaps of %4 mm, wider than "
+                                        "a tenth of its %5 mm module; scanners may not read it")
+                             .arg(who, num(f.fillData().spacing()), num(spot), num(gap), num(b->moduleSize()));
+        }
+    }
+}
+
 void describeEntity(QTextStream& out, const Storage& storage, const Entity& e, const QString& indent, QRectF& region,
                     bool groupPrints)
 {
@@ -70,6 +135,8 @@ void describeEntity(QTextStream& out, const Storage& storage, const Entity& e, c
         << (throughMembers ? QStringLiteral("prints through its members")
                            : prints ? QStringLiteral("prints") : QStringLiteral("not printed (%1)").arg(reason))
         << "\n";
+    if (const auto* barcode = dynamic_cast<const BarcodeEntity*>(&e))
+        describeBarcodeFill(out, storage, *barcode, indent);
     if (prints && !e.isOutlineExcluded() && !e.entityData()->markControlData().isSourceData())
         region = Core::calcRegion(region, e.regionRect());
 
@@ -124,6 +191,18 @@ QString DocumentSummary::describe(const Document& document)
     out << "Document region: " << rectText(region) << "\n";
     out.flush();
     return text;
+}
+
+QStringList DocumentSummary::warnings(const Document& document)
+{
+    QStringList list;
+    const Storage& storage = *document.storage();
+    for (int id : storage.queryInfiniteDrawEntities()) {
+        const QSharedPointer<Entity> e = storage.queryEntity(id);
+        if (e && notPrinting(storage, *e).isEmpty())
+            collectWarnings(storage, *e, &list);
+    }
+    return list;
 }
 
 } // namespace Doc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Doc {
 
@@ -13,6 +14,10 @@ class DocumentSummary
 {
 public:
     static QString describe(const Document& document);
+    // What may keep a document from marking as meant, one line each: a
+    // barcode marked hollow, or whose fill leaves gaps wider than a tenth
+    // of a module with its layer's spot.
+    static QStringList warnings(const Document& document);
 };
 
 } // namespace Doc

@@ -185,6 +185,8 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
         if (b.symbology() == BarcodeEntity::Code128 || b.symbology() == BarcodeEntity::Ean13)
             o.insert(QStringLiteral("barHeight"), b.barHeight());
         o.insert(QStringLiteral("origin"), pointJson(b.origin()));
+        if (b.outline())
+            o.insert(QStringLiteral("outline"), true);
         break;
     }
     case EntityType::Image: {

@@ -8,6 +8,7 @@
 #include "core/Object.h"
 #include "core/Settings.h"
 #include "core/fill/FillData.h"
+#include "doc/BarcodeEntity.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/Document.h"
 #include "doc/Entity.h"
@@ -154,8 +155,15 @@ bool PrintDocument::passesOuterMarkFilter(Doc::Entity* entity, OuterMarkData& fi
 Doc::Entity* PrintDocument::makeCopy(Doc::Entity* entity) const
 {
     Doc::Entity* copy = entity->clone();
-    if (copy)
-        copy->preparePrint();
+    if (!copy)
+        return nullptr;
+    copy->preparePrint();
+    // A barcode without a fill of its own is filled, so that it scans; the
+    // spacing follows its layer's spot.
+    if (auto* barcode = dynamic_cast<Doc::BarcodeEntity*>(copy)) {
+        const QSharedPointer<Doc::Layer> layer = m_document->storage()->queryLayer(copy->layerID());
+        barcode->applyDefaultFill(layer ? layer->markParams().dotDiameter() : 0.0);
+    }
     return copy;
 }
 

@@ -129,6 +129,137 @@ TEST(BarcodeEntity, SymbolSizeFollowsModulesAndQuietZone)
     EXPECT_EQ(ean->contentText(), QStringLiteral("400638133393"));
 }
 
+// The default fill of a barcode: lines that overlap with the layer's spot,
+// never a gap wider than a tenth of a module, lines along the bars of 1-D
+// codes.
+TEST(BarcodeEntity, DefaultFillFollowsModuleAndSpot)
+{
+    struct Case
+    {
+        const char* name;
+        BarcodeEntity::Symbology symbology;
+        const char* text;
+        double moduleMm;
+        double spotMm;
+        double spacingMm;
+        double angle;
+    };
+    const Case cases[] = {
+        {"dataMatrixSpot50um", BarcodeEntity::DataMatrix, "SN0001", 0.5, 0.05, 0.04, 0},
+        {"qrSpot30um", BarcodeEntity::QrCode, "HELLO", 0.3, 0.03, 0.024, 0},
+        {"code128AlongTheBars", BarcodeEntity::Code128, "ABC-123", 0.25, 0.05, 0.04, 90},
+        {"ean13AlongTheBars", BarcodeEntity::Ean13, "400638133393", 0.33, 0.04, 0.032, 90},
+        {"spotUnknown", BarcodeEntity::DataMatrix, "SN0001", 0.5, 0.0, 0.05, 0},
+        {"spotNearTheModule", BarcodeEntity::DataMatrix, "SN0001", 0.2, 0.15, 0.04, 0},      // a fifth of it
+        {"spotTiny", BarcodeEntity::DataMatrix, "SN0001", 0.5, 0.001, 0.01, 0},             // a fiftieth
+    };
+    for (const Case& c : cases) {
+        DocBuilder b;
+        auto code = b.addBarcode(QString::fromLatin1(c.text), c.symbology, c.moduleMm);
+        const QList<FillMarkData> fills = code->printFills(c.spotMm);
+        ASSERT_EQ(fills.size(), 1) << c.name;
+        const Fill::FillData f = fills.first().fillData();
+        EXPECT_TRUE(f.enable()) << c.name;
+        EXPECT_FALSE(fills.first().markParams().enable()) << c.name << ": marked with the layer's parameters";
+        EXPECT_NEAR(f.spacing(), c.spacingMm, 1e-9) << c.name;
+        EXPECT_EQ(f.rotateAngle(), c.angle) << c.name;
+        EXPECT_EQ(f.loopType(), int(Fill::FillData::SeparateIslands)) << c.name;
+        EXPECT_LE(BarcodeEntity::fillGap(f, c.spotMm), c.moduleMm / 10 + 1e-9) << c.name;
+    }
+}
+
+TEST(BarcodeEntity, OwnFillOrOutlineReplacesTheDefault)
+{
+    DocBuilder b;
+    auto code = b.addBarcode(QStringLiteral("SN0001"), BarcodeEntity::DataMatrix, 0.5);
+    Fill::FillData own;
+    own.setEnable(true);
+    own.setSpacing(0.03);
+    own.setRotateAngle(45);
+    code->setFillMarkDatas({FillMarkData(own, Laser::SubMarkParams())});
+    ASSERT_EQ(code->printFills(0.05).size(), 1);
+    EXPECT_EQ(code->printFills(0.05).first().fillData(), own);
+
+    // A fill switched off counts as none: the code is still filled.
+    Fill::FillData off = own;
+    off.setEnable(false);
+    code->setFillMarkDatas({FillMarkData(off, Laser::SubMarkParams())});
+    ASSERT_EQ(code->printFills(0.05).size(), 1);
+    EXPECT_EQ(code->printFills(0.05).first().fillData().loopType(), int(Fill::FillData::SeparateIslands));
+
+    code->setOutline(true);
+    EXPECT_TRUE(code->printFills(0.05).isEmpty());
+    std::unique_ptr<Entity> copy(code->clone());
+    static_cast<BarcodeEntity*>(copy.get())->applyDefaultFill(0.05);
+    EXPECT_TRUE(copy->validFillMarkDatas().isEmpty()) << "an outline stays hollow on the print copy";
+    code->setOutline(false);
+    copy.reset(code->clone());
+    static_cast<BarcodeEntity*>(copy.get())->applyDefaultFill(0.05);
+    EXPECT_EQ(copy->validFillMarkDatas().size(), 1);
+    EXPECT_TRUE(code->validFillMarkDatas().isEmpty()) << "the live entity keeps its own fills";
+}
+
+// A serial that grows out of what the symbology takes stops the run with
+// status 8, naming the code and its content.
+TEST(BarcodeEntity, VariableContentTheSymbologyRefusesIsNotPrintable)
+{
+    DocBuilder b;
+    auto code = b.addBarcode(QStringLiteral("x"), BarcodeEntity::Ean13, 0.33);
+    code->setName(QStringLiteral("box code"));
+    VariableSegment serial = VariableSegment::serial(9, 1, 0, 0, false);
+    serial.setSerialEnd(0, false);
+    code->setContent(VariableText({VariableSegment::fixed(QStringLiteral("40063813339")), serial}));
+    ASSERT_TRUE(code->rebuild()) << "twelve digits";
+    DataUpdateRecorder recorder;
+    EXPECT_FALSE(code->updateData(&recorder, 1, nullptr)) << "13 digits, check digit 0 where 7 is right";
+    EXPECT_TRUE(recorder.status() & DataUpdateRecorder::ContentNotPrintable);
+    EXPECT_TRUE(recorder.errorText().startsWith(QLatin1String("barcode \"box code\": ")))
+        << recorder.errorText().toStdString();
+    EXPECT_TRUE(recorder.errorText().contains(QLatin1String("\"4006381333910\"")))
+        << recorder.errorText().toStdString();
+    DataUpdateRecorder check;
+    EXPECT_TRUE(code->checkUpdateEnd(&check, 1));
+    EXPECT_TRUE(check.status() & DataUpdateRecorder::ContentNotPrintable);
+}
+
+TEST(DocumentSummary, WarnsAboutHollowAndGappyCodes)
+{
+    DocBuilder b;
+    const int layer = b.addLayer(QStringLiteral("spot 0.05"));
+    Laser::MarkParams params = b.layer(layer)->markParams();
+    params.setDotDiameter(0.05);
+    b.layer(layer)->setMarkParams(params);
+    auto filledByDefault = b.addBarcode(QStringLiteral("SN1"), BarcodeEntity::DataMatrix, 0.5, layer);
+    auto hollow = b.addBarcode(QStringLiteral("SN2"), BarcodeEntity::DataMatrix, 0.5, layer);
+    hollow->setOutline(true);
+    auto gappy = b.addBarcode(QStringLiteral("SN3"), BarcodeEntity::QrCode, 0.5, layer);
+    gappy->setName(QStringLiteral("wide"));
+    Fill::FillData wide;
+    wide.setEnable(true);
+    wide.setSpacing(0.11); // 0.06 between the lines of a 0.05 spot: more than 0.05
+    gappy->setFillMarkDatas({FillMarkData(wide, Laser::SubMarkParams())});
+    auto justRight = b.addBarcode(QStringLiteral("SN4"), BarcodeEntity::QrCode, 0.5, layer);
+    Fill::FillData edge = wide;
+    edge.setSpacing(0.1); // gap 0.05, a tenth exactly
+    justRight->setFillMarkDatas({FillMarkData(edge, Laser::SubMarkParams())});
+
+    const QStringList warnings = DocumentSummary::warnings(*b.document());
+    ASSERT_EQ(warnings.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("barcode [%1] is marked as module outlines only")
+                                           .arg(hollow->getID())))
+        << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("barcode [%1] \"wide\": its fill (spacing 0.110 mm, spot "
+                                                      "0.050 mm) leaves gaps of 0.060 mm")
+                                           .arg(gappy->getID())))
+        << warnings[1].toStdString();
+    const QString s = DocumentSummary::describe(*b.document());
+    EXPECT_TRUE(s.contains(QLatin1String("fill: spacing 0.040 mm, loop type 3, angle 0.000 (default for module "
+                                         "0.500 mm, spot 0.050 mm)")))
+        << s.toStdString();
+    EXPECT_TRUE(s.contains(QLatin1String("marked as module outlines (no fill)"))) << s.toStdString();
+    (void)filledByDefault;
+}
+
 TEST(ImageEntity, GrayAndMonoImagesWithPixelToMmTransform)
 {
     QString error;

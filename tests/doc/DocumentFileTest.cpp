@@ -2,6 +2,7 @@
 
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocObject.h"
+#include "doc/BarcodeEntity.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentWriter.h"
 #include "doc/Storage.h"
@@ -107,6 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"missingImage", "{\"kind\": \"path\", \"id\": 6, \"layer\": 1, \"polylines\": [[[0,0],[2,0]]]}",
                 "{\"kind\": \"image\", \"id\": 6, \"layer\": 1, \"file\": \"gone.png\", \"width\": 5}",
                 "entities[1].file", "gone.png"},
+        // seven digits would be an EAN-8, not the EAN-13 asked for
+        BadCase{"eanOfSevenDigits", "{\"kind\": \"path\", \"id\": 6, \"layer\": 1, \"polylines\": [[[0,0],[2,0]]]}",
+                "{\"kind\": \"barcode\", \"id\": 6, \"layer\": 1, \"symbology\": \"ean13\", "
+                "\"segments\": [{\"type\": \"fixed\", \"text\": \"9638507\"}]}",
+                "entities[1].segments", "EAN-13 takes 12 digits, or 13 with their check digit (7 given)"},
+        // the outline switch is a yes or no
+        BadCase{"outlineNotABool", "{\"kind\": \"path\", \"id\": 6, \"layer\": 1, \"polylines\": [[[0,0],[2,0]]]}",
+                "{\"kind\": \"barcode\", \"id\": 6, \"layer\": 1, \"symbology\": \"qr\", \"outline\": 1, "
+                "\"segments\": [{\"type\": \"fixed\", \"text\": \"A\"}]}",
+                "entities[1].outline", "1"},
         // the wrong format tag
         BadCase{"wrongFormat", "\"vxdoc\"", "\"other\"", "format", "\"other\""}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
@@ -134,6 +145,22 @@ TEST(DocumentFile, SaveAndLoadRoundTrip)
         ASSERT_TRUE(again) << name << ": " << error.toStdString();
         EXPECT_EQ(DocumentWriter::toData(*again), first) << name;
     }
+}
+
+TEST(DocumentFile, BarcodeOutlineIsKeptOnSave)
+{
+    const QByteArray text = R"({"format": "vxdoc", "version": 1, "layers": [{"id": 1}], "entities": [
+        {"kind": "barcode", "id": 2, "layer": 1, "symbology": "qr", "outline": true,
+         "segments": [{"type": "fixed", "text": "A"}]},
+        {"kind": "barcode", "id": 3, "layer": 1, "symbology": "qr", "segments": [{"type": "fixed", "text": "B"}]}]})";
+    QString error;
+    auto doc = DocumentReader::readData(text, QStringLiteral("codes.vxdoc"), QString(), &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    auto again = DocumentReader::readData(DocumentWriter::toData(*doc), QStringLiteral("codes.vxdoc"), QString(), &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    EXPECT_TRUE(again->storage()->queryEntity(2).dynamicCast<BarcodeEntity>()->outline());
+    EXPECT_FALSE(again->storage()->queryEntity(3).dynamicCast<BarcodeEntity>()->outline());
+    EXPECT_FALSE(DocumentWriter::toData(*doc).contains("\"outline\": false")) << "only written when set";
 }
 
 TEST(DocumentFile, SavedSerialContinuesWhereMarkingStopped)

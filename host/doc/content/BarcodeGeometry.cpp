@@ -48,6 +48,61 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+// EAN-13 takes its twelve data digits, or thirteen whose last is their
+// check digit. zint would read shorter input as EAN-8, EAN-5 or EAN-2 (a
+// different symbol, or an add-on no scanner reads alone) and "+" as an
+// add-on: all refused here.
+bool checkEan13(const QString& text, QString* why)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            *why = QStringLiteral("EAN-13 takes digits only, not '%1'").arg(c);
+            return false;
+        }
+    }
+    if (text.size() != 12 && text.size() != 13) {
+        *why = QStringLiteral("EAN-13 takes 12 digits, or 13 with their check digit (%1 given)").arg(text.size());
+        return false;
+    }
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (text.at(i).unicode() - '0') * (i % 2 == 0 ? 1 : 3);
+    const int check = (10 - sum % 10) % 10;
+    if (text.size() == 13 && text.at(12).unicode() - '0' != check) {
+        *why = QStringLiteral("EAN-13 check digit %1 is wrong, %2 expected").arg(text.at(12)).arg(check);
+        return false;
+    }
+    return true;
+}
+
+// Code 128 encodes the 256 characters of ISO 8859-1 (the upper half through
+// FNC4); anything else cannot be in the symbol.
+bool checkCode128(const QString& text, QString* why)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF) {
+            *why = QStringLiteral("Code 128 takes ISO 8859-1 characters only, not '%1' (U+%2)")
+                       .arg(c)
+                       .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The input the symbology's standard allows; DataMatrix and QR take any text
+// (beyond ISO 8859-1 through an ECI), their size is zint's to check.
+bool checkInput(BarcodeGeometry::Type type, const QString& text, QString* why)
+{
+    switch (type) {
+    case BarcodeGeometry::Ean13: return checkEan13(text, why);
+    case BarcodeGeometry::Code128: return checkCode128(text, why);
+    case BarcodeGeometry::DataMatrix:
+    case BarcodeGeometry::QrCode: return true;
+    }
+    return true;
+}
+
 } // namespace
 
 QString BarcodeGeometry::typeName(Type type)
@@ -111,6 +166,12 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     if (!(barHeightMm <= kMaxBarHeightMm)) {
         setError(error, QStringLiteral("Barcode: bar height %1 mm is more than %2 mm")
                             .arg(barHeightMm).arg(kMaxBarHeightMm));
+        return false;
+    }
+
+    QString why;
+    if (!checkInput(type, text, &why)) {
+        setError(error, QStringLiteral("Barcode: cannot encode \"%1\" as %2: %3").arg(text, name, why));
         return false;
     }
 

@@ -214,6 +214,15 @@ TEST(BarcodeGeometry, UnencodableContentIsRefusedWithAReason)
         {"eanLetters", BarcodeGeometry::Ean13, QStringLiteral("40063813ABCD"), 0.33, 11},
         {"eanTooLong", BarcodeGeometry::Ean13, QStringLiteral("40063813339312345"), 0.33, 11},
         {"eanWrongCheckDigit", BarcodeGeometry::Ean13, QStringLiteral("4006381333932"), 0.33, 11},
+        // Shorter input would otherwise come out as EAN-8 or an add-on alone.
+        {"eanSevenDigits", BarcodeGeometry::Ean13, QStringLiteral("9638507"), 0.33, 11},
+        {"eanFiveDigits", BarcodeGeometry::Ean13, QStringLiteral("12345"), 0.33, 11},
+        {"eanTwoDigits", BarcodeGeometry::Ean13, QStringLiteral("12"), 0.33, 11},
+        {"eanOneDigit", BarcodeGeometry::Ean13, QStringLiteral("7"), 0.33, 11},
+        {"eanElevenDigits", BarcodeGeometry::Ean13, QStringLiteral("40063813339"), 0.33, 11},
+        {"eanWithAddOn", BarcodeGeometry::Ean13, QStringLiteral("400638133393+12"), 0.33, 11},
+        {"eanWithSpace", BarcodeGeometry::Ean13, QStringLiteral("400638 133393"), 0.33, 11},
+        {"code128BeyondLatin1", BarcodeGeometry::Code128, QStringLiteral("LOT \u20AC5"), 0.2, 10},
         {"qrTooLong", BarcodeGeometry::QrCode, QString(8000, QLatin1Char('x')), 0.25, 4},
         {"dataMatrixTooLong", BarcodeGeometry::DataMatrix, QString(4000, QLatin1Char('x')), 0.25, 2},
         {"empty", BarcodeGeometry::Code128, QString(), 0.2, 10},
@@ -246,6 +255,42 @@ TEST(BarcodeGeometry, EanCheckDigitIsAddedOrAccepted)
         << error.toStdString();
     EXPECT_EQ(withoutCheck.modules(), withCheck.modules());
     EXPECT_EQ(withCheck.columnCount(), 95); // 3 + 42 + 5 + 42 + 3 modules
+}
+
+// Each symbology's own alphabet is accepted in full, not only plain text.
+TEST(BarcodeGeometry, EverythingTheSymbologyAllowsIsEncoded)
+{
+    struct Case
+    {
+        const char* name;
+        BarcodeGeometry::Type type;
+        QString text;
+    };
+    const Case cases[] = {
+        {"eanZeros", BarcodeGeometry::Ean13, QStringLiteral("000000000000")},
+        {"eanCheckZero", BarcodeGeometry::Ean13, QStringLiteral("4006381333900")},
+        {"code128Latin1", BarcodeGeometry::Code128, QStringLiteral("Gr\u00F6\u00DFe 5\u00B0")},
+        {"code128Control", BarcodeGeometry::Code128, QStringLiteral("A\tB")},
+        {"dataMatrixBeyondLatin1", BarcodeGeometry::DataMatrix, QStringLiteral("\u20AC 12 \u4E2D")},
+        {"qrBeyondLatin1", BarcodeGeometry::QrCode, QStringLiteral("\u20AC 12 \u4E2D")},
+    };
+    for (const Case& c : cases) {
+        BarcodeGeometry g;
+        QString error;
+        EXPECT_TRUE(g.encode(c.type, c.text, 0.3, 4, 0.0, &error)) << c.name << ": " << error.toStdString();
+    }
+}
+
+TEST(BarcodeGeometry, EanRefusalSaysWhatItTakes)
+{
+    BarcodeGeometry g;
+    QString error;
+    ASSERT_FALSE(g.encode(BarcodeGeometry::Ean13, QStringLiteral("9638507"), 0.33, 11, 0.0, &error));
+    EXPECT_EQ(error, QStringLiteral("Barcode: cannot encode \"9638507\" as EAN13: EAN-13 takes 12 digits, or 13 "
+                                    "with their check digit (7 given)"));
+    ASSERT_FALSE(g.encode(BarcodeGeometry::Ean13, QStringLiteral("4006381333932"), 0.33, 11, 0.0, &error));
+    EXPECT_EQ(error, QStringLiteral("Barcode: cannot encode \"4006381333932\" as EAN13: EAN-13 check digit 2 is "
+                                    "wrong, 1 expected"));
 }
 
 TEST(BarcodeGeometry, TypeNamesRoundTrip)

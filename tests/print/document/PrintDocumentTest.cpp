@@ -8,6 +8,7 @@
 #include "core/ConsoleSingleton.h"
 #include "core/DPIPathHandler.h"
 #include "core/Settings.h"
+#include "doc/BarcodeEntity.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocTransformData.h"
 #include "doc/FillMarkData.h"
@@ -355,6 +356,36 @@ TEST_F(PrintDocumentTest, PlacementTurnsTheFillsWithTheContent)
     EXPECT_DOUBLE_EQ(printDocument.entities().at(0)->fillMarkDatas().at(0).fillData().rotateAngle(), 30.0);
     EXPECT_DOUBLE_EQ(printDocument.entities().at(1)->fillMarkDatas().at(0).fillData().rotateAngle(), 120.0);
     EXPECT_DOUBLE_EQ(e->fillMarkDatas().at(0).fillData().rotateAngle(), 30.0);
+}
+
+// The copy of a barcode without a fill of its own is filled, with the
+// spacing its layer's spot asks for; the live entity stays as it is, and a
+// code asked for as outlines stays hollow.
+TEST_F(PrintDocumentTest, BarcodeCopiesGetTheDefaultFill)
+{
+    QSharedPointer<Doc::Layer> layer = doc.storage()->queryLayer(layerA);
+    Laser::MarkParams params = layer->markParams();
+    params.setDotDiameter(0.05);
+    layer->setMarkParams(params);
+    auto makeCode = [&](const QString& name, bool outline) {
+        auto code = QSharedPointer<Doc::BarcodeEntity>::create();
+        code->setName(name);
+        code->setContent(Doc::VariableText({Doc::VariableSegment::fixed(QStringLiteral("SN1"))}));
+        code->setOutline(outline);
+        code->rebuild();
+        code->setLayerID(layerA);
+        doc.storage()->addEntity(code);
+        return code;
+    };
+    auto filled = makeCode(QStringLiteral("filled"), false);
+    makeCode(QStringLiteral("hollow"), true);
+    PrintDocument printDocument(doc.document(), 0);
+    ASSERT_EQ(printDocument.entities().size(), 2);
+    const QList<Doc::FillMarkData> fills = printDocument.entities().at(0)->validFillMarkDatas();
+    ASSERT_EQ(fills.size(), 1);
+    EXPECT_NEAR(fills.first().fillData().spacing(), 0.04, 1e-12) << "mm, mapped to dots by the generator";
+    EXPECT_TRUE(printDocument.entities().at(1)->validFillMarkDatas().isEmpty());
+    EXPECT_TRUE(filled->fillMarkDatas().isEmpty());
 }
 
 TEST_F(PrintDocumentTest, PlacementWithFailingUpdateIsDropped)
