@@ -18,6 +18,7 @@
 #include "doc/PathEntity.h"
 #include "doc/Storage.h"
 #include "doc/TextEntity.h"
+#include "doc/VariableSegment.h"
 #include "laser/JsonError.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <cmath>
 #include <limits>
 
 namespace Doc {
@@ -33,7 +35,16 @@ namespace Doc {
 namespace {
 
 constexpr double kMaxCoord = 1.0e6;   // mm; far beyond any marking field
-constexpr qint64 kMaxSerial = 999999999999999LL;
+constexpr qint64 kMaxSerial = VariableSegment::MaxSerial;
+// Identifiers stay well below INT_MAX so that fresh ones (highest + 1) cannot overflow.
+constexpr int kMaxID = 999999999;
+// Counts a board can report before a signed 32-bit sum could overflow.
+constexpr int kMaxCount = 999999999;
+// Placement: scale and shear factors, mm offsets.
+constexpr double kMaxPlacementFactor = 1000.0;
+// Fill lines closer than this (mm) are below what a laser spot resolves; it
+// also bounds the work of contour rings.
+constexpr double kMinFillSpacing = 0.001;
 
 QString indexed(const QString& path, int index) { return QStringLiteral("%1[%2]").arg(path).arg(index); }
 
@@ -90,6 +101,19 @@ bool readRecord(JsonPlace& place, const QString& key, T& value)
     T record = callFromJson<T>(o, &inner, 0);
     if (!inner.isNull())
         return place.failAtText(place.childPath(key) + QLatin1Char('.') + inner.key(), inner.value(), inner.reason());
+    // A record that reports no errors keeps its default for a value it does
+    // not take (1.5 for an integer, 1e300): every given value must come back.
+    const QJsonObject taken = record.toJson();
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        if (it.value().isObject() || taken.value(it.key()) == it.value())
+            continue;
+        const double d = it.value().toDouble();
+        const double kept = taken.value(it.key()).toDouble();
+        const bool integer = it.value().isDouble() && kept == std::floor(kept)
+            && (d != std::floor(d) || std::fabs(d) > 2147483647.0);
+        return place.failAt(place.childPath(key) + QLatin1Char('.') + it.key(), it.value(),
+                            integer ? QStringLiteral("expected an integer") : QStringLiteral("value not accepted"));
+    }
     value = record;
     return true;
 }
@@ -163,7 +187,8 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
         place.readInt(QStringLiteral("digits"), digits, 0, 18);
         place.readBool(QStringLiteral("resetAtEnd"), reset);
         current = start;
-        place.readInt64(QStringLiteral("current"), current, -kMaxSerial, kMaxSerial);
+        // One beyond the largest value: where a serial that passed it stopped.
+        place.readInt64(QStringLiteral("current"), current, -kMaxSerial - 1, kMaxSerial + 1);
         out = VariableSegment::serial(start, step, end, digits, reset);
         out.setSerialEnd(end, hasEnd);
         out.setSerialCurrent(current);
@@ -190,7 +215,7 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
         int column = -1, line = 0;
         place.readString(QStringLiteral("file"), file, false, true);
         place.readInt(QStringLiteral("column"), column, -1, 10000);
-        place.readInt(QStringLiteral("line"), line, 0, std::numeric_limits<int>::max());
+        place.readInt(QStringLiteral("line"), line, 0, VariableSegment::MaxFileLine);
         out = VariableSegment::fileLine(file, column);
         out.setFileLineIndex(line);
         out.setBaseDir(ctx.baseDir);
@@ -221,7 +246,7 @@ QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, Read
 bool readCommon(JsonPlace& place, Entity& e, ReadContext& ctx, bool layerRequired)
 {
     int id = Core::Object::INVALID_ID;
-    if (place.readInt(QStringLiteral("id"), id, 1, std::numeric_limits<int>::max())) {
+    if (place.readInt(QStringLiteral("id"), id, 1, kMaxID)) {
         if (ctx.entityIDs.contains(id) || ctx.layerIDs.contains(id))
             return place.fail(QStringLiteral("id"), id, QStringLiteral("identifier already used"));
         ctx.entityIDs.insert(id);
@@ -231,7 +256,7 @@ bool readCommon(JsonPlace& place, Entity& e, ReadContext& ctx, bool layerRequire
     if (place.readString(QStringLiteral("name"), name, true))
         e.setName(name);
     int layer = Core::Object::INVALID_ID;
-    if (place.readInt(QStringLiteral("layer"), layer, 1, std::numeric_limits<int>::max(), layerRequired)) {
+    if (place.readInt(QStringLiteral("layer"), layer, 1, kMaxID, layerRequired)) {
         if (!ctx.layerIDs.contains(layer))
             return place.fail(QStringLiteral("layer"), layer, QStringLiteral("no layer with this id"));
         e.setLayerID(layer);
@@ -272,8 +297,12 @@ bool readCommon(JsonPlace& place, Entity& e, ReadContext& ctx, bool layerRequire
             if (!f.finish())
                 return false;
             const QString at = f.childPath(QStringLiteral("fill"));
-            if (fd.spacing() <= 0.0 || fd.spacing() > 1000.0)
-                return f.failAt(at + QStringLiteral(".spacing"), fd.spacing(), QStringLiteral("out of range (0, 1000] mm"));
+            if (fd.spacing() < kMinFillSpacing || fd.spacing() > 1000.0)
+                return f.failAt(at + QStringLiteral(".spacing"), fd.spacing(),
+                                QStringLiteral("out of range %1..1000 mm").arg(kMinFillSpacing));
+            if (std::fabs(fd.edgeOffset()) > kMaxCoord)
+                return f.failAt(at + QStringLiteral(".edgeOffset"), fd.edgeOffset(),
+                                QStringLiteral("out of range -%1..%1 mm").arg(kMaxCoord));
             if (fd.loopType() < 0 || fd.loopType() > 3)
                 return f.failAt(at + QStringLiteral(".loopType"), fd.loopType(), QStringLiteral("out of range 0..3"));
             if (fd.repeatCount() < 0 || fd.repeatCount() > 1000)
@@ -321,6 +350,13 @@ bool readCommon(JsonPlace& place, Entity& e, ReadContext& ctx, bool layerRequire
             numbers = numbers && n.isDouble();
         if (!numbers)
             return place.fail(QStringLiteral("placement"), t, QStringLiteral("expected six numbers [m11, m12, m21, m22, dx, dy]"));
+        for (int i = 0; i < 6; ++i) {
+            const double limit = i < 4 ? kMaxPlacementFactor : kMaxCoord;
+            if (std::fabs(t.at(i).toDouble()) > limit)
+                return place.failAt(indexed(place.childPath(QStringLiteral("placement")), i), t.at(i),
+                                    i < 4 ? QStringLiteral("out of range -%1..%1").arg(limit)
+                                          : QStringLiteral("out of range -%1..%1 mm").arg(limit));
+        }
         e.setPlacement(QTransform(t.at(0).toDouble(), t.at(1).toDouble(), t.at(2).toDouble(), t.at(3).toDouble(),
                                   t.at(4).toDouble(), t.at(5).toDouble()));
     }
@@ -566,6 +602,33 @@ QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, Read
     return e;
 }
 
+//! The layer of a group without one: its first member's, looked for in depth.
+int firstMemberLayer(const ObjectGroupEntity& group)
+{
+    for (const QSharedPointer<Entity>& m : group.entities()) {
+        if (m->layerID() != Core::Object::INVALID_ID)
+            return m->layerID();
+        if (auto inner = m.dynamicCast<ObjectGroupEntity>())
+            return firstMemberLayer(*inner);
+        return Core::Object::INVALID_ID;
+    }
+    return Core::Object::INVALID_ID;
+}
+
+void settleGroupLayers(const QSharedPointer<Entity>& e)
+{
+    auto group = e.dynamicCast<ObjectGroupEntity>();
+    if (!group)
+        return;
+    if (group->layerID() == Core::Object::INVALID_ID)
+        group->setLayerID(firstMemberLayer(*group));
+    for (const QSharedPointer<Entity>& m : group->entities()) {
+        if (m->layerID() == Core::Object::INVALID_ID)
+            m->setLayerID(group->layerID());
+        settleGroupLayers(m);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* error)
@@ -631,6 +694,12 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         Laser::PrintCountParams count;
         readRecord(s, QStringLiteral("printMode"), mode);
         readRecord(s, QStringLiteral("printCount"), count);
+        if (s.ok() && count.total() > kMaxCount)
+            s.failAt(QStringLiteral("document.printCount.total"), count.total(),
+                     QStringLiteral("out of range 0..%1").arg(kMaxCount));
+        if (s.ok() && count.finishedCount() > kMaxCount)
+            s.failAt(QStringLiteral("document.printCount.finishedCount"), count.finishedCount(),
+                     QStringLiteral("out of range 0..%1").arg(kMaxCount));
         if (s.finish()) {
             storage->queryDocObjectDirect()->setPrintModeData(mode);
             storage->queryDocObjectDirect()->setPrintCountData(count);
@@ -653,13 +722,22 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         Laser::MarkParams params;
         Laser::SlowPowerCtrlData slow;
         SpiralMark::SpiralMarkData spiral;
-        if (l.readInt(QStringLiteral("id"), id, 1, std::numeric_limits<int>::max(), true) && ctx.layerIDs.contains(id))
+        if (l.readInt(QStringLiteral("id"), id, 1, kMaxID, true) && ctx.layerIDs.contains(id))
             l.fail(QStringLiteral("id"), id, QStringLiteral("identifier already used"));
         l.readString(QStringLiteral("name"), name, true);
         l.readBool(QStringLiteral("closeMark"), close);
         readRecord(l, QStringLiteral("markParams"), params);
         readRecord(l, QStringLiteral("slowPower"), slow);
         readRecord(l, QStringLiteral("spiral"), spiral);
+        // Sizes are never negative; a wobble in use needs a size and an
+        // advance (an advance of 0 would never end).
+        const double minDiameter = spiral.enable() ? 0.001 : 0.0;
+        if (l.ok() && !(spiral.diameter() >= minDiameter && spiral.diameter() <= 100.0))
+            l.failAt(l.childPath(QStringLiteral("spiral")) + QStringLiteral(".diameter"), spiral.diameter(),
+                     QStringLiteral("out of range %1..100 mm").arg(minDiameter));
+        if (l.ok() && !(spiral.centreDist() >= minDiameter && spiral.centreDist() <= 100.0))
+            l.failAt(l.childPath(QStringLiteral("spiral")) + QStringLiteral(".centreDist"), spiral.centreDist(),
+                     QStringLiteral("out of range %1..100 mm").arg(minDiameter));
         if (!l.finish())
             break;
         ctx.layerIDs.insert(id);
@@ -686,16 +764,9 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         return fail(ctx.error);
 
     // Group members without a layer take the group's; groups take their
-    // first member's layer when they have none.
-    for (const QSharedPointer<Entity>& e : read) {
-        if (auto group = e.dynamicCast<ObjectGroupEntity>()) {
-            if (group->layerID() == Core::Object::INVALID_ID && !group->entities().isEmpty())
-                group->setLayerID(group->entities().first()->layerID());
-            for (const QSharedPointer<Entity>& m : group->entities())
-                if (m->layerID() == Core::Object::INVALID_ID)
-                    m->setLayerID(group->layerID());
-        }
-    }
+    // first member's layer when they have none; at every depth.
+    for (const QSharedPointer<Entity>& e : read)
+        settleGroupLayers(e);
     int order = 0;
     for (const QSharedPointer<Entity>& e : read) {
         e->setDrawOrder(order++);

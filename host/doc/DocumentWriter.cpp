@@ -111,7 +111,8 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
     o.insert(QStringLiteral("id"), e.getID());
     if (!e.name().isEmpty())
         o.insert(QStringLiteral("name"), e.name());
-    if (e.entityType() != EntityType::ObjectGroup || e.layerID() != Core::Object::INVALID_ID)
+    // Without a layer (a group, or a member that takes its group's) the key is left out.
+    if (e.layerID() != Core::Object::INVALID_ID)
         o.insert(QStringLiteral("layer"), e.layerID());
     if (e.isSelected())
         o.insert(QStringLiteral("selected"), true);
@@ -147,10 +148,11 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
         if (!p.polylines().isEmpty())
             o.insert(QStringLiteral("polylines"), polygonsJson(p.polylines()));
         if (!p.polygons().isEmpty()) {
-            // Written without the repeated closing point.
+            // Written without the repeated closing point, unless fewer than
+            // the three points a polygon needs would remain.
             QVector<QPolygonF> open;
             for (QPolygonF poly : p.polygons()) {
-                if (poly.size() > 2 && poly.first() == poly.last())
+                if (poly.size() > 3 && poly.first() == poly.last())
                     poly.removeLast();
                 open << poly;
             }

@@ -8,9 +8,13 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace Doc {
 
 namespace {
+
+__extension__ typedef __int128 Wide; // wide enough for any number of steps of any serial
 
 QMutex g_nowMutex;    // guards g_fixedNow
 QDateTime g_fixedNow; // invalid: use the clock
@@ -130,7 +134,11 @@ bool VariableSegment::typeFromName(const QString& name, Type* type)
 
 bool VariableSegment::isSerialPastEnd() const
 {
-    if (m_type != Serial || !m_hasEnd)
+    if (m_type != Serial)
+        return false;
+    if (m_current > MaxSerial || m_current < -MaxSerial)
+        return true;
+    if (!m_hasEnd)
         return false;
     return m_step >= 0 ? m_current > m_end : m_current < m_end;
 }
@@ -275,13 +283,15 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
     case DateTime:
         return true;
     case Serial: {
-        const qint64 next = m_current + static_cast<qint64>(steps) * m_step;
-        const bool past = m_hasEnd && (m_step >= 0 ? next > m_end : next < m_end);
+        // Steps times a step of up to 15 digits can leave 64 bits.
+        const Wide wide = static_cast<Wide>(m_current) + static_cast<Wide>(steps) * m_step;
+        const bool beyondLargest = wide > MaxSerial || wide < -MaxSerial;
+        const bool past = beyondLargest || (m_hasEnd && (m_step >= 0 ? wide > m_end : wide < m_end));
         if (!past) {
-            m_current = next;
+            m_current = static_cast<qint64>(wide);
             return true;
         }
-        if (m_resetAtEnd && m_step != 0) {
+        if (m_resetAtEnd && m_hasEnd && m_step != 0) {
             // Count positions in the cycle start, start+step, ..., last <= end.
             const qint64 count = (m_end - m_start) / m_step + 1;
             if (count > 0) {
@@ -293,10 +303,17 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
                 return true;
             }
         }
-        m_current = next; // kept past the end so a saved document does not repeat a number
-        if (recorder)
-            recorder->addStatus(DataUpdateRecorder::SerialEnd,
-                                QStringLiteral("serial number %1 is past its end %2").arg(next).arg(m_end));
+        // Kept past the end so a saved document does not repeat a number;
+        // at most one beyond the largest value, which a file can hold.
+        m_current = static_cast<qint64>(std::max<Wide>(-MaxSerial - 1, std::min<Wide>(wide, MaxSerial + 1)));
+        if (recorder) {
+            if (m_hasEnd && !beyondLargest)
+                recorder->addStatus(DataUpdateRecorder::SerialEnd,
+                                    QStringLiteral("serial number %1 is past its end %2").arg(m_current).arg(m_end));
+            else
+                recorder->addStatus(DataUpdateRecorder::SerialEnd,
+                                    QStringLiteral("serial number passes the largest value %1").arg(MaxSerial));
+        }
         return false;
     }
     case RandomCode:
@@ -307,7 +324,8 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
         }
         return true;
     case FileLine: {
-        m_lineIndex += steps;
+        // A line beyond MaxFileLine is past the end of any data file.
+        m_lineIndex = static_cast<int>(std::min<qint64>(static_cast<qint64>(m_lineIndex) + steps, MaxFileLine + 1));
         bool ok = true;
         currentText(&ok);
         if (!ok) {

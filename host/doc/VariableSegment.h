@@ -31,6 +31,12 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 
+    // Largest magnitude of a serial number (15 digits); a serial that would
+    // pass it stops like one past its end.
+    static constexpr qint64 MaxSerial = 999999999999999LL;
+    // Largest line index of a data file segment.
+    static constexpr int MaxFileLine = 999999999;
+
     // Serial number: counts from start by step; the current value is the
     // one printed next. hasEnd false: no end value.
     qint64 serialStart() const { return m_start; }

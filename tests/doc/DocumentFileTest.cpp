@@ -119,7 +119,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"segments\": [{\"type\": \"fixed\", \"text\": \"A\"}]}",
                 "entities[1].outline", "1"},
         // the wrong format tag
-        BadCase{"wrongFormat", "\"vxdoc\"", "\"other\"", "format", "\"other\""}),
+        BadCase{"wrongFormat", "\"vxdoc\"", "\"other\"", "format", "\"other\""},
+        // identifiers whose successor (a fresh identifier) would overflow
+        BadCase{"entityIdTooLarge", "\"id\": 5, \"layer\": 1", "\"id\": 2147483647, \"layer\": 1", "entities[0].id",
+                "2147483647"},
+        BadCase{"layerIdTooLarge", "{\"id\": 1, \"name\"", "{\"id\": 2147483647, \"name\"", "layers[0].id", "2147483647"},
+        BadCase{"fileLineTooLarge", "{\"type\": \"fixed\", \"text\": \"A\"}",
+                "{\"type\": \"file\", \"file\": \"x.txt\", \"line\": 2147483647}", "entities[2].segments[0].line",
+                "2147483647"},
+        BadCase{"finishedCountTooLarge", "\"version\": 1,",
+                "\"version\": 1, \"document\": {\"printCount\": {\"finishedCount\": 2147483647}},",
+                "document.printCount.finishedCount", "2147483647"},
+        BadCase{"placementOffsetHuge", "\"id\": 6, \"layer\": 1,", "\"id\": 6, \"layer\": 1, \"placement\": [1, 0, 0, 1, -1e300, 0],",
+                "entities[1].placement[4]", "out of range"},
+        // integers that are not integers are refused, not replaced by defaults
+        BadCase{"fillIntegerFraction", "\"id\": 6, \"layer\": 1,", "\"id\": 6, \"layer\": 1, \"fills\": [{\"fill\": {\"loopType\": 1.5}}],",
+                "entities[1].fills[0].fill.loopType", "expected an integer"},
+        BadCase{"fillIntegerHuge", "\"id\": 6, \"layer\": 1,", "\"id\": 6, \"layer\": 1, \"fills\": [{\"fill\": {\"repeatCount\": 1e300}}],",
+                "entities[1].fills[0].fill.repeatCount", "expected an integer"},
+        BadCase{"fillIntegerHugeNegative", "\"id\": 6, \"layer\": 1,",
+                "\"id\": 6, \"layer\": 1, \"fills\": [{\"fill\": {\"overralCalcType\": -9.2e18}}],",
+                "entities[1].fills[0].fill.overralCalcType", "expected an integer"},
+        // fill lines closer than a spot resolves (and rings that would take seconds)
+        BadCase{"fillSpacingTiny", "\"id\": 6, \"layer\": 1,", "\"id\": 6, \"layer\": 1, \"fills\": [{\"fill\": {\"spacing\": 1e-9}}],",
+                "entities[1].fills[0].fill.spacing", "out of range 0.001..1000 mm"},
+        BadCase{"negativeSpiral", "{\"power\": 50}", "{\"power\": 50}, \"spiral\": {\"diameter\": -1}",
+                "layers[0].spiral.diameter", "-1"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
 TEST(DocumentFile, ExamplesLoad)
