@@ -71,7 +71,7 @@ quint32 truncateToUInt32(double value)
     return static_cast<quint32>(value);
 }
 
-qint32 roundCoordinate(double value)
+qint32 roundCoordinateSaturated(double value)
 {
     if (value >= 0.0)
         return truncateToInt32(value + 0.5);
@@ -218,7 +218,12 @@ void loadLayerData(const Laser::MarkParams& params, FlatLayerBlock* block)
         b.jumpMaxLatency, b.jumpDistance, b.dotDiameter, b.waveIOValue, b.delayTime, b.cw);
 }
 
-bool isSharpCorner(const QLine& previous, const QLine& next)
+bool isSharpCornerByAngle(int previousDx, int previousDy, int nextDx, int nextDy)
+{
+    return isSharpCornerByAngle(QLine(0, 0, previousDx, previousDy), QLine(0, 0, nextDx, nextDy));
+}
+
+bool isSharpCornerByAngle(const QLine& previous, const QLine& next)
 {
     if (previous.p1() == previous.p2() || next.p1() == next.p2())
         return false;

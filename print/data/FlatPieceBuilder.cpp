@@ -1,7 +1,11 @@
 #include "print/data/FlatPieceBuilder.h"
 #include "print/data/FlatDataEncoder.h"
 #include "print/data/FlatPiece.h"
+#include "print/data/FlatOpcode.h"
 #include "print/data/FlatRecord.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Print {
 
@@ -9,14 +13,23 @@ bool FlatPieceBuilder::appendRecord(const QByteArray& record)
 {
     if (record.size() != FlatRecord::Size)
         return false;
-    openRecords.append(record);
-    ++openRecordCount;
+    std::memcpy(appendSlot(), record.constData(), size_t(FlatRecord::Size));
     return true;
+}
+
+void FlatPieceBuilder::growOpen()
+{
+    openBytes.resize(std::max(openBytes.size() * 2, size_t(64 * FlatRecord::Size)));
+}
+
+QByteArray FlatPieceBuilder::records() const
+{
+    return QByteArray(openBytes.data() + FlatRecord::Size, int(openUsed) - FlatRecord::Size);
 }
 
 void FlatPieceBuilder::clearRecords()
 {
-    openRecords.clear();
+    openUsed = size_t(FlatRecord::Size);
     openRecordCount = 0;
 }
 
@@ -29,17 +42,20 @@ void FlatPieceBuilder::closeSegment(const Laser::MarkParams& params)
 
 void FlatPieceBuilder::closeSegment(const FlatLayerBlock& layer)
 {
-    if (!openRecords.isEmpty()) {
-        openRecords.prepend(makeSegmentStartRecord());
+    QByteArray records;
+    if (hasRecords()) {
+        // The room at the head takes the SegmentStart.
+        writeNoneRecord(openBytes.data(), FlatOpcode::SegmentStart);
         ++openRecordCount;
+        records = QByteArray(openBytes.data(), int(openUsed));
     }
     FlatSegmentHeader header;
-    header.segmentBytes = quint32(openRecords.size()) + FlatSegmentHeader::Size;
+    header.segmentBytes = quint32(records.size()) + FlatSegmentHeader::Size;
     header.recordCount = openRecordCount;
     header.nextSegmentOffset = 0;
     header.layer = layer;
     headers.append(header);
-    closedRecords.append(openRecords);
+    closedRecords.append(records);
     bytesTotal += header.segmentBytes;
 }
 

@@ -2,8 +2,13 @@
 #include "print/data/FlatPieceHeader.h"
 #include "print/data/FlatSegmentHeader.h"
 
+#include "print/data/FlatDataEncoder.h"
+#include "print/data/FlatRecord.h"
+
 #include <QByteArray>
 #include <QList>
+
+#include <vector>
 
 namespace Laser {
 class MarkParams;
@@ -20,10 +25,31 @@ public:
     //! Appends one 7-byte record and counts it; any other length is ignored
     //! (answers false).
     bool appendRecord(const QByteArray& record);
+    //! Room for one record at the end of the open segment, counted; the
+    //! caller writes its 7 bytes there before the next call.
+    char* appendSlot()
+    {
+        if (openBytes.size() - openUsed < size_t(FlatRecord::Size))
+            growOpen();
+        char* slot = openBytes.data() + openUsed;
+        openUsed += FlatRecord::Size;
+        ++openRecordCount;
+        return slot;
+    }
+    //! Appends an XY-shaped record of the low 16 bits of x and y (dots).
+    void appendXY(int opcode, qint32 x, qint32 y)
+    {
+        writeXYRecord(appendSlot(), opcode, short(quint16(quint32(x))), short(quint16(quint32(y))), 0);
+    }
+    //! Appends a V32-shaped record holding an f32.
+    void appendFloat(int opcode, float value) { writeFloatRecord(appendSlot(), opcode, value); }
+    //! Appends a record without parameters.
+    void appendNone(int opcode) { writeNoneRecord(appendSlot(), opcode); }
 
-    const QByteArray& records() const { return openRecords; }
+    //! The records of the open segment.
+    QByteArray records() const;
     quint32 recordCount() const { return openRecordCount; }
-    bool hasRecords() const { return !openRecords.isEmpty(); }
+    bool hasRecords() const { return openUsed > size_t(FlatRecord::Size); }
     //! Empties the open segment (records and count).
     void clearRecords();
 
@@ -51,8 +77,13 @@ public:
     void clearPieceData();
 
 private:
-    QByteArray openRecords;         //!< records of the open segment
-    quint32 openRecordCount = 0;    //!< records in openRecords
+    void growOpen();
+
+    //! Records of the open segment, written in place after a first record's
+    //! room kept for the SegmentStart that closeSegment puts in front.
+    std::vector<char> openBytes = std::vector<char>(size_t(64 * FlatRecord::Size));
+    size_t openUsed = size_t(FlatRecord::Size); //!< bytes of openBytes in use, the room included
+    quint32 openRecordCount = 0;    //!< records in the open segment
     QList<FlatSegmentHeader> headers;   //!< closed segments' headers
     QList<QByteArray> closedRecords;    //!< closed segments' records, same order
     quint32 bytesTotal = 0;         //!< sum of closed segmentBytes

@@ -9,16 +9,6 @@
 
 namespace Print {
 
-namespace {
-
-// The low 16 bits of a rounded coordinate, as records store it.
-short recordWord(int v)
-{
-    return static_cast<short>(static_cast<quint16>(quint32(v) & 0xFFFFu));
-}
-
-} // namespace
-
 void GeneratorOutput::resetRun()
 {
     m_isEnd.store(false);
@@ -36,11 +26,6 @@ void GeneratorOutput::clearPieceData()
     m_builder.clearPieceData();
     m_closedRecordCount = 0;
     m_piece.clear();
-}
-
-void GeneratorOutput::appendXY(int opcode, const QPoint& p)
-{
-    appendRecord(makeXYRecord(opcode, recordWord(p.x()), recordWord(p.y()), 0));
 }
 
 void GeneratorOutput::writeParameterSet(const Laser::MarkParams& params)
@@ -72,11 +57,10 @@ void GeneratorOutput::closeSegment(const Laser::MarkParams& params)
     m_builder.clearRecords();
 }
 
-bool GeneratorOutput::isOverPointLimit() const
+void GeneratorOutput::setDocument(PrintDocument* document)
 {
-    // The limit bounds the whole piece: the closed segments of earlier
-    // layer groups count as well as the open one.
-    return quint64(m_closedRecordCount) + m_builder.recordCount() > quint32(m_document->maxPointCount());
+    m_document = document;
+    m_pointLimit = document ? quint32(document->maxPointCount()) : 0u;
 }
 
 void GeneratorOutput::handOver()

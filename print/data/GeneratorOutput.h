@@ -39,7 +39,13 @@ public:
 
     // ---- Records ----
     void appendRecord(const QByteArray& record) { m_builder.appendRecord(record); }
-    void appendXY(int opcode, const QPoint& p);
+    //! XY-shaped record of the low 16 bits of the point (dots), written in place.
+    void appendXY(int opcode, const QPoint& p) { m_builder.appendXY(opcode, p.x(), p.y()); }
+    void appendXY(int opcode, qint32 x, qint32 y) { m_builder.appendXY(opcode, x, y); }
+    //! V32-shaped record of an f32 (SetPower, SetPulseWidth), written in place.
+    void appendFloat(int opcode, float value) { m_builder.appendFloat(opcode, value); }
+    //! Record without parameters (Corner), written in place.
+    void appendNone(int opcode) { m_builder.appendNone(opcode); }
     void writeParameterSet(const Laser::MarkParams& params);
     void writeParameterSet(const Laser::SubMarkParams& params);
     bool hasRecords() const { return m_builder.hasRecords(); }
@@ -49,7 +55,12 @@ public:
     void closeSegment(const Laser::MarkParams& params);
     //! The records of the piece (closed segments and open one) exceed the
     //! document's point limit.
-    bool isOverPointLimit() const;
+    bool isOverPointLimit() const
+    {
+        // The limit bounds the whole piece: the closed segments of earlier
+        // layer groups count as well as the open one.
+        return quint64(m_closedRecordCount) + m_builder.recordCount() > m_pointLimit;
+    }
     //! Cuts the piece at the point limit: closes the segment with the layer's
     //! parameters, builds the piece, hands it over, and writes an open
     //! sub-parameter block again at the head of the new segment.
@@ -75,7 +86,9 @@ public:
 
     // ---- Run state ----
     PrintDocument* document() const { return m_document; }
-    void setDocument(PrintDocument* document) { m_document = document; }
+    //! The document of the next run; its point limit is read here, once
+    //! per run.
+    void setDocument(PrintDocument* document);
     Doc::Layer* currentLayer() const { return m_currentLayer; }
     void setCurrentLayer(Doc::Layer* layer) { m_currentLayer = layer; }
     Doc::Entity* currentEntity() const { return m_currentEntity; }
@@ -98,6 +111,7 @@ private:
     Doc::Entity* m_currentEntity = nullptr; //!< not owned; entity being printed
     FlatPieceBuilder m_builder;             //!< open segment and closed segments of the piece
     quint32 m_closedRecordCount = 0;        //!< records in the closed segments of the piece
+    quint32 m_pointLimit = 0;               //!< records; the document's maxPointCount of this run
     QByteArray m_piece;                     //!< last built piece
     bool m_cutInsidePath = false;           //!< true only while markTo checks the point limit
     int m_piecesBuilt = 0;

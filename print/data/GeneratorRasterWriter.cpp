@@ -36,14 +36,14 @@ void GeneratorRasterWriter::writePower(float power)
 {
     if (m_output->isInterrupted())
         return;
-    m_output->appendRecord(makeFloatRecord(FlatOpcode::SetPower, power));
+    m_output->appendFloat(FlatOpcode::SetPower, power);
 }
 
 void GeneratorRasterWriter::writePulseWidth(float pulseWidth)
 {
     if (m_output->isInterrupted())
         return;
-    m_output->appendRecord(makeFloatRecord(FlatOpcode::SetPulseWidth, pulseWidth));
+    m_output->appendFloat(FlatOpcode::SetPulseWidth, pulseWidth);
 }
 
 void GeneratorRasterWriter::printImage(const Core::ImagePath& imagePath, bool gray)
@@ -76,6 +76,9 @@ void GeneratorRasterWriter::printImage(const Core::ImagePath& imagePath, bool gr
     const int maxPower = truncateToInt32(top.power());
     const int ignore = imagePath.ignoreLowerGrayscaleValue();
     const int width = image.width();
+    int powers[256];
+    if (gray)
+        grayPowerTable(maxPower, powers);
 
     const auto runPower = [&](const ScanRun& run) {
         if (!gray)
@@ -93,15 +96,17 @@ void GeneratorRasterWriter::printImage(const Core::ImagePath& imagePath, bool gr
     };
 
     for (int y = 0; y < image.height() && !m_output->isInterrupted(); ++y) {
-        const QVector<ScanRun> runs = gray
-            ? grayScanRuns(image.constScanLine(y), width, maxPower, ignore)
-            : monoScanRuns(image.constBits(), image.bytesPerLine(), y, width, maxPower, ignore);
-        if (runs.isEmpty())
+        std::vector<ScanRun>& runs = m_runs;
+        if (gray)
+            grayScanRuns(image.constScanLine(y), width, powers, ignore, &runs);
+        else
+            monoScanRuns(image.constBits(), image.bytesPerLine(), y, width, maxPower, ignore, &runs);
+        if (runs.empty())
             continue;
         int previous = -1;
         if (bidirectional && !forward) {
-            for (int i = runs.size() - 1; i >= 0; --i) {
-                const ScanRun& run = runs.at(i);
+            for (int i = int(runs.size()) - 1; i >= 0; --i) {
+                const ScanRun& run = runs[size_t(i)];
                 if (!gray && run.power <= 0)
                     continue;
                 if (run.end != previous) {

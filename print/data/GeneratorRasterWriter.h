@@ -1,5 +1,9 @@
 #pragma once
+#include "print/data/GeneratorScanRuns.h"
+
 #include <QList>
+
+#include <vector>
 
 namespace Core {
 class ImagePath;
@@ -33,6 +37,7 @@ private:
 
     GeneratorOutput* m_output;       //!< not owned
     GeneratorVectorWriter* m_vector; //!< not owned
+    std::vector<ScanRun> m_runs;     //!< runs of the current row, room kept between rows
 };
 
 } // namespace Print

@@ -3,6 +3,8 @@
 // marked with one power. Pure functions, safe on any thread.
 #include <QVector>
 
+#include <vector>
+
 namespace Print {
 
 //! Columns [start, end) of one row marked with `power`.
@@ -27,5 +29,15 @@ QVector<ScanRun> grayScanRuns(const unsigned char* line, int width, int maxPower
 //! <= ignore, so with ignore 0 bit 0 marks and with 1 or more nothing does.
 QVector<ScanRun> monoScanRuns(const unsigned char* bits, int bytesPerLine, int row, int width,
                               int maxPower, int ignore);
+
+//! Power of every grey value (0 black .. 255 white) at `maxPower`, into
+//! `powers` (256 entries), for the forms below.
+void grayPowerTable(int maxPower, int* powers);
+//! grayScanRuns into `runs` (emptied first, its room kept), the power of a
+//! value looked up in `powers` (grayPowerTable).
+void grayScanRuns(const unsigned char* line, int width, const int* powers, int ignore, std::vector<ScanRun>* runs);
+//! monoScanRuns into `runs` (emptied first, its room kept).
+void monoScanRuns(const unsigned char* bits, int bytesPerLine, int row, int width, int maxPower, int ignore,
+                  std::vector<ScanRun>* runs);
 
 } // namespace Print

@@ -17,7 +17,7 @@ namespace Print {
 
 namespace {
 
-QPoint roundedPoint(double x, double y)
+inline QPoint roundedPoint(double x, double y)
 {
     return QPoint(roundCoordinate(x), roundCoordinate(y));
 }
@@ -38,34 +38,39 @@ void GeneratorVectorWriter::markTo(double x, double y)
 {
     if (m_output->isInterrupted())
         return;
-    const QPoint p = roundedPoint(x, y);
-    QLine next;
-    if (!m_hasLastMarkMove) {
-        next = QLine(m_lastJumpPoint, p);
-    } else {
-        next = QLine(m_lastMarkMove.p2(), p);
-        if (isSharpCorner(m_lastMarkMove, next))
-            m_output->appendRecord(makeCornerRecord());
-    }
+    markToDots(roundedPoint(x, y));
+}
+
+void GeneratorVectorWriter::markToDots(const QPoint& p)
+{
+    // The move starts where the last mark ended, or at the last jump.
+    const QPoint from = m_hasLastMarkMove ? m_lastMarkEnd : m_lastJumpPoint;
+    const int dx = p.x() - from.x();
+    const int dy = p.y() - from.y();
+    if (m_hasLastMarkMove && isSharpCorner(m_lastMarkDx, m_lastMarkDy, dx, dy))
+        m_output->appendNone(FlatOpcode::Corner);
     m_output->appendXY(FlatOpcode::MarkTo, p);
-    m_lastMarkMove = next;
+    m_lastMarkEnd = p;
+    m_lastMarkDx = dx;
+    m_lastMarkDy = dy;
     m_hasLastMarkMove = true;
 
     // Dense fills are burnt in by going over each line again.
     if (m_filling && !m_fillingOutline) {
         for (int i = 0; i < m_fillRetraceCount; ++i) {
-            m_output->appendXY(FlatOpcode::JumpTo, next.p2());
-            m_output->appendXY(FlatOpcode::MarkTo, next.p1());
-            m_output->appendXY(FlatOpcode::JumpTo, next.p1());
-            m_output->appendXY(FlatOpcode::MarkTo, next.p2());
+            m_output->appendXY(FlatOpcode::JumpTo, p);
+            m_output->appendXY(FlatOpcode::MarkTo, from);
+            m_output->appendXY(FlatOpcode::JumpTo, from);
+            m_output->appendXY(FlatOpcode::MarkTo, p);
         }
     }
 
     m_currentPosition = p;
-    m_output->setCutInsidePath(true);
-    if (!m_output->isInterrupted() && m_output->isOverPointLimit())
+    if (m_output->isOverPointLimit() && !m_output->isInterrupted()) {
+        m_output->setCutInsidePath(true);
         m_output->flushPiece();
-    m_output->setCutInsidePath(false);
+        m_output->setCutInsidePath(false);
+    }
 }
 
 void GeneratorVectorWriter::dotTo(double x, double y)
@@ -100,9 +105,13 @@ void GeneratorVectorWriter::markPoints(const QVector<QPointF>& points)
 
 void GeneratorVectorWriter::printPlainPolygon(const QPolygonF& polygon)
 {
-    jumpTo(polygon.first().x(), polygon.first().y());
-    for (int i = 1; i < polygon.size(); ++i)
-        markTo(polygon.at(i).x(), polygon.at(i).y());
+    const QPointF* points = polygon.constData();
+    jumpTo(points[0].x(), points[0].y());
+    for (int i = 1, n = polygon.size(); i < n; ++i) {
+        if (m_output->isInterrupted())
+            break;
+        markToDots(roundedPoint(points[i].x(), points[i].y()));
+    }
     closeMarkPath();
 }
 

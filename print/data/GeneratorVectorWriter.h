@@ -42,10 +42,15 @@ public:
     bool isFillingOutline() const { return m_fillingOutline; }
 
 private:
+    //! markTo of a rounded point; the caller has checked the interruption.
+    void markToDots(const QPoint& p);
+
     GeneratorOutput* m_output;       //!< not owned
     QPoint m_lastJumpPoint;          //!< dots; target of the last jumpTo
     QPoint m_currentPosition;        //!< dots; target of the last MarkTo or DotTo
-    QLine m_lastMarkMove;            //!< dots; previous mark move, for the corner rule
+    QPoint m_lastMarkEnd;            //!< dots; end of the previous mark move
+    int m_lastMarkDx = 0;            //!< dots; previous mark move, for the corner rule
+    int m_lastMarkDy = 0;            //!< dots
     bool m_hasLastMarkMove = false;
     bool m_filling = false;          //!< a fill line is being reported
     int m_fillRetraceCount = 0;      //!< extra back-and-forth passes per fill line

@@ -43,27 +43,31 @@ double FlatPieceEncoder::scaleFactor() const
 void FlatPieceEncoder::encodePoints(const QVector<QPointF>& points)
 {
     for (const QPointF& p : points)
-        builder.appendRecord(makeXYRecord(FlatOpcode::MarkPoint, p.x(), p.y()));
+        builder.appendXY(FlatOpcode::MarkPoint, roundCoordinate(p.x()), roundCoordinate(p.y()));
 }
 
 void FlatPieceEncoder::encodePolygon(const QPolygonF& polygon)
 {
     if (polygon.size() < 2)
         return;
-    const auto rounded = [](const QPointF& p) {
-        return QPoint(roundCoordinate(p.x()), roundCoordinate(p.y()));
-    };
-    QPoint current = rounded(polygon.first());
-    builder.appendRecord(makeXYRecord(FlatOpcode::JumpTo, polygon.first().x(), polygon.first().y()));
-    QLine previous;
-    for (int i = 1; i < polygon.size(); ++i) {
-        const QPoint p = rounded(polygon.at(i));
-        const QLine next(current, p);
-        if (i > 1 && isSharpCorner(previous, next))
-            builder.appendRecord(makeCornerRecord());
-        builder.appendRecord(makeXYRecord(FlatOpcode::MarkTo, polygon.at(i).x(), polygon.at(i).y()));
-        previous = next;
-        current = p;
+    const QPointF* points = polygon.constData();
+    int x = roundCoordinate(points[0].x());
+    int y = roundCoordinate(points[0].y());
+    builder.appendXY(FlatOpcode::JumpTo, x, y);
+    int previousDx = 0;
+    int previousDy = 0;
+    for (int i = 1, n = polygon.size(); i < n; ++i) {
+        const int nx = roundCoordinate(points[i].x());
+        const int ny = roundCoordinate(points[i].y());
+        const int dx = nx - x;
+        const int dy = ny - y;
+        if (i > 1 && isSharpCorner(previousDx, previousDy, dx, dy))
+            builder.appendNone(FlatOpcode::Corner);
+        builder.appendXY(FlatOpcode::MarkTo, nx, ny);
+        previousDx = dx;
+        previousDy = dy;
+        x = nx;
+        y = ny;
     }
     // No closing jump: the piece is traced or marked once as it stands.
 }
@@ -72,7 +76,9 @@ void FlatPieceEncoder::encodeEntity(Doc::Entity* entity)
 {
     const double f = scaleFactor();
     Core::PathVariant path = entity->pathVariant();
-    path.transform(QTransform::fromScale(f, f));
+    // Without a scale the path is taken as it is (no identity mapping).
+    if (f != 1.0)
+        path.transform(QTransform::fromScale(f, f));
     encodePoints(path.toPoints());
     for (const QPolygonF& polygon : path.toPolygonList())
         encodePolygon(polygon);
@@ -139,7 +145,8 @@ QByteArray FlatPieceEncoder::encodePath(const Core::PathVariant& path, const Las
 
     const double f = scaleFactor();
     Core::PathVariant scaled = path;
-    scaled.transform(QTransform::fromScale(f, f));
+    if (f != 1.0)
+        scaled.transform(QTransform::fromScale(f, f));
     encodePoints(scaled.toPoints());
     for (const QPolygonF& polygon : scaled.toPolygonList())
         encodePolygon(polygon);
