@@ -78,6 +78,12 @@ QList<int> Storage::querySelectedDrawEntities() const
 
 QSharedPointer<Entity> Storage::queryEntity(int id) const
 {
+    const auto found = m_entityByID.constFind(id);
+    if (found == m_entityByID.constEnd())
+        return QSharedPointer<Entity>();
+    if (found.value()->getID() == id)
+        return found.value();
+    // Changed from outside since it was added: the held entity that has it now.
     for (const EntityItem& item : m_entities)
         if (item.entity->getID() == id)
             return item.entity;
@@ -92,8 +98,28 @@ QSharedPointer<Layer> Storage::queryLayer(int id) const
     return QSharedPointer<Layer>();
 }
 
-int Storage::takeFreshID(int wanted, const QList<int>& used)
+const QSet<int>& Storage::usedIDs()
 {
+    if (!m_usedIDsValid) {
+        m_usedIDs.clear();
+        for (const EntityItem& item : m_entities)
+            collectIDs(item.entity.data(), m_usedIDs);
+        for (const QSharedPointer<Layer>& layer : m_layers)
+            m_usedIDs.insert(layer->getID());
+        m_usedIDsValid = true;
+    }
+    return m_usedIDs;
+}
+
+void Storage::useIDs(const Entity* entity)
+{
+    if (m_usedIDsValid)
+        collectIDs(entity, m_usedIDs);
+}
+
+int Storage::takeFreshID(int wanted)
+{
+    const QSet<int>& used = usedIDs();
     if (wanted != Core::Object::INVALID_ID && wanted > 0 && !used.contains(wanted)) {
         m_nextID = std::max(m_nextID, wanted + 1);
         return wanted;
@@ -109,28 +135,28 @@ int Storage::addEntity(QSharedPointer<Entity> entity)
 {
     if (!entity)
         return Core::Object::INVALID_ID;
-    QSet<int> usedSet;
-    for (const EntityItem& item : m_entities)
-        collectIDs(item.entity.data(), usedSet);
-    for (const QSharedPointer<Layer>& layer : m_layers)
-        usedSet.insert(layer->getID());
-    const int id = takeFreshID(entity->getID(), usedSet.values());
+    const int id = takeFreshID(entity->getID());
     entity->setID(id);
     if (auto group = entity.dynamicCast<ObjectGroupEntity>()) {
         // Members carry the identifier of their group; give them identifiers
         // of their own that no other entity uses.
-        usedSet.insert(id);
+        usedIDs();
+        m_usedIDs.insert(id);
         for (const QSharedPointer<Entity>& member : group->entities()) {
             member->setObjectGroupID(id);
-            if (member->getID() == Core::Object::INVALID_ID || usedSet.contains(member->getID()))
-                member->setID(takeFreshID(Core::Object::INVALID_ID, usedSet.values()));
+            if (member->getID() == Core::Object::INVALID_ID || m_usedIDs.contains(member->getID()))
+                member->setID(takeFreshID(Core::Object::INVALID_ID));
             else
                 m_nextID = std::max(m_nextID, member->getID() + 1);
-            usedSet.insert(member->getID());
+            m_usedIDs.insert(member->getID());
         }
     }
+    useIDs(entity.data());
     entity->setDataConnector(m_connector.get());
     m_entities << EntityItem{entity, m_nextSequence++};
+    m_entityByID.insert(id, entity);
+    if (m_maxDrawOrderValid)
+        m_maxDrawOrder = std::max(m_maxDrawOrder, entity->drawOrder());
     m_modified = true;
     return id;
 }
@@ -139,10 +165,13 @@ int Storage::appendEntity(QSharedPointer<Entity> entity)
 {
     if (!entity)
         return Core::Object::INVALID_ID;
-    int order = 0;
-    for (const EntityItem& item : m_entities)
-        order = std::max(order, item.entity->drawOrder() + 1);
-    entity->setDrawOrder(order);
+    if (!m_maxDrawOrderValid) {
+        m_maxDrawOrder = -1;
+        for (const EntityItem& item : m_entities)
+            m_maxDrawOrder = std::max(m_maxDrawOrder, item.entity->drawOrder());
+        m_maxDrawOrderValid = true;
+    }
+    entity->setDrawOrder(std::max(0, m_maxDrawOrder + 1));
     return addEntity(entity);
 }
 
@@ -150,7 +179,14 @@ bool Storage::removeEntity(int id)
 {
     for (int i = 0; i < m_entities.size(); ++i) {
         if (m_entities.at(i).entity->getID() == id) {
+            const QSharedPointer<Entity> removed = m_entities.at(i).entity;
             m_entities.removeAt(i);
+            const auto found = m_entityByID.find(id);
+            if (found != m_entityByID.end() && found.value() == removed)
+                m_entityByID.erase(found);
+            // Its identifiers may still be used by others (a group holding it).
+            m_usedIDsValid = false;
+            m_maxDrawOrderValid = false;
             m_modified = true;
             return true;
         }
@@ -170,12 +206,9 @@ int Storage::addLayer(QSharedPointer<Layer> layer)
 {
     if (!layer)
         return Core::Object::INVALID_ID;
-    QSet<int> usedSet;
-    for (const EntityItem& item : m_entities)
-        collectIDs(item.entity.data(), usedSet);
-    for (const QSharedPointer<Layer>& l : m_layers)
-        usedSet.insert(l->getID());
-    layer->setID(takeFreshID(layer->getID(), usedSet.values()));
+    layer->setID(takeFreshID(layer->getID()));
+    if (m_usedIDsValid)
+        m_usedIDs.insert(layer->getID());
     m_layers << layer;
     m_modified = true;
     return layer->getID();
@@ -186,6 +219,7 @@ bool Storage::removeLayer(int id)
     for (int i = 0; i < m_layers.size(); ++i) {
         if (m_layers.at(i)->getID() == id) {
             m_layers.removeAt(i);
+            m_usedIDsValid = false;
             m_modified = true;
             return true;
         }

@@ -2,7 +2,9 @@
 
 #include "doc/DocumentInterface.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -19,6 +21,11 @@ class Layer;
 // Drawing order (= print order): ascending drawOrder(), ties in order of
 // addition. Drawable entities are those held directly (group members are
 // held by their group, unless split into the storage for printing).
+// Lookups by identifier are hashed; the identifiers in use and the highest
+// draw order are kept up to date as entities come and go, so that building
+// a document is linear in its size. Identifiers of held entities change only
+// through the storage; a caller that changes the draw order of held entities
+// says so with drawOrdersChanged().
 // Main thread only.
 class Storage : public DocumentInterface
 {
@@ -53,6 +60,9 @@ public:
     bool removeLayer(int id);
     QSharedPointer<Entity> queryEntityByName(const QString& name) const;
     QSharedPointer<Layer> queryLayerByName(const QString& name) const;
+    // The draw orders of held entities were changed from outside: the
+    // highest one is found again at the next appendEntity.
+    void drawOrdersChanged() { m_maxDrawOrderValid = false; }
     void clearSelection();
     void setSelected(int id, bool selected);
 
@@ -64,10 +74,19 @@ public:
     Entity* entity(int id) override;
 
 private:
-    int takeFreshID(int wanted, const QList<int>& used);
+    int takeFreshID(int wanted);
+    // The identifiers in use (entities, their members, layers), rebuilt
+    // after a removal.
+    const QSet<int>& usedIDs();
+    void useIDs(const Entity* entity);
 
     struct EntityItem { QSharedPointer<Entity> entity; quint64 sequence; };
     QList<EntityItem> m_entities;       // in order of addition
+    QHash<int, QSharedPointer<Entity>> m_entityByID; // held entities by identifier
+    QSet<int> m_usedIDs;                // see usedIDs()
+    bool m_usedIDsValid = true;
+    int m_maxDrawOrder = -1;            // highest draw order held (-1: none)
+    bool m_maxDrawOrderValid = true;
     QList<QSharedPointer<Layer>> m_layers;
     QSharedPointer<DocObject> m_docObject;
     std::unique_ptr<EntityDataConnector> m_connector;

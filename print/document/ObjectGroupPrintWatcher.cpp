@@ -102,6 +102,7 @@ void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
             if (QSharedPointer<Doc::Entity> later = storage->queryEntity(entities.at(j)))
                 later->setDrawOrder(later->drawOrder() + n);
         }
+        storage->drawOrdersChanged();
     }
     storage->setModified(modified);
 }

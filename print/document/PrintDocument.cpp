@@ -99,6 +99,7 @@ PrintDocument::PrintDocument(Doc::Document* document, int reserved)
 
     m_dpiPathHandler = new Core::DPIPathHandler(laserFieldDpi());
     applyDotTransform();
+    indexCopies();
 }
 
 PrintDocument::~PrintDocument()
@@ -275,26 +276,42 @@ bool PrintDocument::isUpdateEnabled()
     return true;
 }
 
+void PrintDocument::indexCopies()
+{
+    m_positions.clear();
+    m_positions.reserve(m_entities.size());
+    m_variableCopies.clear();
+    for (int i = 0; i < m_entities.size(); ++i) {
+        Doc::Entity* copy = m_entities.at(i);
+        m_positions[copy->getID()].append(i);
+        if (copy->hasUpdateData())
+            m_variableCopies.append(i);
+    }
+}
+
+void PrintDocument::setSkipUpdateEntityIDs(const QList<int>& ids)
+{
+    m_skipUpdateEntityIDs = ids;
+    m_skipUpdateSet = QSet<int>(ids.begin(), ids.end());
+}
+
 bool PrintDocument::hasUpdateData()
 {
-    for (Doc::Entity* copy : qAsConst(m_entities)) {
-        if (copy->hasUpdateData())
-            return true;
-    }
-    return false;
+    return !m_variableCopies.isEmpty();
 }
 
 bool PrintDocument::updateData(Doc::DataUpdateRecorder* recorder, int step, bool* flag)
 {
-    bool result = true;
-    for (Doc::Entity* copy : qAsConst(m_entities)) {
-        if (m_skipUpdateEntityIDs.contains(copy->getID()))
+    // Only the copies with variable data: the others would answer true
+    // without a change.
+    for (int i : qAsConst(m_variableCopies)) {
+        Doc::Entity* copy = m_entities.at(i);
+        if (m_skipUpdateSet.contains(copy->getID()))
             continue;
-        result = copy->updateData(recorder, step, flag);
-        if (!result)
+        if (!copy->updateData(recorder, step, flag))
             return false;
     }
-    return result;
+    return true;
 }
 
 bool PrintDocument::isUpdatePersistent()
@@ -313,11 +330,8 @@ QList<int> PrintDocument::entityIDs()
 
 Doc::Entity* PrintDocument::entity(int id)
 {
-    for (Doc::Entity* copy : qAsConst(m_entities)) {
-        if (copy->getID() == id)
-            return copy;
-    }
-    return nullptr;
+    const auto found = m_positions.constFind(id);
+    return found == m_positions.constEnd() ? nullptr : m_entities.at(found.value().first());
 }
 
 Doc::Layer* PrintDocument::layer(int id) const
@@ -360,9 +374,8 @@ void PrintDocument::updateEntity(int id)
         if (!target)
             continue;
         const int targetID = target->getID();
-        for (int i = 0; i < m_entities.size(); ++i) {
-            if (m_entities.at(i)->getID() != targetID)
-                continue;
+        const QVector<int> positions = m_positions.value(targetID);
+        for (int i : positions) {
             // A member of a group that is not split into the storage right
             // now is still live inside its group.
             QSharedPointer<Doc::Entity> source = storage->queryEntity(targetID);
@@ -377,6 +390,9 @@ void PrintDocument::updateEntity(int id)
             fresh->scale(factor, QPointF(0.0, 0.0));
         }
     }
+    // The fresh copies keep their identifiers and places; their variable
+    // data may differ.
+    indexCopies();
 }
 
 void PrintDocument::updateLayer(int id)

@@ -5,7 +5,10 @@
 
 #include "core/PathVariant.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QVector>
 #include <QRectF>
 
 namespace Core {
@@ -72,7 +75,7 @@ public:
     //! Point limit (records) per generated piece; 20000 at construction.
     int maxPointCount() const { return m_maxPointCount; }
     void setMaxPointCount(int count) { m_maxPointCount = count; }
-    void setSkipUpdateEntityIDs(const QList<int>& ids) { m_skipUpdateEntityIDs = ids; }
+    void setSkipUpdateEntityIDs(const QList<int>& ids);
     QList<int> skipUpdateEntityIDs() const { return m_skipUpdateEntityIDs; }
 
     //! Replaces every copy of the entity (or of the members of a group that
@@ -116,6 +119,9 @@ private:
     Doc::Entity* makeCopy(Doc::Entity* entity) const;
     void copyLayers();
     void applyDotTransform();
+    //! Positions of the copies by identifier and of the copies with
+    //! variable data; after the build and after every updateEntity.
+    void indexCopies();
 
     Doc::Document* m_document;                    //!< not owned
     int m_reserved;                               //!< carries no behaviour
@@ -125,6 +131,9 @@ private:
     int m_maxPointCount = 20000;                  //!< records per piece
     Doc::EntityDataConnector* m_connector = nullptr; //!< owned; on this DocumentInterface
     QList<int> m_skipUpdateEntityIDs;             //!< left alone by updateData
+    QSet<int> m_skipUpdateSet;                    //!< the same, for lookups
+    QHash<int, QVector<int>> m_positions;         //!< copy positions by identifier, print order
+    QVector<int> m_variableCopies;                //!< positions of copies with variable data
 };
 
 } // namespace Print

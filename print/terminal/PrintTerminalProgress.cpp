@@ -21,6 +21,8 @@
 #include "print/document/OuterMarkData.h"
 #include "print/document/PrintDocument.h"
 
+#include <QHash>
+
 #include <mutex>
 
 namespace Print {
@@ -139,13 +141,18 @@ void PrintTerminal::notifyPrintContentListener()
     if (!document)
         return;
     Doc::Storage* storage = document->storage();
+    // Positions in the drawing order, by identifier (first occurrence).
     const QList<int> all = storage->queryInfiniteDrawEntities();
+    QHash<int, int> position;
+    position.reserve(all.size());
+    for (int i = all.size() - 1; i >= 0; --i)
+        position.insert(all.at(i), i);
     QList<QPair<int, QVariant>> contents;
     for (int id : runEntityIDs) {
         QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         if (!entity)
             continue;
-        contents.append(qMakePair(all.indexOf(id), QVariant(entity->contentText())));
+        contents.append(qMakePair(position.value(id, -1), QVariant(entity->contentText())));
     }
     if (contents.isEmpty())
         return;
