@@ -144,9 +144,16 @@ int Storage::addEntity(QSharedPointer<Entity> entity)
         m_usedIDs.insert(id);
         for (const QSharedPointer<Entity>& member : group->entities()) {
             member->setObjectGroupID(id);
-            if (member->getID() == Core::Object::INVALID_ID || m_usedIDs.contains(member->getID()))
+            if (member->getID() == Core::Object::INVALID_ID || m_usedIDs.contains(member->getID())) {
+                const int previous = member->getID();
                 member->setID(takeFreshID(Core::Object::INVALID_ID));
-            else
+                // A member also held directly is found by its new identifier.
+                const auto held = m_entityByID.find(previous);
+                if (held != m_entityByID.end() && held.value() == member) {
+                    m_entityByID.erase(held);
+                    m_entityByID.insert(member->getID(), member);
+                }
+            } else
                 m_nextID = std::max(m_nextID, member->getID() + 1);
             m_usedIDs.insert(member->getID());
         }

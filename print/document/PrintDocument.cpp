@@ -280,13 +280,8 @@ void PrintDocument::indexCopies()
 {
     m_positions.clear();
     m_positions.reserve(m_entities.size());
-    m_variableCopies.clear();
-    for (int i = 0; i < m_entities.size(); ++i) {
-        Doc::Entity* copy = m_entities.at(i);
-        m_positions[copy->getID()].append(i);
-        if (copy->hasUpdateData())
-            m_variableCopies.append(i);
-    }
+    for (int i = 0; i < m_entities.size(); ++i)
+        m_positions[m_entities.at(i)->getID()].append(i);
 }
 
 void PrintDocument::setSkipUpdateEntityIDs(const QList<int>& ids)
@@ -297,21 +292,24 @@ void PrintDocument::setSkipUpdateEntityIDs(const QList<int>& ids)
 
 bool PrintDocument::hasUpdateData()
 {
-    return !m_variableCopies.isEmpty();
+    for (Doc::Entity* copy : qAsConst(m_entities)) {
+        if (copy->hasUpdateData())
+            return true;
+    }
+    return false;
 }
 
 bool PrintDocument::updateData(Doc::DataUpdateRecorder* recorder, int step, bool* flag)
 {
-    // Only the copies with variable data: the others would answer true
-    // without a change.
-    for (int i : qAsConst(m_variableCopies)) {
-        Doc::Entity* copy = m_entities.at(i);
+    bool result = true;
+    for (Doc::Entity* copy : qAsConst(m_entities)) {
         if (m_skipUpdateSet.contains(copy->getID()))
             continue;
-        if (!copy->updateData(recorder, step, flag))
+        result = copy->updateData(recorder, step, flag);
+        if (!result)
             return false;
     }
-    return true;
+    return result;
 }
 
 bool PrintDocument::isUpdatePersistent()
@@ -390,8 +388,7 @@ void PrintDocument::updateEntity(int id)
             fresh->scale(factor, QPointF(0.0, 0.0));
         }
     }
-    // The fresh copies keep their identifiers and places; their variable
-    // data may differ.
+    // The fresh copies keep their identifiers and places.
     indexCopies();
 }
 

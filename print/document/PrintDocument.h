@@ -119,8 +119,8 @@ private:
     Doc::Entity* makeCopy(Doc::Entity* entity) const;
     void copyLayers();
     void applyDotTransform();
-    //! Positions of the copies by identifier and of the copies with
-    //! variable data; after the build and after every updateEntity.
+    //! Positions of the copies by identifier; after the build and after
+    //! every updateEntity.
     void indexCopies();
 
     Doc::Document* m_document;                    //!< not owned
@@ -133,7 +133,6 @@ private:
     QList<int> m_skipUpdateEntityIDs;             //!< left alone by updateData
     QSet<int> m_skipUpdateSet;                    //!< the same, for lookups
     QHash<int, QVector<int>> m_positions;         //!< copy positions by identifier, print order
-    QVector<int> m_variableCopies;                //!< positions of copies with variable data
 };
 
 } // namespace Print

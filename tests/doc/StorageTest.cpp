@@ -131,3 +131,39 @@ TEST(Storage, LayersKeepTheirOrder)
     EXPECT_FALSE(s->removeLayer(l1));
     EXPECT_EQ(s->queryInfiniteDrawLayers(), QList<int>({l2}));
 }
+
+TEST(Storage, IdentifiersAndDrawOrderFollowAdditionsAndRemovals)
+{
+    DocBuilder b;
+    Storage* s = b.document()->storage();
+    auto a = b.addSquare(0, 0, 1);
+    auto c = b.addSquare(0, 0, 1);
+
+    // A removed entity's identifier is free again.
+    const int freed = a->getID();
+    ASSERT_TRUE(s->removeEntity(freed));
+    auto again = DocBuilder::square(0, 0, 1);
+    again->setID(freed);
+    EXPECT_EQ(s->addEntity(again), freed);
+    EXPECT_EQ(s->queryEntity(freed), again);
+
+    // A member that is also held directly and must change its identifier
+    // is found by the new one.
+    auto member = b.addSquare(0, 0, 1);
+    const int before = member->getID();
+    QSharedPointer<Doc::ObjectGroupEntity> group(new Doc::ObjectGroupEntity());
+    group->setEntities({member});
+    s->addEntity(group);
+    EXPECT_NE(member->getID(), before);
+    EXPECT_EQ(s->queryEntity(member->getID()), member);
+    EXPECT_TRUE(s->queryEntity(before).isNull());
+
+    // Draw orders raised from outside: appended entities still come last
+    // once the storage is told.
+    c->setDrawOrder(500);
+    s->drawOrdersChanged();
+    auto last = DocBuilder::square(0, 0, 1);
+    s->appendEntity(last);
+    EXPECT_EQ(last->drawOrder(), 501);
+    EXPECT_EQ(s->queryInfiniteDrawEntities().last(), last->getID());
+}
