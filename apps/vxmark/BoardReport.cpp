@@ -30,6 +30,13 @@ QString BoardReport::configuration()
     ts << "  field size: " << config->laserCalibParams().region() << " mm\n";
     ts << "  red light speed: " << config->infraredCalibParams().speed() << " mm/s\n";
     ts << "  laser status check: " << onOff(config->enableLaserStatus()) << "\n";
+    const Laser::IOConfigParams io = config->ioConfigParams();
+    ts << "  laser-ready output: ";
+    if (io.laserReady().port() > 0)
+        ts << "port " << io.laserReady().port() << ", ignore mask " << io.laserReadyIgnore()
+           << (io.keepReadyStartupPrint() ? ", kept on while printing" : "") << "\n";
+    else
+        ts << "not configured\n";
     return text;
 }
 

@@ -6,3 +6,5 @@
 int cmdMark(const QStringList& arguments);
 //! vxmark preview DOC [options]: the red light over the document's field.
 int cmdPreview(const QStringList& arguments);
+//! vxmark test-print DOC | --path POINTS [options]: one test mark outside a run.
+int cmdTestPrint(const QStringList& arguments);

@@ -7,6 +7,7 @@
 #include "laser/LaserConfig.h"
 #include "laser/sim/SimBoard.h"
 #include "print/history/HistoryRecordManager.h"
+#include "print/result/LaserReadyControler.h"
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
 
@@ -23,6 +24,7 @@ PrintStack::PrintStack()
     Print::PrintResultManager::init();
     Print::PrintTerminal::init();
     Print::HistoryRecordManager::init();
+    Print::LaserReadyControler::init();
     // The board follows the configured time factor, also when it was made
     // before an override.
     if (Laser::Sim::SimBoard* board = simBoard())
@@ -31,6 +33,7 @@ PrintStack::PrintStack()
 
 PrintStack::~PrintStack()
 {
+    Print::LaserReadyControler::destruct();
     Print::HistoryRecordManager::destruct();
     Print::PrintTerminal::destruct();
     Print::PrintResultManager::destruct();

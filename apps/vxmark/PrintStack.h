@@ -13,8 +13,8 @@ namespace VxMark {
 class PrintStack
 {
 public:
-    //! Starts the application, the result manager, the print controller and
-    //! the history manager, and publishes the field size ("LenRegion", mm).
+    //! Starts the application, the result manager, the print controller, the
+    //! history manager and the laser-ready output, and publishes the field size ("LenRegion", mm).
     PrintStack();
     //! Closes the documents, stops the singletons in reverse order and
     //! releases the board before the application object goes.

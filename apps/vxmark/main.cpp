@@ -39,6 +39,7 @@ const CommandEntry kCommands[] = {
     {"flat", "dump FILE", "list flat print data: header, segments with layers, records", cmdFlat},
     {"mark", "DOC [options]", "mark a document N times on the board (mark --help)", cmdMark},
     {"preview", "DOC [options]", "the red light over the document (preview --help)", cmdPreview},
+    {"test-print", "DOC", "mark a document (or --path POINTS) once, outside a run (test-print --help)", cmdTestPrint},
     {"inspect", "DOC", "show what a document holds and what would print", cmdInspect},
     {"encode", "DOC --out DIR", "write the pieces a print run would send, one file each", cmdEncode},
     {"history", "export|find|info|check", "the history files: CSV export, find a content, summary, check", cmdHistory},

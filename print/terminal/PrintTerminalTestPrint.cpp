@@ -13,6 +13,7 @@
 #include "doc/Storage.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/CmdRequestPrintResultWin.h"
+#include "laser/LaserConfig.h"
 #include "laser/MarkParams.h"
 #include "laser/PrintCountParams.h"
 #include "laser/PrintModeParams.h"
@@ -36,6 +37,25 @@ int testPrintLimitMs()
                        ->value(QStringLiteral("Print/testPrintTimeLimit"), kDefaultTestPrintLimitMs)
                        .toInt(&ok);
     return ok && ms > 0 ? ms : kDefaultTestPrintLimitMs;
+}
+
+//! Board coordinates are signed 16-bit dots: a point beyond the field
+//! would wrap around to the other side of it. True when the rectangle (mm)
+//! lies inside the calibrated field (centred on 0, 0.05 mm of slack).
+bool insideField(const QRectF& mm)
+{
+    const double half = Laser::LaserConfig::instance()->laserCalibParams().region() / 2.0 + 0.05;
+    return mm.left() >= -half && mm.top() >= -half && mm.right() <= half && mm.bottom() <= half;
+}
+
+bool refuseOutsideField(const char* where, const QRectF& mm)
+{
+    if (insideField(mm))
+        return false;
+    Core::ConsoleSingleton::instance()->warning(
+        "PrintTerminal::%s:: (%g, %g) .. (%g, %g) mm lies outside the field; not sent.", where, mm.left(), mm.top(),
+        mm.right(), mm.bottom());
+    return true;
 }
 
 //! While alive, the result requester counts the board's records without
@@ -115,6 +135,10 @@ bool PrintTerminal::printTestDocument(Doc::Document* document)
     QByteArray data;
     {
         PrintDocument printDocument(document, 0);
+        if (printDocument.hasEntities() && printDocument.dpiPathHandler()
+            && refuseOutsideField("printTestDocument",
+                                  printDocument.dpiPathHandler()->mapToPhysical(printDocument.printRegion())))
+            return false;
         data = FlatPieceEncoder(nullptr).encodeDocument(&printDocument);
     }
     if (data.isEmpty())
@@ -143,7 +167,7 @@ bool PrintTerminal::printTestPath(const Core::PathVariant& path)
 
 bool PrintTerminal::printTestPath(const Laser::MarkParams& params, const Core::PathVariant& path)
 {
-    if (path.isEmpty() || !canStartTestPrint())
+    if (path.isEmpty() || !canStartTestPrint() || refuseOutsideField("printTestPath", path.boundingRect()))
         return false;
     TestPrintScope scope(testPrinting_);
     if (!Laser::CmdExecuteWin::executeSetPrintCount(Laser::PrintCountParams()))

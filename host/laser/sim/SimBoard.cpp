@@ -269,10 +269,16 @@ bool SimBoard::redSingleWalk(const InfraredMoveParams& params)
 
 bool SimBoard::outputLaserReady(int on)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (isRefused("executeOutputLaserReady"))
-        return false;
-    m_laserReady = (on != 0);
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (isRefused("executeOutputLaserReady"))
+            return false;
+        changed = m_laserReady != (on != 0);
+        m_laserReady = (on != 0);
+    }
+    if (changed)
+        Core::ConsoleSingleton::instance()->log("SimBoard::outputLaserReady:: laser-ready output %s.", on ? "on" : "off");
     return true;
 }
 

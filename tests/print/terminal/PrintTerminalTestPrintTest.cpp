@@ -116,6 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
                        return fixture.terminal()->printTestPath(squarePath());
                    },
                    kUpToSend},
+        // Beyond the field the 16-bit dots would wrap to the other side.
+        RefusalRow{"pathOutsideField",
+                   [](TestPrint& fixture) {
+                       Core::PathVariant path;
+                       path.addPolygon(QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(50.2, 0)}));
+                       return fixture.terminal()->printTestPath(path);
+                   },
+                   {}},
+        RefusalRow{"documentOutsideField",
+                   [](TestPrint& fixture) {
+                       TestSupport::DocBuilder builder;
+                       builder.addSquare(45, 0, 10);
+                       return fixture.terminal()->printTestDocument(
+                           App::Application::instance().addDocument(builder.take()));
+                   },
+                   kCountMode},
         // A test mark would replace the run's data and switch its marking off.
         RefusalRow{"duringARun",
                    [](TestPrint& fixture) {
@@ -129,6 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(TestPrint, APathToTheFieldEdgeIsSent)
+{
+    Core::PathVariant path;
+    path.addPolygon(QPolygonF(QVector<QPointF>{QPointF(-50, -50), QPointF(50, 50)}));
+    EXPECT_TRUE(terminal()->printTestPath(path));
+    EXPECT_EQ(board.count("executeSendDocument"), 1);
+}
 
 TEST_F(TestPrint, ABoardThatNeverReportsIsSwitchedOffAtTheLimitAndTheResultIsTrue)
 {
