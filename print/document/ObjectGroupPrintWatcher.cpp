@@ -70,7 +70,32 @@ QSharedPointer<Doc::ObjectGroupEntity> splitGroup(Doc::Storage* storage, int id)
     return entity.dynamicCast<Doc::ObjectGroupEntity>();
 }
 
+//! The members that print for a split group, in group order: members of a
+//! split group nested inside stand in for it, at any depth.
+void collectPrintedMembers(const Doc::ObjectGroupEntity& group, int layerID, const QList<int>& layers,
+                           QList<QPair<QSharedPointer<Doc::Entity>, int>>& out)
+{
+    for (const QSharedPointer<Doc::Entity>& member : group.entities()) {
+        const int layer = layers.contains(member->layerID()) ? member->layerID() : layerID;
+        auto inner = member.dynamicCast<Doc::ObjectGroupEntity>();
+        if (inner && Doc::needSpiltObjectGroup(inner.data()))
+            collectPrintedMembers(*inner, layer, layers, out);
+        else
+            out.append(qMakePair(member, layer));
+    }
+}
+
 } // namespace
+
+QList<QSharedPointer<Doc::Entity>> ObjectGroupPrintWatcher::printedMembers(const Doc::ObjectGroupEntity& group)
+{
+    QList<QPair<QSharedPointer<Doc::Entity>, int>> pairs;
+    collectPrintedMembers(group, group.layerID(), {}, pairs);
+    QList<QSharedPointer<Doc::Entity>> members;
+    for (const auto& pair : pairs)
+        members << pair.first;
+    return members;
+}
 
 void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
 {
@@ -87,9 +112,11 @@ void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
         if (!group)
             continue;
         int n = 0;
-        for (const QSharedPointer<Doc::Entity>& member : group->entities()) {
-            if (!layers.contains(member->layerID()))
-                member->setLayerID(group->layerID());
+        QList<QPair<QSharedPointer<Doc::Entity>, int>> members;
+        collectPrintedMembers(*group, group->layerID(), layers, members);
+        for (const auto& placed : qAsConst(members)) {
+            const QSharedPointer<Doc::Entity>& member = placed.first;
+            member->setLayerID(placed.second);
             member->setSelected(group->isSelected());
             member->setID(Core::Object::INVALID_ID);
             member->setDrawOrder(group->drawOrder() + n);
@@ -117,7 +144,7 @@ void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
         QSharedPointer<Doc::ObjectGroupEntity> group = splitGroup(storage, id);
         if (!group)
             continue;
-        for (const QSharedPointer<Doc::Entity>& member : group->entities()) {
+        for (const QSharedPointer<Doc::Entity>& member : printedMembers(*group)) {
             // Only the member object itself is taken out: without an earlier
             // split its identifier may name another entity of the document.
             QSharedPointer<Doc::Entity> stored = storage->queryEntity(member->getID());
@@ -138,7 +165,7 @@ QList<int> ObjectGroupPrintWatcher::toGroupEntityIDs(QList<int> ids) const
         QSharedPointer<Doc::ObjectGroupEntity> group = splitGroup(storage, groupID);
         if (!group)
             continue;
-        for (const QSharedPointer<Doc::Entity>& member : group->entities()) {
+        for (const QSharedPointer<Doc::Entity>& member : printedMembers(*group)) {
             if (!ids.contains(member->getID()))
                 continue;
             ids.removeAll(member->getID());

@@ -4,8 +4,9 @@
 #include "print/terminal/PrintStatusListener.h"
 
 #include <QList>
+#include <QSharedPointer>
 
-namespace Doc { class Document; }
+namespace Doc { class Document; class Entity; class ObjectGroupEntity; }
 
 namespace Print {
 
@@ -28,6 +29,9 @@ public:
 
     static void splitObjectGroups(Doc::Document* document);
     static void restoreObjectGroups(Doc::Document* document);
+    //! The members that print for a split group, in group order; a split
+    //! group nested inside prints through its own members, at any depth.
+    static QList<QSharedPointer<Doc::Entity>> printedMembers(const Doc::ObjectGroupEntity& group);
 };
 
 } // namespace Print

@@ -1,4 +1,6 @@
 #include "print/document/PrintDocument.h"
+
+#include "print/document/ObjectGroupPrintWatcher.h"
 #include "print/document/OuterMarkData.h"
 
 #include "core/ConsoleSingleton.h"
@@ -362,7 +364,7 @@ void PrintDocument::updateEntity(int id)
     QList<QSharedPointer<Doc::Entity>> targets;
     if (Doc::needSpiltObjectGroup(live.data())) {
         if (auto* group = dynamic_cast<Doc::ObjectGroupEntity*>(live.data()))
-            targets = group->entities();
+            targets = ObjectGroupPrintWatcher::printedMembers(*group);
     } else {
         targets.append(live);
     }

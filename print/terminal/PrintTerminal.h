@@ -192,6 +192,8 @@ protected slots:
     void slotOnStopPrint();
     void slotOnStartPrintBuffer();
     void slotOnAsyncNotifyPrintErr();
+    //! Main thread: the board keeps refusing the run's next piece.
+    void slotOnSendRefused();
 
 private:
     //! Error code for the status bits of a failed data update.
@@ -233,6 +235,9 @@ private:
     QMutex stopMutex; //!< serialises stop, counter processing and next-document sends
     ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
     Laser::DocumentSerialNumber documentSerialNumber;
+    //! Sends of a later piece refused in a row; board thread (under stopMutex),
+    //! reset by the start in the main thread.
+    std::atomic<int> refusedSends_{0};
     bool testPrinting_ = false; //!< a test mark is being made (main thread)
 
     QList<PrintStatusListener*> printStatusListeners;

@@ -33,6 +33,9 @@ bool PrintTerminal::outerStartRunning = false;
 
 namespace {
 
+// Refused sends of a later piece in a row that end the run.
+constexpr int kMaxRefusedSends = 3;
+
 bool isTestPrinting()
 {
     return settingTrue("Print/testPrint", false) || runValueTrue("isTestPrint");
@@ -176,9 +179,30 @@ void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNum
         return;
     if (printDataManager_->requestDocument(documentSerialNumber)) {
         const QByteArray data = printDataManager_->currentData();
-        if (!data.isEmpty())
-            Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber);
+        if (data.isEmpty())
+            return;
+        if (Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber)) {
+            refusedSends_ = 0;
+            return;
+        }
+        // The board asks again every few milliseconds: a piece it keeps
+        // refusing would be sent forever. A refusal can be passing (the board
+        // full for a moment); a few in a row end the run, as at the start.
+        if (++refusedSends_ == kMaxRefusedSends) {
+            Core::ConsoleSingleton::instance()->error(
+                "PrintTerminal::updateRequestDocumentListener:: the board refused the next piece %d times.",
+                kMaxRefusedSends);
+            Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnSendRefused()));
+        }
     }
+}
+
+void PrintTerminal::slotOnSendRefused()
+{
+    if (printStatus_ != PrintStatus::Printing)
+        return;
+    raise(PrintErr::SendDocumentErr);
+    stopPrint();
 }
 
 bool PrintTerminal::stopPrint()

@@ -162,6 +162,7 @@ bool PrintTerminal::startPrint()
         && !runValueTrue("EventExecute/enable");
 
     documentSerialNumber = printDataManager_->documentSerialNumber();
+    refusedSends_ = 0;
     if (!Laser::CmdExecuteWin::executeSendDocument(printDataManager_->currentData(), documentSerialNumber)) {
         printDataManager_->clearSupplyer();
         return raise(PrintErr::SendDocumentErr);

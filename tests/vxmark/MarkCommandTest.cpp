@@ -410,3 +410,53 @@ TEST_F(MarkCommandTest, RunOptionsNeverReachTheFileOfADocumentWithGroups)
     EXPECT_EQ(total(fileSettings()), 10);
     EXPECT_EQ(startMode(fileSettings()), 2);
 }
+
+// --- nested groups -----------------------------------------------------------
+
+struct NestedCase
+{
+    const char* name;
+    const char* entities;
+    const char* markLine; //!< what the mark reports as marked
+};
+
+class NestedGroupTest : public MarkCommandTest, public ::testing::WithParamInterface<NestedCase>
+{
+};
+
+TEST_P(NestedGroupTest, MembersOfGroupsInsideGroupsAreMarked)
+{
+    const QString doc = home.filePath(QStringLiteral("nested.vxdoc"));
+    QFile file(doc);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"({"format": "vxdoc", "version": 1, "layers": [{"id": 1}], "entities": )") + GetParam().entities
+               + "}");
+    file.close();
+    const ProgramRun r = run({QStringLiteral("mark"), doc, QStringLiteral("--count"), QStringLiteral("1"),
+                              QStringLiteral("--time-factor"), QStringLiteral("0")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String(GetParam().markLine))) << r.out.toStdString();
+}
+
+#define VX_TEXT(id, t) "{\"kind\": \"text\", \"id\": " #id ", \"layer\": 1, \"segments\": [{\"type\": \"fixed\", \"text\": \"" t "\"}]}"
+
+const NestedCase kNestedCases[] = {
+    {"groupInAGroupBesideAText",
+     "[{\"kind\": \"group\", \"id\": 2, \"members\": [{\"kind\": \"group\", \"id\": 3, \"members\": [" VX_TEXT(4, "INNER")
+     "]}, " VX_TEXT(5, "OUTER") "]}]",
+     "mark 1: INNER | OUTER"},
+    // Nothing but a nested group: not refused as empty.
+    {"onlyANestedGroup",
+     "[{\"kind\": \"group\", \"id\": 2, \"members\": [{\"kind\": \"group\", \"id\": 3, \"members\": [" VX_TEXT(4, "INNER")
+     "]}]}]",
+     "mark 1: INNER"},
+    {"threeLevels",
+     "[{\"kind\": \"group\", \"id\": 2, \"members\": [{\"kind\": \"group\", \"id\": 3, \"members\": [{\"kind\": \"group\", "
+     "\"id\": 6, \"members\": [" VX_TEXT(4, "DEEP") "]}]}]}, " VX_TEXT(5, "TOP") "]",
+     "mark 1: DEEP | TOP"},
+};
+
+#undef VX_TEXT
+
+INSTANTIATE_TEST_SUITE_P(Mark, NestedGroupTest, ::testing::ValuesIn(kNestedCases),
+                         [](const ::testing::TestParamInfo<NestedCase>& row) { return row.param.name; });

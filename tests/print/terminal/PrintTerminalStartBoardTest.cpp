@@ -277,3 +277,35 @@ TEST_F(StartWithData, StartWithoutResultManagerIsRefusedWithALogLine)
 }
 
 } // namespace
+
+TEST_F(StartWithData, ALaterPieceTheBoardKeepsRefusingEndsTheRunWithTheRefusalCode)
+{
+    open(0);
+    terminal()->addPrintDocProcessListener(&tiny); // several pieces per mark
+    ASSERT_TRUE(terminal()->startPrint());
+    ASSERT_TRUE(terminal()->printDataManager()->isDocumentSplit());
+    board.refuse("executeSendDocument");
+    // The board asks for the next piece again and again, as it does every few milliseconds.
+    const bool ended = waitUntil(
+        [&] {
+            board.injectDocumentRequest(Laser::DocumentSerialNumber());
+            return terminal()->printStatus() == PrintStatus::Idle && errors.seen.contains(PrintErr::SendDocumentErr);
+        },
+        5000);
+    EXPECT_TRUE(ended) << "sends refused: " << board.count("executeSendDocument");
+    EXPECT_EQ(errors.seen.value(0), PrintErr::SendDocumentErr);
+}
+
+TEST_F(StartWithData, APassingRefusalOfALaterPieceLeavesTheRunGoing)
+{
+    open(0);
+    terminal()->addPrintDocProcessListener(&tiny);
+    ASSERT_TRUE(terminal()->startPrint());
+    board.refuse("executeSendDocument");
+    board.injectDocumentRequest(Laser::DocumentSerialNumber());
+    board.refuse("executeSendDocument", false);
+    board.injectDocumentRequest(Laser::DocumentSerialNumber());
+    ASSERT_TRUE(runDueCalls(40));
+    EXPECT_EQ(terminal()->printStatus(), PrintStatus::Printing);
+    EXPECT_TRUE(errors.seen.isEmpty());
+}
