@@ -7,6 +7,7 @@
 #include "print/terminal/PrintTerminal.h"
 
 #include "app/Application.h"
+#include "core/ConsoleSingleton.h"
 #include "core/HistoryRecordData.h"
 #include "core/Settings.h"
 #include "doc/DocObject.h"
@@ -367,12 +368,23 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
 
 void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVariant>>&)
 {
+    PrintTerminal* terminal = PrintTerminal::instance();
+    if (!terminal || recorders.isEmpty())
+        return;
+    // The log shows what the board has just finished and, with save time 1,
+    // when its record was committed: the two ends of the window in which a
+    // killed process leaves a mark without its record.
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    for (HistoryRecorder* recorder : qAsConst(recorders)) {
+        for (Doc::Entity* entity : recorder->recordedEntities(terminal->printDocument()))
+            console->log("HistoryRecordManager::updatePrintContentListener:: marked %s.",
+                         entity->contentText().toUtf8().constData());
+    }
     if (recordSaveTime() != 1)
         return;
-    if (PrintTerminal* terminal = PrintTerminal::instance()) {
-        saveRecord(terminal->printDocument());
-        reportFailedWrite();
-    }
+    saveRecord(terminal->printDocument());
+    console->log("HistoryRecordManager::updatePrintContentListener:: recorded.");
+    reportFailedWrite();
 }
 
 void HistoryRecordManager::updatePrintDocumentProcessListener(PrintDocument* document)
