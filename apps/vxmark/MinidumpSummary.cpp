@@ -163,7 +163,9 @@ QString MinidumpSummary::report() const
                 .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name))
                 .arg(qint32(signalCode))
                 .arg(code.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(code));
-    text += QStringLiteral("address: %1\n").arg(hex(faultAddress));
+    // Signals sent by a process (abort() raises SIGABRT) carry no fault address.
+    text += qint32(signalCode) <= 0 ? QStringLiteral("address: none (the signal was sent, not a fault)\n")
+                                    : QStringLiteral("address: %1\n").arg(hex(faultAddress));
     text += QStringLiteral("thread: %1 (the crashing thread; %2 threads in the dump)\n").arg(threadId).arg(threadCount);
     const MinidumpModule* module = moduleAt(instructionAddress);
     text += QStringLiteral("instruction: %1\n").arg(hex(instructionAddress));

@@ -30,10 +30,23 @@ constexpr size_t kAltStackBytes = 256 * 1024;
 constexpr int64_t kChildTimeoutMs = 30000;
 constexpr int64_t kDayMs = 24 * 3600 * 1000;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 std::atomic<CMiniDumper*> g_instance{nullptr};
 // Thread id of the thread writing the dump; 0 while no crash is handled.
 std::atomic<long> g_dumpingThread{0};
 struct sigaction g_previous[kSignalCount];
+bool g_installed[kSignalCount] = {};
 void* g_altStack = nullptr; // kept for the life of the process: a thread may still run on it
 char g_tempDir[PATH_MAX];
 CrashSnapshot g_crash;
@@ -145,8 +158,16 @@ void CMiniDumper::install()
     sigemptyset(&action.sa_mask);
     for (int sig : kSignals)
         sigaddset(&action.sa_mask, sig);
-    for (int i = 0; i < kSignalCount; ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    for (int i = 0; i < kSignalCount; ++i) {
+        // In sanitizer builds a signal that the sanitizer runtime handles
+        // stays its own: its report is the better record there.
+        struct sigaction current {};
+        g_installed[i] = !kSanitizerBuild
+                         || (sigaction(kSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO)
+                             && (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN));
+        if (g_installed[i])
+            sigaction(kSignals[i], &action, &g_previous[i]);
+    }
     HandlerGuard::engage(kSignals, kSignalCount);
 }
 
@@ -156,8 +177,11 @@ void CMiniDumper::remove()
     if (dumper == nullptr)
         return;
     HandlerGuard::release();
-    for (int i = 0; i < kSignalCount; ++i)
-        sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (g_installed[i])
+            sigaction(kSignals[i], &g_previous[i], nullptr);
+        g_installed[i] = false;
+    }
     g_instance.store(nullptr);
     delete dumper;
 }
@@ -214,7 +238,8 @@ bool CMiniDumper::writeDump(int signal, siginfo_t* info, void* context)
     }
     int go[2] = {-1, -1};
     const bool havePipe = syscall(SYS_pipe2, go, O_CLOEXEC) == 0;
-    const long child = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+    // No exit signal: the program's own SIGCHLD handling never sees the child.
+    const long child = syscall(SYS_clone, 0, 0, 0, 0, 0);
     if (child == 0)
         runDumpChild(this, dumpFd, havePipe ? go[0] : -1);
     closeFile(dumpFd);
@@ -231,14 +256,14 @@ bool CMiniDumper::writeDump(int signal, siginfo_t* info, void* context)
     const int64_t deadline = monotonicMs() + kChildTimeoutMs;
     for (;;) {
         int status = 0;
-        const long r = syscall(SYS_wait4, child, &status, WNOHANG, nullptr);
+        const long r = syscall(SYS_wait4, child, &status, __WALL | WNOHANG, nullptr);
         if (r == child)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (r < 0 && errno != EINTR)
             return false;
         if (monotonicMs() > deadline) {
             syscall(SYS_kill, child, SIGKILL);
-            syscall(SYS_wait4, child, &status, 0, nullptr);
+            syscall(SYS_wait4, child, &status, __WALL, nullptr);
             return false;
         }
         sleepMs(2);

@@ -32,6 +32,7 @@ struct Slot
 {
     void** address;
     void* original;
+    void* replacement;
 };
 
 std::atomic<bool> g_engaged{false};
@@ -145,7 +146,7 @@ void patchRelocations(const dl_phdr_info* info, const ElfW(Rela)* relocations, s
             continue;
         void* original = *slot;
         if (writeSlot(slot, const_cast<void*>(replacement)))
-            g_slots[g_slotCount++] = {slot, original};
+            g_slots[g_slotCount++] = {slot, original, const_cast<void*>(replacement)};
     }
 }
 
@@ -221,8 +222,14 @@ void release()
     if (!g_engaged.exchange(false))
         return;
     g_maps.load(getpid());
-    for (size_t i = 0; i < g_slotCount; ++i)
-        writeSlot(g_slots[i].address, g_slots[i].original);
+    for (size_t i = 0; i < g_slotCount; ++i) {
+        // A module unloaded since (a plug-in) took its slot with it; its
+        // address may belong to other memory now.
+        const Slot& s = g_slots[i];
+        const Mapping* m = g_maps.find(reinterpret_cast<uint64_t>(s.address));
+        if (m != nullptr && m->readable && __atomic_load_n(s.address, __ATOMIC_SEQ_CST) == s.replacement)
+            writeSlot(s.address, s.original);
+    }
     g_slotCount = 0;
     std::lock_guard<std::mutex> lock(g_requestsMutex);
     for (struct sigaction& a : g_requested)

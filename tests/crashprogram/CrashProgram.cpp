@@ -100,8 +100,24 @@ void exitQuietly(int)
     _exit(0);
 }
 
+volatile sig_atomic_t g_userSignals = 0;
+
+void countUserSignal(int)
+{
+    g_userSignals = g_userSignals + 1;
+}
+
 extern "C" __attribute__((noinline)) void crashAfterOtherHandler()
 {
+    // Handlers for other signals still reach the kernel.
+    struct sigaction counter {};
+    counter.sa_handler = countUserSignal;
+    sigaction(SIGUSR1, &counter, nullptr);
+    raise(SIGUSR1);
+    if (g_userSignals != 1) {
+        fprintf(stderr, "the SIGUSR1 handler did not run\n");
+        _exit(3);
+    }
     signal(SIGSEGV, exitQuietly);
     struct sigaction quiet {};
     quiet.sa_handler = exitQuietly;

@@ -81,9 +81,13 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
         env.insert(QStringLiteral("VX_HOME"), root.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // Sanitizer runtimes keep their own reports off the crash signals here.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("handle_segv=0:handle_abort=0:handle_sigbus=0:"
-                                                                  "handle_sigfpe=0:handle_sigill=0:detect_leaks=0"));
+        // In sanitizer builds the writer leaves the signals that the runtime
+        // handles to it; here the runtime keeps off them.
+        const QString keepOff = QStringLiteral("handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:"
+                                               "handle_sigill=0:detect_leaks=0");
+        env.insert(QStringLiteral("ASAN_OPTIONS"), keepOff);
+        const QString tsan = env.value(QStringLiteral("TSAN_OPTIONS"));
+        env.insert(QStringLiteral("TSAN_OPTIONS"), tsan.isEmpty() ? keepOff : tsan + QLatin1Char(':') + keepOff);
     }
 
     QStringList files(const char* dir, const QString& pattern) const
@@ -166,6 +170,8 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
         const QString info = vxmark({QStringLiteral("crash"), QStringLiteral("info"), log}, &code);
         ASSERT_EQ(code, 0) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("signal: %1 (").arg(row.signal))) << info.toStdString();
+        if (QLatin1String(row.function) == QLatin1String("crashNullWrite"))
+            EXPECT_TRUE(info.contains(QStringLiteral("address: 0x0000000000000000"))) << info.toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("module: \\S*%1").arg(QLatin1String(row.module)))
                         .match(info)
                         .hasMatch())
