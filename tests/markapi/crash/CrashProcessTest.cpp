@@ -170,8 +170,9 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
         const QString info = vxmark({QStringLiteral("crash"), QStringLiteral("info"), log}, &code);
         ASSERT_EQ(code, 0) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("signal: %1 (").arg(row.signal))) << info.toStdString();
-        if (QLatin1String(row.function) == QLatin1String("crashNullWrite"))
+        if (QLatin1String(row.function) == QLatin1String("crashNullWrite")) {
             EXPECT_TRUE(info.contains(QStringLiteral("address: 0x0000000000000000"))) << info.toStdString();
+        }
         EXPECT_TRUE(QRegularExpression(QStringLiteral("module: \\S*%1").arg(QLatin1String(row.module)))
                         .match(info)
                         .hasMatch())
