@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -76,7 +77,13 @@ extern "C" __attribute__((noinline)) void crashWhileHeapLocked()
         stderr = blocking;
         malloc_stats();
     }).detach();
-    sem_wait(&g_heapLocked);
+    struct timespec deadline {};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 10;
+    if (sem_timedwait(&g_heapLocked, &deadline) != 0) {
+        fprintf(stderr, "malloc_stats() never wrote: the heap lock is not held\n");
+        _exit(4);
+    }
     crashNullWrite();
 }
 
