@@ -147,6 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "record 1 at byte 8: the first block does not start a minidump"}),
     [](const ::testing::TestParamInfo<DamageRow>& row) { return std::string(row.param.name); });
 
+TEST_F(CrashCommandTest, InfoRefusesADumpWhoseStreamsLieOutsideIt)
+{
+    // Sound records, but the dump behind the signature is no minidump.
+    const QString log = write("zephrune.7.log", packedLog(sampleDump(100)));
+    const ProgramRun r = run({"crash", "info", log});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("the stream directory lies outside the dump")) << r.err.toStdString();
+}
+
 TEST_F(CrashCommandTest, WrongCommandLinesExitWithUsage)
 {
     for (const QStringList& args : {QStringList{"crash"}, QStringList{"crash", "peel", "x"},

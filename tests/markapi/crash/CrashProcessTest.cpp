@@ -170,6 +170,9 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
         const QString info = vxmark({QStringLiteral("crash"), QStringLiteral("info"), log}, &code);
         ASSERT_EQ(code, 0) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("signal: %1 (").arg(row.signal))) << info.toStdString();
+        if (row.signal == SIGABRT) {
+            EXPECT_TRUE(info.contains(QStringLiteral("address: none"))) << info.toStdString();
+        }
         if (QLatin1String(row.function) == QLatin1String("crashNullWrite")) {
             EXPECT_TRUE(info.contains(QStringLiteral("address: 0x0000000000000000"))) << info.toStdString();
         }
