@@ -487,6 +487,37 @@ void SimBoard::clearField()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_strokes.clear();
+    m_strokeBase = 0;
+    m_documentEnds.clear();
+}
+
+int SimBoard::documentsOnField() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_documentEnds.size();
+}
+
+QVector<SimStroke> SimBoard::documentStrokes(int n) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (n < 1 || n > m_documentEnds.size())
+        return {};
+    const qint64 begin = std::max(n > 1 ? m_documentEnds.at(n - 2) : 0, m_strokeBase) - m_strokeBase;
+    const qint64 end = m_documentEnds.at(n - 1) - m_strokeBase;
+    if (end <= begin)
+        return {};
+    return QVector<SimStroke>(m_strokes.begin() + begin, m_strokes.begin() + end);
+}
+
+void SimBoard::releaseDocumentStrokes(int n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (n < 1 || m_documentEnds.isEmpty())
+        return;
+    const qint64 upTo = m_documentEnds.at(std::min(n, int(m_documentEnds.size())) - 1);
+    const int drop = int(std::clamp<qint64>(upTo - m_strokeBase, 0, m_strokes.size()));
+    m_strokes.remove(0, drop);
+    m_strokeBase += drop;
 }
 
 void SimBoard::appendStrokes(const QVector<SimStroke>& strokes)
@@ -499,12 +530,23 @@ void SimBoard::appendStrokes(const QVector<SimStroke>& strokes)
 
 QImage SimBoard::render(const SimRenderOptions& options) const
 {
-    return SimFieldRenderer::render(strokes(), options);
+    return render(strokes(), options);
+}
+
+QImage SimBoard::render(const QVector<SimStroke>& strokes, const SimRenderOptions& options) const
+{
+    SimRenderOptions withField = options;
+    withField.fieldSizeMm = fieldSizeMm();
+    return SimFieldRenderer::render(strokes, withField);
 }
 
 bool SimBoard::saveRender(const QString& path, const SimRenderOptions& options, QString* error) const
 {
-    const QImage image = render(options);
+    return saveImage(render(options), path, error);
+}
+
+bool SimBoard::saveImage(const QImage& image, const QString& path, QString* error)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -690,6 +732,8 @@ void SimBoard::executePiece(std::unique_lock<std::mutex>& lock, const FlatPieceI
             for (const FlatRecordInfo& record : segment.records) {
                 strokes.clear();
                 const double us = m_executor.execute(record, &strokes);
+                for (SimStroke& stroke : strokes)
+                    stroke.spotUm = segment.layer.dotDiameter;
                 appendStrokes(strokes);
                 ++m_stats.records;
                 m_documentModelUs += us;
@@ -732,6 +776,7 @@ void SimBoard::sleepModel(std::unique_lock<std::mutex>& lock, double scaledUs)
 void SimBoard::finishDocument(const HeldPiece& piece)
 {
     const Clock::time_point now = Clock::now();
+    m_documentEnds.append(m_strokeBase + m_strokes.size());
     ++m_stats.documents;
     ++m_printCount;
     ++m_runCount;

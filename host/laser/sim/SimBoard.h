@@ -94,9 +94,22 @@ public:
     FlatReadError lastFormatError() const;      //!< why the last bad piece was refused
     QVector<SimStroke> strokes() const;         //!< everything done on the field since clearField()
     void clearField();
+    //! Documents finished since clearField() whose strokes are on the field.
+    int documentsOnField() const;
+    //! The strokes of the n-th document finished since clearField() (1 the
+    //! first); empty when it has not finished or its strokes were released.
+    QVector<SimStroke> documentStrokes(int n) const;
+    //! Forgets the strokes of the documents up to the n-th, so a long run
+    //! rendered mark by mark does not fill the field memory.
+    void releaseDocumentStrokes(int n);
+    //! The field, or with strokes given just those; options.fieldSizeMm is
+    //! taken from the board.
     QImage render(const SimRenderOptions& options = SimRenderOptions()) const;
+    QImage render(const QVector<SimStroke>& strokes, const SimRenderOptions& options) const;
     //! Writes render() as PNG through a temporary file.
     bool saveRender(const QString& path, const SimRenderOptions& options, QString* error = nullptr) const;
+    //! Writes an image as PNG through a temporary file.
+    static bool saveImage(const QImage& image, const QString& path, QString* error = nullptr);
     //! Blocks until the board thread has nothing to do right now (true) or the time-out passed.
     bool waitIdle(int timeoutMs = 5000) const;
     //! Blocks until at least count documents finished since creation or resetStatistics().
@@ -178,6 +191,8 @@ private:
     FlatReadError m_lastFormatError;
     SimBoardStatistics m_stats;
     QVector<SimStroke> m_strokes;
+    qint64 m_strokeBase = 0;                     //!< strokes released before m_strokes[0]
+    QVector<qint64> m_documentEnds;              //!< stroke count at the end of each finished document
     QList<Outgoing> m_outgoing;                  //!< records and requests to deliver, in order
     bool m_delivering = false;                   //!< the board thread is inside a listener call
     SimPieceExecutor m_executor;                 //!< the galvo; used by the board thread under m_mutex

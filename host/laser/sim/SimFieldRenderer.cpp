@@ -5,8 +5,20 @@
 #include <QPainter>
 #include <QPen>
 
+#include <cmath>
+#include <functional>
+
 namespace Laser {
 namespace Sim {
+
+namespace {
+
+bool wholeField(const SimRenderOptions& options)
+{
+    return options.regionMm.isEmpty() && !(options.pxPerMm > 0.0);
+}
+
+} // namespace
 
 QPointF SimFieldRenderer::toPixel(const QPoint& dots, int sizePx)
 {
@@ -15,21 +27,67 @@ QPointF SimFieldRenderer::toPixel(const QPoint& dots, int sizePx)
     return QPointF((dots.x() + half) * scale, (half - dots.y()) * scale);
 }
 
+QRectF SimFieldRenderer::regionOf(const SimRenderOptions& options)
+{
+    if (!options.regionMm.isEmpty())
+        return options.regionMm.normalized();
+    const double half = options.fieldSizeMm / 2.0;
+    return QRectF(-half, -half, options.fieldSizeMm, options.fieldSizeMm);
+}
+
+double SimFieldRenderer::scaleOf(const SimRenderOptions& options)
+{
+    const QRectF region = regionOf(options);
+    double scale = options.pxPerMm > 0.0 ? options.pxPerMm
+                                         : qBound(16, options.sizePx, kMaxEdgePx) / std::max(region.width(), region.height());
+    // The image never grows beyond kMaxEdgePx; a finer scale is cut down to fit.
+    const double edge = std::max(region.width(), region.height()) * scale;
+    if (edge > kMaxEdgePx)
+        scale *= kMaxEdgePx / edge;
+    return scale;
+}
+
 QImage SimFieldRenderer::render(const QVector<SimStroke>& strokes, const SimRenderOptions& options)
 {
-    const int size = qBound(16, options.sizePx, 16384);
-    QImage image(size, size, QImage::Format_RGB32);
+    const double fieldMm = options.fieldSizeMm > 0.0 ? options.fieldSizeMm : 100.0;
+    const double mmPerDot = fieldMm / SimPieceExecutor::kFieldDots;
+    QImage image;
+    double pxPerMm = 0.0;
+    std::function<QPointF(const QPoint&)> pixel;
+    if (wholeField(options)) {
+        const int size = qBound(16, options.sizePx, kMaxEdgePx);
+        image = QImage(size, size, QImage::Format_RGB32);
+        pxPerMm = (size - 1) / fieldMm;
+        pixel = [size](const QPoint& dots) { return toPixel(dots, size); };
+    } else {
+        const QRectF region = regionOf(options);
+        pxPerMm = scaleOf(options);
+        const int width = std::max(1, int(std::ceil(region.width() * pxPerMm)));
+        const int height = std::max(1, int(std::ceil(region.height() * pxPerMm)));
+        image = QImage(width, height, QImage::Format_RGB32);
+        pixel = [region, pxPerMm, mmPerDot](const QPoint& dots) {
+            return QPointF((dots.x() * mmPerDot - region.left()) * pxPerMm,
+                           (region.bottom() - dots.y() * mmPerDot) * pxPerMm);
+        };
+    }
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::Antialiasing, options.spotPen);
 
-    auto draw = [&](const SimStroke& s, const QColor& color) {
+    auto draw = [&](const SimStroke& s, const QColor& color, bool spot) {
         QPen pen(color);
-        pen.setWidth(qMax(1, options.penWidthPx));
-        pen.setCapStyle(Qt::SquareCap);
+        const double spotMm = options.spotMm > 0.0 ? options.spotMm : s.spotUm / 1000.0;
+        if (spot && spotMm > 0.0) {
+            pen.setWidthF(std::max<double>(options.penWidthPx, spotMm * pxPerMm));
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+        } else {
+            pen.setWidth(qMax(1, options.penWidthPx));
+            pen.setCapStyle(Qt::SquareCap);
+        }
         painter.setPen(pen);
-        const QPointF a = toPixel(s.from, size);
-        const QPointF b = toPixel(s.to, size);
+        const QPointF a = pixel(s.from);
+        const QPointF b = pixel(s.to);
         if (s.kind == SimStroke::Dot || s.from == s.to)
             painter.drawPoint(b);
         else
@@ -40,19 +98,19 @@ QImage SimFieldRenderer::render(const QVector<SimStroke>& strokes, const SimRend
     if (options.showJumps) {
         for (const SimStroke& s : strokes) {
             if (s.kind == SimStroke::Jump)
-                draw(s, QColor(173, 216, 230));
+                draw(s, QColor(173, 216, 230), false);
         }
     }
     for (const SimStroke& s : strokes) {
         if (s.kind == SimStroke::Mark || s.kind == SimStroke::Dot) {
             const int g = qBound(0, s.grey, 255);
-            draw(s, QColor(g, g, g));
+            draw(s, QColor(g, g, g), options.spotPen);
         }
     }
     if (options.showRedLight) {
         for (const SimStroke& s : strokes) {
             if (s.kind == SimStroke::RedLight)
-                draw(s, QColor(255, 0, 0));
+                draw(s, QColor(255, 0, 0), false);
         }
     }
     painter.end();

@@ -18,6 +18,7 @@ struct SimStroke
     QPoint from;      //!< board dots
     QPoint to;        //!< board dots
     int grey = 0;     //!< 0 black (full mark) .. 255 white; raster runs by their power
+    int spotUm = 0;   //!< laser spot (the segment's dot diameter), micrometres; 0 not known
 };
 
 } // namespace Sim

@@ -72,6 +72,61 @@ TEST_F(SimFieldRenderTest, KnownSquareIsBlackOnWhite)
     EXPECT_NEAR(black, 800, 8);  // the four 200-pixel sides
 }
 
+// A preview of the burn: a region of the field at a scale, marks as wide as
+// the spot of their layer (or the spot asked for).
+TEST_F(SimFieldRenderTest, RegionAtAScaleWithThePenOfTheSpot)
+{
+    Layer layer;
+    layer.dotDiameterUm = 500;  // 0.5 mm
+    board->setFieldSizeMm(100.0);
+    mark(squarePiece(10000, layer));  // +-20 mm
+    SimRenderOptions o;
+    o.regionMm = QRectF(-25, -25, 50, 50);
+    o.pxPerMm = 10;
+    o.spotPen = true;
+    struct Row { const char* name; double spotMm; int lastBlackBelowEdge; };
+    // The bottom edge (y -20 mm) is pixel row 450; half the pen on each side.
+    const Row rows[] = {{"layer spot", 0.0, 452}, {"spot asked for", 2.0, 459}};
+    for (const Row& row : rows) {
+        o.spotMm = row.spotMm;
+        const QImage image = board->render(o);
+        ASSERT_EQ(image.size(), QSize(500, 500)) << row.name;
+        EXPECT_EQ(image.pixel(250, 450), qRgb(0, 0, 0)) << row.name;
+        EXPECT_EQ(qGray(image.pixel(250, row.lastBlackBelowEdge - 1)), 0) << row.name;
+        EXPECT_EQ(image.pixel(250, row.lastBlackBelowEdge + 2), qRgb(255, 255, 255)) << row.name;
+        EXPECT_EQ(image.pixel(250, 250), qRgb(255, 255, 255)) << row.name << ": inside";
+    }
+    EXPECT_NEAR(SimFieldRenderer::scaleOf(o), 10.0, 1e-12);
+    // Too fine a scale is cut down to the largest image.
+    o.pxPerMm = 1e6;
+    EXPECT_EQ(board->render(o).width(), SimFieldRenderer::kMaxEdgePx);
+}
+
+TEST_F(SimFieldRenderTest, EachFinishedDocumentKeepsItsOwnStrokes)
+{
+    configure(0);
+    ASSERT_TRUE(board->switchMark(1, false));
+    ASSERT_TRUE(board->sendDocument(squarePiece(10000), &serial));
+    ASSERT_TRUE(board->waitForDocuments(1));
+    ASSERT_TRUE(board->sendDocument(squarePiece(5000), &serial));
+    ASSERT_TRUE(board->waitForDocuments(2));
+    EXPECT_EQ(board->documentsOnField(), 2);
+    auto extent = [](const QVector<SimStroke>& strokes) {
+        int x = 0;
+        for (const SimStroke& s : strokes)
+            if (s.kind == SimStroke::Mark)
+                x = std::max(x, s.to.x());
+        return x;
+    };
+    EXPECT_EQ(extent(board->documentStrokes(1)), 10000);
+    EXPECT_EQ(extent(board->documentStrokes(2)), 5000);
+    EXPECT_TRUE(board->documentStrokes(3).isEmpty());
+    board->releaseDocumentStrokes(1);
+    EXPECT_TRUE(board->documentStrokes(1).isEmpty());
+    EXPECT_EQ(extent(board->documentStrokes(2)), 5000);
+    EXPECT_EQ(board->strokes().size(), board->documentStrokes(2).size());
+}
+
 TEST_F(SimFieldRenderTest, JumpsAppearLightBlueOnRequest)
 {
     mark(squarePiece(10000));

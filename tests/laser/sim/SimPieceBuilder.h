@@ -77,6 +77,7 @@ struct Layer
     qint32 endUs = 0;                //!< us
     qint32 cornerUs = 0;             //!< us
     qint32 jumpLatencyUs = 0;        //!< us
+    qint32 dotDiameterUm = 0;        //!< mm x 1000
 };
 
 inline QByteArray layerBlock(const Layer& l = Layer())
@@ -93,6 +94,7 @@ inline QByteArray layerBlock(const Layer& l = Layer())
     put(32, quint32(l.cornerUs));
     put(40, quint32(l.jumpSpeedMmS));
     put(44, quint32(l.jumpLatencyUs));
+    put(60, quint32(l.dotDiameterUm));
     return b;
 }
 
