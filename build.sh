@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ pkg-config
   qtbase5-dev libqt5sql5-sqlite libfreetype-dev hershey-fonts-data fonts-dejavu-core
   libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3
-  zlib1g-dev lldb)
+  zlib1g-dev lldb libzxing-dev)
 
 install_missing() {
   local missing=()

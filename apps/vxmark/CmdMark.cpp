@@ -3,6 +3,7 @@
 // shows each mark's contents and the progress, ends with a summary, saves the
 // document with its advanced variable data and renders what was marked.
 #include "CommandLineValues.h"
+#include "FieldRender.h"
 #include "HistoryAnswers.h"
 #include "InterruptSignal.h"
 #include "KeyInput.h"
@@ -10,6 +11,7 @@
 #include "MarkJournal.h"
 #include "MarkProgress.h"
 #include "MarkSession.h"
+#include "MarkVerifier.h"
 #include "PrintStack.h"
 
 #include "core/Settings.h"
@@ -34,7 +36,9 @@ using namespace VxMark;
 const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
-                     "                          [--time-factor F] [--render PNG] [--keys] [--allow-duplicates] [--verbose]\n";
+                     "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
+                     "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
+                     "                          [--allow-duplicates] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -87,20 +91,6 @@ void reportError(QTextStream& err, Print::PrintErr::Err code, const QString& tex
         err << "vxmark: " << text << "\n";
 }
 
-bool renderField(QTextStream& err, const QString& path)
-{
-    Laser::Sim::SimBoard* board = PrintStack::simBoard();
-    if (!board)
-        return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QString error;
-    if (!board->saveRender(path, Laser::Sim::SimRenderOptions(), &error)) {
-        err << "vxmark: " << error << "\n";
-        return false;
-    }
-    return true;
-}
-
 // The command line of one run.
 struct MarkOptions
 {
@@ -108,7 +98,8 @@ struct MarkOptions
     int count = -1;            //!< marks to make, 0 = until stopped, -1 = the document's print count
     int startMode = -1;        //!< start mode of this run, -1 = the document's
     int triggerEveryMs = 0;    //!< ms between simulated trigger pulses, 0 = none
-    QString renderPath;        //!< PNG of the marked field, empty = none
+    FieldRender render;        //!< --render and its options
+    bool verify = false;       //!< read back every code after each mark
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
     bool allowDuplicates = false; //!< mark contents the history already holds
@@ -134,15 +125,18 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QCommandLineOption timeFactorOption(QStringLiteral("time-factor"),
                                               QStringLiteral("Simulated board time scale: 0 instant, 1 real time."),
                                               QStringLiteral("F"));
-    const QCommandLineOption renderOption(QStringLiteral("render"), QStringLiteral("Render the marked field to a PNG."),
-                                          QStringLiteral("PNG"));
+    const QCommandLineOption verifyOption(QStringLiteral("verify"),
+                                          QStringLiteral("After each mark, read every barcode back from the simulated "
+                                                         "board's render and compare it with what was sent; a code "
+                                                         "that does not verify stops the run."));
     const QCommandLineOption keysOption(QStringLiteral("keys"),
                                         QStringLiteral("Read board keys from stdin also when it is not a terminal."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
     const QCommandLineOption duplicatesOption(QStringLiteral("allow-duplicates"),
                                               QStringLiteral("Mark contents that the history already holds."));
-    parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption, renderOption, keysOption,
-                       duplicatesOption, verboseOption});
+    parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption});
+    options->render.addOptions(&parser);
+    parser.addOptions({verifyOption, keysOption, duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -162,7 +156,8 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     if (!CommandLineValues::integer(parser, countOption, 0, 1000000000, &options->count, &error)
         || !CommandLineValues::integer(parser, startModeOption, 0, 4, &options->startMode, &error)
         || !CommandLineValues::integer(parser, triggerOption, 1, 3600000, &options->triggerEveryMs, &error)
-        || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)) {
+        || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)
+        || !options->render.read(parser, &error)) {
         err << "vxmark mark: " << error << "\n";
         return ExitUsage;
     }
@@ -171,7 +166,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
         return ExitUsage;
     }
     options->documentPath = parser.positionalArguments().constFirst();
-    options->renderPath = parser.value(renderOption);
+    options->verify = parser.isSet(verifyOption);
     options->keysFromPipe = parser.isSet(keysOption);
     options->verbose = parser.isSet(verboseOption);
     options->allowDuplicates = parser.isSet(duplicatesOption);
@@ -247,15 +242,47 @@ void reportSummary(QTextStream& out, const MarkSession& session, int count, qint
     }
 }
 
-//! Renders the marked field when --render asked for it; answers false when that failed.
-bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options)
+//! Renders the marked field when --render asked for it (a render of the
+//! whole run; per-mark renders are made as the marks are done); answers false
+//! when that failed.
+bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options, Laser::Sim::SimBoard* board,
+                   Doc::Document* document)
 {
-    if (options.renderPath.isEmpty())
+    if (!options.render.wanted() || options.render.perMark())
         return true;
-    const bool rendered = renderField(err, options.renderPath);
-    if (rendered)
-        out << "  rendered: " << QDir::toNativeSeparators(options.renderPath) << "\n";
-    return rendered;
+    QString error;
+    if (!options.render.saveField(board, document, &error)) {
+        err << "vxmark: " << error << "\n";
+        return false;
+    }
+    out << "  rendered: " << QDir::toNativeSeparators(options.render.path()) << "\n";
+    return true;
+}
+
+//! What runs after each mark: its own render, its read-back verification.
+//! Strokes of marks done with are released unless the whole run is rendered.
+MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::SimBoard* board, Doc::Document* document,
+                                     MarkVerifier* verifier, QTextStream& err, bool* rendered)
+{
+    if (!options.verify && !options.render.perMark())
+        return {};
+    const bool keepField = options.render.wanted() && !options.render.perMark();
+    return [&options, board, document, verifier, &err, rendered, keepField](
+               int mark, const QList<QPair<int, QVariant>>& contents) {
+        bool good = true;
+        if (options.render.perMark()) {
+            QString error;
+            if (!options.render.saveMark(board, document, mark, &error)) {
+                err << "vxmark: " << error << "\n";
+                *rendered = false;
+            }
+        }
+        if (options.verify)
+            good = verifier->verify(mark, contents);
+        if (!keepField)
+            board->releaseDocumentStrokes(mark);
+        return good;
+    };
 }
 
 //! The exit code of the run, with the reason on stderr when it did not finish.
@@ -283,6 +310,9 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
     case MarkSession::Interrupted:
         err << "vxmark: interrupted after " << session.marksDone() << " marks\n";
         return kExitInterrupted;
+    case MarkSession::Rejected:
+        err << "vxmark: the run stopped: a code did not verify (" << session.marksDone() << " marks made)\n";
+        return ExitFailure;
     }
     return ExitFailure;
 }
@@ -311,8 +341,8 @@ int cmdMark(const QStringList& arguments)
     }
     HistoryAnswers history(options.allowDuplicates);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
-    if (!options.renderPath.isEmpty() && !board) {
-        err << "vxmark: --render needs the simulated board (backend sim)\n";
+    if ((options.render.wanted() || options.verify) && !board) {
+        err << "vxmark: " << (options.verify ? "--verify" : "--render") << " needs the simulated board (backend sim)\n";
         return ExitUsage;
     }
 
@@ -342,6 +372,9 @@ int cmdMark(const QStringList& arguments)
     MarkJournal journal(settings->value("Print/enablePrintSave", true).toBool() ? document : nullptr);
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
+    MarkVerifier verifier(document, board, options.render.spotMm(), &out);
+    bool rendered = true;
+    session.setMarkCheck(afterEachMark(options, board, document, &verifier, err, &rendered));
     const MarkSession::Outcome outcome = session.run();
     const qint64 elapsedMs = progress.elapsedMs();
     // A history problem is reported 50 ms after the refusal it caused.
@@ -353,7 +386,10 @@ int cmdMark(const QStringList& arguments)
     reportSummary(out, session, count, elapsedMs, board);
     if (session.started())
         history.reportFiles(out);
-    const bool rendered = renderIfAsked(out, err, options);
+    rendered = renderIfAsked(out, err, options, board, document) && rendered;
+    if (options.verify && session.started())
+        out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
+            << "\n";
     out.flush();
     return finish(err, outcome, session, saved, rendered, history);
 }

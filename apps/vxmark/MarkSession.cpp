@@ -142,6 +142,15 @@ void MarkSession::updatePrintCounterListener(int count)
     m_done += count;
     m_progress->markDone(m_done, m_lastContents);
     m_lastContents.clear();
+    if (m_markCheck && !m_ended) {
+        // Reports that count several marks carry the contents of the last.
+        for (int mark = m_done - count + 1; mark <= m_done; ++mark) {
+            if (!m_markCheck(mark, mark == m_done ? m_lastContentList : QList<QPair<int, QVariant>>())) {
+                end(Rejected);
+                return;
+            }
+        }
+    }
     if (m_count > 0 && m_done >= m_count)
         end(Finished);
 }
@@ -155,6 +164,7 @@ void MarkSession::updatePrintContentListener(const QList<QPair<int, QVariant>>& 
             texts << text;
     }
     m_lastContents = texts.join(QStringLiteral(" | "));
+    m_lastContentList = contents;
     m_haveContents = true;
 }
 

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class QEventLoop;
 
 namespace VxMark {
@@ -37,8 +39,12 @@ public:
         Finished,     //!< the wanted marks are done
         Refused,      //!< the print module reported an error (error() tells which)
         Stopped,      //!< the run ended from outside before the marks were done
-        Interrupted   //!< Ctrl+C
+        Interrupted,  //!< Ctrl+C
+        Rejected      //!< a mark failed the check after it (setMarkCheck)
     };
+    //! Called after each mark with its number in the run and the contents
+    //! the controller reported for it; false stops the run (Rejected).
+    using MarkCheck = std::function<bool(int mark, const QList<QPair<int, QVariant>>& contents)>;
 
     //! count 0: marks until stopped. progress and interrupt are not owned.
     MarkSession(int count, MarkProgress* progress, InterruptSignal* interrupt);
@@ -46,6 +52,7 @@ public:
 
     //! A trigger pulse into the simulated board every ms milliseconds (0: none).
     void setTriggerEveryMs(int ms) { m_triggerEveryMs = ms; }
+    void setMarkCheck(MarkCheck check) { m_markCheck = std::move(check); }
 
     //! Starts, runs the event loop until the run ends, stops the print.
     Outcome run();
@@ -74,6 +81,8 @@ private:
     int m_triggerEveryMs = 0;        //!< ms between trigger pulses, 0 = none
     int m_done = 0;
     QString m_lastContents;          //!< texts of the mark just made
+    QList<QPair<int, QVariant>> m_lastContentList; //!< the same by entity
+    MarkCheck m_markCheck;
     bool m_haveContents = false;     //!< the controller took the mark being reported
     Print::PrintErr::Err m_error = Print::PrintErr::NoErr;
     QString m_errorText;

@@ -1,0 +1,44 @@
+#pragma once
+// vxmark mark --verify: after each mark, the simulated board's render of that
+// mark is read back and every barcode is compared with what was sent (text,
+// symbology, place, orientation), one line per code. A separate step of the
+// mark command, called by the session for each mark. Main thread only.
+#include <QList>
+#include <QPair>
+#include <QTextStream>
+#include <QVariant>
+
+namespace Doc { class Document; }
+namespace Laser { namespace Sim { class SimBoard; } }
+
+namespace VxMark {
+
+class MarkVerifier
+{
+public:
+    //! spotMm > 0 overrides the layers' dot diameters as the width of the marks.
+    MarkVerifier(Doc::Document* document, Laser::Sim::SimBoard* board, double spotMm, QTextStream* out);
+
+    //! Checks the n-th mark of the run (the n-th document the board finished)
+    //! against the contents the controller reported for it (pairs of the
+    //! entity's place in the drawing order and its text); false when a code
+    //! was unreadable or not the one sent (its line says why).
+    bool verify(int mark, const QList<QPair<int, QVariant>>& contents);
+
+    int verifiedCodes() const { return m_verified; }
+    //! The first failed code's line, empty when none failed.
+    QString failure() const { return m_failure; }
+
+    //! Pixels per module the verification renders at, at least.
+    static constexpr double kPixelsPerModule = 10.0;
+
+private:
+    Doc::Document* m_document;
+    Laser::Sim::SimBoard* m_board;
+    double m_spotMm;
+    QTextStream* m_out;
+    int m_verified = 0;
+    QString m_failure;
+};
+
+} // namespace VxMark

@@ -1,0 +1,154 @@
+#include "CodeVerifier.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VxMark {
+
+namespace {
+
+// Blank margin around a code's bounds that still belongs to its crop, modules.
+constexpr double kMarginModules = 4.0;
+constexpr double kMaxTurnDegrees = 10.0;
+
+QString nameOf(ZXing::BarcodeFormat format)
+{
+    switch (format) {
+    case ZXing::BarcodeFormat::DataMatrix: return QStringLiteral("DataMatrix");
+    case ZXing::BarcodeFormat::QRCode: return QStringLiteral("QR");
+    case ZXing::BarcodeFormat::Code128: return QStringLiteral("Code128");
+    case ZXing::BarcodeFormat::EAN13: return QStringLiteral("EAN13");
+    case ZXing::BarcodeFormat::EAN8: return QStringLiteral("EAN8");
+    default: return QString::fromStdString(ZXing::ToString(format));
+    }
+}
+
+bool isLinear(const QString& symbology)
+{
+    return symbology == QLatin1String("Code128") || symbology == QLatin1String("EAN13");
+}
+
+double turnBetween(double a, double b)
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d < -180.0)
+        d += 360.0;
+    if (d > 180.0)
+        d -= 360.0;
+    return std::fabs(d);
+}
+
+} // namespace
+
+QPointF RenderFrame::toPixel(const QPointF& mm) const
+{
+    return QPointF((mm.x() - regionMm.left()) * pxPerMm, (regionMm.bottom() - mm.y()) * pxPerMm);
+}
+
+QPointF RenderFrame::toMm(const QPointF& px) const
+{
+    return QPointF(regionMm.left() + px.x() / pxPerMm, regionMm.bottom() - px.y() / pxPerMm);
+}
+
+QString CodeVerifier::ean13WithCheckDigit(const QString& digits)
+{
+    if (digits.size() != 12)
+        return digits;
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (digits.at(i).unicode() - '0') * (i % 2 == 0 ? 1 : 3);
+    return digits + QString::number((10 - sum % 10) % 10);
+}
+
+CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, const ExpectedCode& code)
+{
+    CodeCheck result;
+    const double margin = kMarginModules * code.moduleMm;
+    const QRectF cropMm = code.boundsMm.adjusted(-margin, -margin, margin, margin);
+    const QRect cropPx = QRectF(frame.toPixel(cropMm.topLeft()), frame.toPixel(cropMm.bottomRight()))
+                             .normalized()
+                             .toAlignedRect()
+                             .intersected(image.rect());
+    if (cropPx.isEmpty()) {
+        result.why = QStringLiteral("the code lies outside the render");
+        return result;
+    }
+    const QImage gray = image.copy(cropPx).convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::Code128
+                     | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                int(gray.bytesPerLine()));
+    const ZXing::Results read = ZXing::ReadBarcodes(view, hints);
+
+    // The code read nearest to where this one was sent.
+    const QPointF expectedCentre = code.boundsMm.center();
+    const ZXing::Result* best = nullptr;
+    QPointF bestCentre;
+    double bestDistance = 0.0;
+    for (const ZXing::Result& r : read) {
+        if (!r.isValid())
+            continue;
+        const ZXing::Position& p = r.position();
+        QPointF sum;
+        for (int i = 0; i < 4; ++i)
+            sum += QPointF(p[i].x, p[i].y);
+        const QPointF centre = frame.toMm(sum / 4.0 + QPointF(cropPx.topLeft()) + QPointF(0.5, 0.5));
+        const double distance = QLineF(centre, expectedCentre).length();
+        if (!best || distance < bestDistance) {
+            best = &r;
+            bestCentre = centre;
+            bestDistance = distance;
+        }
+    }
+    if (!best) {
+        result.why = QStringLiteral("no code read where %1 was sent").arg(code.symbology);
+        return result;
+    }
+    result.symbology = nameOf(best->format());
+    result.text = QString::fromStdString(best->text());
+    result.centreMm = bestCentre;
+
+    QStringList differences;
+    if (result.symbology != code.symbology)
+        differences << QStringLiteral("symbology %1, %2 sent").arg(result.symbology, code.symbology);
+    const QString expectedText =
+        code.symbology == QLatin1String("EAN13") ? ean13WithCheckDigit(code.text) : code.text;
+    if (result.text != expectedText)
+        differences << QStringLiteral("text \"%1\", \"%2\" sent").arg(result.text, expectedText);
+    const double tolerance = 0.5 * code.moduleMm;
+    const QPointF offset = bestCentre - expectedCentre;
+    const bool linear = isLinear(code.symbology);
+    const bool placed = linear ? std::fabs(offset.x()) <= tolerance
+                                     && bestCentre.y() >= code.boundsMm.top() - tolerance
+                                     && bestCentre.y() <= code.boundsMm.bottom() + tolerance
+                               : std::fabs(offset.x()) <= tolerance && std::fabs(offset.y()) <= tolerance;
+    if (!placed)
+        differences << QStringLiteral("at %1,%2, %3,%4 sent")
+                           .arg(bestCentre.x(), 0, 'f', 2)
+                           .arg(bestCentre.y(), 0, 'f', 2)
+                           .arg(expectedCentre.x(), 0, 'f', 2)
+                           .arg(expectedCentre.y(), 0, 'f', 2);
+    if (best->isMirrored())
+        differences << QStringLiteral("mirrored");
+    // zxing turns clockwise on the y-down image; the field turns counter-clockwise.
+    const double turned = -double(best->orientation());
+    if (!linear && turnBetween(turned, code.rotation) > kMaxTurnDegrees)
+        differences << QStringLiteral("turned %1 degrees, %2 sent").arg(turned, 0, 'f', 0).arg(code.rotation, 0, 'f', 0);
+    if (!differences.isEmpty()) {
+        result.verdict = CodeCheck::Mismatch;
+        result.why = differences.join(QStringLiteral("; "));
+        return result;
+    }
+    result.verdict = CodeCheck::Verified;
+    return result;
+}
+
+} // namespace VxMark
