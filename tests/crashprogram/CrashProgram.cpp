@@ -148,6 +148,7 @@ const Row kRows[] = {
     {"two-threads", crashTwoThreadsAtOnce},
     {"other-handler", crashAfterOtherHandler},
     {"after-destruct", crashNullWrite},
+    {"handler-after-destruct", crashAfterOtherHandler},
 };
 
 } // namespace
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
         if (strcmp(argv[1], row.name) != 0)
             continue;
         vx_init();
-        if (strcmp(row.name, "after-destruct") == 0)
+        if (strstr(row.name, "after-destruct") != nullptr)
             vx_destruct();
         row.crash();
         return 0;

@@ -28,7 +28,7 @@ struct CrashRow
 {
     const char* name;
     const char* crash;       //!< argument of the crash program
-    int signal;              //!< the process must die by this signal
+    int signal;              //!< the process must die by this signal (0: it must exit with 0)
     bool dumped;             //!< a log (or, with an unwritable log folder, a temporary dump) is expected
     bool logFolderIsAFile;   //!< "log" beside the program is a plain file: the log cannot be written
     const char* function;    //!< lldb's backtrace of the crashing thread names it
@@ -137,6 +137,13 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
 
     const ProcessRun run = runProcess(program, {QLatin1String(row.crash)}, env, 30000);
     ASSERT_TRUE(run.finished) << "the crash program hung:\n" << run.out.toStdString();
+    if (row.signal == 0) {
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.code, 0) << run.out.toStdString();
+        EXPECT_TRUE(files("bin/log", QStringLiteral("*")).isEmpty());
+        EXPECT_TRUE(files("tmp", QStringLiteral("vx*")).isEmpty());
+        return;
+    }
     ASSERT_TRUE(run.crashed) << "ended with exit code " << run.code << " instead of a signal:\n"
                              << run.out.toStdString();
     EXPECT_EQ(run.code, row.signal) << run.out.toStdString();
@@ -205,6 +212,8 @@ const CrashRow kRows[] = {
      "vx_crash_program", true},
     {"LogFolderCannotBeWritten", "null-write", SIGSEGV, true, true, "crashNullWrite", "vx_crash_program", false},
     {"AfterVxDestruct", "after-destruct", SIGSEGV, false, false, "", "", false},
+    // The guard ends with vx_destruct: a handler installed then is the program's own again.
+    {"HandlerInstalledAfterVxDestructRuns", "handler-after-destruct", 0, false, false, "", "", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashProcessTest, ::testing::ValuesIn(kRows),
