@@ -236,7 +236,11 @@ void reportSummary(QTextStream& out, const MarkSession& session, int count, qint
     if (board) {
         const Laser::Sim::SimBoardStatistics stats = board->statistics();
         out << "  board marking time (motion model): " << seconds(stats.modelTimeMs) << "\n"
-            << "  board waited for data: " << seconds(stats.starvedMs) << "\n"
+            << "  board waited for data: " << seconds(stats.starvedMs)
+            << (session.marksDone() > 0
+                    ? QStringLiteral(" (%1 ms per mark)").arg(double(stats.starvedUs) / 1000.0 / session.marksDone(), 0, 'f', 3)
+                    : QString())
+            << "\n"
             << "  pieces sent: " << (stats.piecesAccepted + stats.piecesRefused) << " (refused "
             << stats.piecesRefused << "), format errors: " << stats.formatErrors << "\n";
     }

@@ -207,6 +207,13 @@ private:
     //! variable data, the next copy. False when the run must stop (the code
     //! has been raised).
     bool prepareNextMark(int count);
+    //! Sends the head of the queue for a board request that found nothing
+    //! or was turned away while stopMutex was held, as the board would at
+    //! its next request; the caller holds stopMutex.
+    void answerUnansweredRequest();
+    //! One board request as the board thread makes it; the caller holds
+    //! stopMutex. False when nothing was sent.
+    bool sendRequestedDocument();
     //! Switches the red light off; the board's answer.
     bool switchInfraredOff();
     //! Stores the code, schedules its report and answers false.
@@ -233,6 +240,10 @@ private:
     ExtendAxisStatus::Status extendAxisStatus_ = ExtendAxisStatus::Idle;
     QList<int> previewEntityIDs;
     QMutex stopMutex; //!< serialises stop, counter processing and next-document sends
+    //! A board request found nothing to send (or could not take stopMutex)
+    //! and has not been answered since; set on the board thread, taken on
+    //! the main thread.
+    std::atomic<bool> requestUnanswered{false};
     ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
     Laser::DocumentSerialNumber documentSerialNumber;
     //! Sends of a later piece refused in a row; board thread (under stopMutex),

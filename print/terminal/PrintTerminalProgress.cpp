@@ -54,6 +54,10 @@ void PrintTerminal::updatePrintCounterListener(int count)
     {
         QMutexLocker lock(&stopMutex);
         stop = !prepareNextMark(count);
+        // The board asked while the next copy was being made: it gets the
+        // copy now rather than at its next request.
+        if (!stop)
+            answerUnansweredRequest();
     }
     // Outside the lock: the stop takes stopMutex itself.
     if (stop)
@@ -172,29 +176,49 @@ void PrintTerminal::updatePrintResultListener(const Laser::PrintResultData& resu
 void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNumber&)
 {
     // Board thread. Never waits: a stop or a counter update in progress wins.
-    if (printStatus_ != PrintStatus::Printing)
+    // A request turned away is answered once the next copy is queued.
+    if (printStatus_ != PrintStatus::Printing) {
+        requestUnanswered = true;
         return;
-    std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    if (printDataManager_->requestDocument(documentSerialNumber)) {
-        const QByteArray data = printDataManager_->currentData();
-        if (data.isEmpty())
-            return;
-        if (Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber)) {
-            refusedSends_ = 0;
-            return;
-        }
-        // The board asks again every few milliseconds: a piece it keeps
-        // refusing would be sent forever. A refusal can be passing (the board
-        // full for a moment); a few in a row end the run, as at the start.
-        if (++refusedSends_ == kMaxRefusedSends) {
-            Core::ConsoleSingleton::instance()->error(
-                "PrintTerminal::updateRequestDocumentListener:: the board refused the next piece %d times.",
-                kMaxRefusedSends);
-            Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnSendRefused()));
-        }
     }
+    std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        requestUnanswered = true;
+        return;
+    }
+    requestUnanswered = !sendRequestedDocument();
+}
+
+bool PrintTerminal::sendRequestedDocument()
+{
+    if (!printDataManager_->requestDocument(documentSerialNumber))
+        return false;
+    const QByteArray data = printDataManager_->currentData();
+    if (data.isEmpty())
+        return false;
+    if (Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber)) {
+        refusedSends_ = 0;
+        return true;
+    }
+    // The board asks again every few milliseconds: a piece it keeps
+    // refusing would be sent forever. A refusal can be passing (the board
+    // full for a moment); a few in a row end the run, as at the start.
+    if (++refusedSends_ == kMaxRefusedSends) {
+        Core::ConsoleSingleton::instance()->error(
+            "PrintTerminal::updateRequestDocumentListener:: the board refused the next piece %d times.",
+            kMaxRefusedSends);
+        Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnSendRefused()));
+    }
+    // Answered: the board asks again after a refusal.
+    return true;
+}
+
+void PrintTerminal::answerUnansweredRequest()
+{
+    if (printStatus_ != PrintStatus::Printing || !requestUnanswered.exchange(false))
+        return;
+    if (!sendRequestedDocument())
+        requestUnanswered = true;
 }
 
 void PrintTerminal::slotOnSendRefused()

@@ -458,7 +458,9 @@ SimBoardStatistics SimBoard::statistics() const
     std::lock_guard<std::mutex> lock(m_mutex);
     SimBoardStatistics s = m_stats;
     if (m_starvedSince)
-        s.starvedMs += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *m_starvedSince).count();
+        s.starvedUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_starvedSince).count();
+    // Short waits add up: the total is rounded once, not every wait.
+    s.starvedMs = s.starvedUs / 1000;
     return s;
 }
 
@@ -606,7 +608,7 @@ void SimBoard::updateStarving(Clock::time_point now)
     if (starving && !m_starvedSince) {
         m_starvedSince = now;
     } else if (!starving && m_starvedSince) {
-        m_stats.starvedMs += std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_starvedSince).count();
+        m_stats.starvedUs += std::chrono::duration_cast<std::chrono::microseconds>(now - *m_starvedSince).count();
         m_starvedSince.reset();
     }
 }
@@ -672,7 +674,7 @@ void SimBoard::run()
         updateStarving(Clock::now());
     }
     if (m_starvedSince) {
-        m_stats.starvedMs += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *m_starvedSince).count();
+        m_stats.starvedUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_starvedSince).count();
         m_starvedSince.reset();
     }
 }

@@ -14,7 +14,8 @@ struct SimBoardStatistics
     qint64 records = 0;         //!< records executed
     int resultRecords = 0;      //!< result records delivered
     int documentRequests = 0;   //!< document requests delivered
-    qint64 starvedMs = 0;       //!< real time with marking on and nothing to mark, ms
+    qint64 starvedMs = 0;       //!< real time with marking on and nothing to mark, ms (starvedUs / 1000)
+    qint64 starvedUs = 0;       //!< the same in microseconds, summed before any rounding
     qint64 modelTimeMs = 0;     //!< marking time by the motion model (before the time factor), ms
     qint64 droppedStrokes = 0;  //!< strokes not kept because the field memory was full
 };

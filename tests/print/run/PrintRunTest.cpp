@@ -192,6 +192,20 @@ TEST_F(PrintRun, StopFromInsideTheCounterHandlerIsRetried)
     terminal->removePrintContentListener(&stopper);
 }
 
+TEST_F(PrintRun, BoardThatAskedInVainGetsTheNextCopyAtOnce)
+{
+    // The board asks right after taking a piece and otherwise only once a
+    // minute: each next copy is made after that request found nothing, so
+    // the run goes on only if the copy is sent as soon as it is queued.
+    board.setRequestPeriodMs(60000);
+    const int marks = 20;
+    openSerialPlate(0, marks);
+    ASSERT_TRUE(PrintTerminal::instance()->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return watcher.marks >= marks; }, 10000));
+    EXPECT_EQ(QSet<QString>(watcher.texts.begin(), watcher.texts.end()).size(), marks);
+    EXPECT_TRUE(watcher.errors.isEmpty());
+}
+
 // Many marks through every thread: no count is lost, no serial repeats.
 TEST_F(PrintRun, ThousandMarksLoseNoCount)
 {
