@@ -244,6 +244,8 @@ private:
     //! and has not been answered since; set on the board thread, taken on
     //! the main thread.
     std::atomic<bool> requestUnanswered{false};
+    int runPrintTotal_ = 0;  //!< main thread; marks the board makes in this run (0: no limit)
+    int runMarksCounted_ = 0; //!< main thread; marks reported in this run
     ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
     Laser::DocumentSerialNumber documentSerialNumber;
     //! Sends of a later piece refused in a row; board thread (under stopMutex),

@@ -54,9 +54,11 @@ void PrintTerminal::updatePrintCounterListener(int count)
     {
         QMutexLocker lock(&stopMutex);
         stop = !prepareNextMark(count);
+        runMarksCounted_ += count;
         // The board asked while the next copy was being made: it gets the
-        // copy now rather than at its next request.
-        if (!stop)
+        // copy now rather than at its next request, unless it has made the
+        // run's last mark.
+        if (!stop && (runPrintTotal_ <= 0 || runMarksCounted_ < runPrintTotal_))
             answerUnansweredRequest();
     }
     // Outside the lock: the stop takes stopMutex itself.

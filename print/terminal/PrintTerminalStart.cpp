@@ -164,6 +164,8 @@ bool PrintTerminal::startPrint()
     documentSerialNumber = printDataManager_->documentSerialNumber();
     refusedSends_ = 0;
     requestUnanswered = false; // a fresh run: no request of an earlier one is pending
+    runPrintTotal_ = countParams.total();
+    runMarksCounted_ = 0;
     if (!Laser::CmdExecuteWin::executeSendDocument(printDataManager_->currentData(), documentSerialNumber)) {
         printDataManager_->clearSupplyer();
         return raise(PrintErr::SendDocumentErr);
