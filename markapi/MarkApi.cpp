@@ -1,5 +1,6 @@
 #include "MarkApi.h"
 
+#include "DocumentCountKeeper.h"
 #include "PrintErrReader.h"
 #include "PrintResultReader.h"
 #include "crash/CMiniDumper.h"
@@ -117,6 +118,8 @@ int MarkApi::init()
                             driver.driverType() == 4 && driver.analogParams().enableSlowPowerCtrl());
 
     Doc::DocTransformData::registerMetaTypes();
+    if (!countKeeper_)
+        countKeeper_ = std::make_unique<DocumentCountKeeper>();
     if (!errReader_)
         errReader_ = std::make_unique<PrintErrReader>();
     if (!resultReader_)
@@ -188,6 +191,7 @@ void MarkApi::destruct()
     App::PluginLoader::unloadPlugins();
     resultReader_.reset();
     errReader_.reset();
+    countKeeper_.reset();
     Print::LaserReadyControler::destruct();
     Print::HistoryRecordManager::destruct();
     Print::PrintTerminal::destruct();

@@ -10,6 +10,7 @@
 
 namespace Quorvel {
 
+class DocumentCountKeeper;
 class PrintErrReader;
 class PrintResultReader;
 
@@ -67,6 +68,7 @@ private:
 
     State state_ = State::Fresh;
     ApiCallbacks callbacks_;
+    std::unique_ptr<DocumentCountKeeper> countKeeper_;
     std::unique_ptr<PrintErrReader> errReader_;
     std::unique_ptr<PrintResultReader> resultReader_;
 };

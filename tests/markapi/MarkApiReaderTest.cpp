@@ -87,6 +87,17 @@ TEST_F(MarkApiReader, AFinishedMarkReportsTheDocumentsCountAndTheTimeInSeconds)
     EXPECT_DOUBLE_EQ(CallbackLog::finishes[0].second, 1.5);
 }
 
+TEST_F(MarkApiReader, DuringARunTheDocumentsFinishedCountFollowsTheBoard)
+{
+    Doc::Document* document = activateDocument(2);
+    ASSERT_EQ(api.startMark(), 0);
+    results()->notifyPrintCounterListener(2);
+    results()->notifyPrintResultListener(result(40));
+    EXPECT_EQ(document->storage()->queryDocObjectDirect()->printCountData().finishedCount(), 7);
+    ASSERT_EQ(CallbackLog::finishes.size(), 1);
+    EXPECT_EQ(CallbackLog::finishes[0].first, 7) << "the callback tells the count after the marks";
+}
+
 TEST_F(MarkApiReader, StartModeZeroStopsTheRunAfterItsMark)
 {
     activateDocument(0);
