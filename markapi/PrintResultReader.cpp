@@ -43,6 +43,8 @@ PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
 void PrintResultReader::updatePrintStatusListener(Print::PrintStatus::Status status)
 {
     marking = (status == Print::PrintStatus::Printing);
+    if (!marking)
+        markCounted_ = false;
     callbacks_->callStatus(status);
 }
 
@@ -54,6 +56,7 @@ void PrintResultReader::updatePrintCounterListener(int count)
     if (!docObject)
         return;
     finishedCount = docObject->printCountData().finishedCount();
+    markCounted_ = true;
     // Start mode 0 marks on arrival: the run ends with its mark.
     if (docObject->printModeData().staticParams().mode() == 0) {
         if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
@@ -63,8 +66,9 @@ void PrintResultReader::updatePrintCounterListener(int count)
 
 void PrintResultReader::updatePrintResultListener(const Laser::PrintResultData& result)
 {
-    if (!marking)
+    if (!marking || !markCounted_)
         return;
+    markCounted_ = false;
     callbacks_->callFinish(finishedCount, result.printTime() / 1000.0);
 }
 

@@ -28,6 +28,10 @@ public:
     int finishedCount = 0; //!< the active document's finished count, read at the last count
 
 private:
+    //! A count arrived since the last result: the next result is a finished
+    //! mark. Records without new marks (keys, a count base, a record of the
+    //! run before) call no finish callback.
+    bool markCounted_ = false;
     ApiCallbacks* callbacks_;
 };
 

@@ -225,7 +225,11 @@ TEST_F(QuorvelFixture, CallbackSettersWorkBeforeInitAndNullKeepsTheStoredOne)
     api.setFinishCallback(&CallbackLog::finish);
     api.setFinishCallback(nullptr);
     ASSERT_EQ(api.init(), 0);
+    TestSupport::DocBuilder builder;
+    builder.addSquare(0, 0, 10);
+    activate(builder);
     Print::PrintTerminal::instance()->notifyPrintStatusListeners(Print::PrintStatus::Printing);
+    Print::PrintResultManager::instance()->notifyPrintCounterListener(1);
     Print::PrintResultManager::instance()->notifyPrintResultListener(Laser::PrintResultData());
     EXPECT_EQ(CallbackLog::statuses, QList<int>{1});
     EXPECT_EQ(CallbackLog::finishes.size(), 1);

@@ -87,6 +87,21 @@ TEST_F(MarkApiReader, AFinishedMarkReportsTheDocumentsCountAndTheTimeInSeconds)
     EXPECT_DOUBLE_EQ(CallbackLog::finishes[0].second, 1.5);
 }
 
+// A record without a new mark (a key, a count base, a late record of the run
+// before) is no finished mark.
+TEST_F(MarkApiReader, OnlyAResultAfterANewCountIsAFinishedMark)
+{
+    activateDocument(2);
+    terminal()->notifyPrintStatusListeners(Print::PrintStatus::Printing);
+    results()->notifyPrintResultListener(result(10));
+    EXPECT_TRUE(CallbackLog::finishes.isEmpty());
+    results()->notifyPrintCounterListener(1);
+    results()->notifyPrintResultListener(result(20));
+    results()->notifyPrintResultListener(result(30));
+    ASSERT_EQ(CallbackLog::finishes.size(), 1);
+    EXPECT_DOUBLE_EQ(CallbackLog::finishes[0].second, 0.02);
+}
+
 TEST_F(MarkApiReader, DuringARunTheDocumentsFinishedCountFollowsTheBoard)
 {
     Doc::Document* document = activateDocument(2);
