@@ -2,6 +2,7 @@
 // rectangle around what would be marked, path mode traces the marking paths
 // themselves; the simulated board draws the traces in red over its field.
 #include "CommandLineValues.h"
+#include "FieldRender.h"
 #include "InterruptSignal.h"
 #include "MarkCommands.h"
 #include "PrintStack.h"
@@ -26,7 +27,8 @@ namespace {
 using namespace VxMark;
 
 const char* kUsage = "Usage: vxmark [options] preview DOC [--mode frame|path] [--hold MS] [--time-factor F]\n"
-                     "                             [--render PNG] [--verbose]\n";
+                     "                             [--render PNG] [--render-scale PX_PER_MM]\n"
+                     "                             [--render-region X0,Y0,X1,Y1] [--spot MM] [--verbose]\n";
 
 // The controller reports refusals 20 ms late; this long a preview waits for them, ms.
 const int kErrorReportWaitMs = 200;
@@ -86,11 +88,11 @@ int cmdPreview(const QStringList& arguments)
     const QCommandLineOption timeFactorOption(QStringLiteral("time-factor"),
                                               QStringLiteral("Simulated board time scale: 0 instant, 1 real time."),
                                               QStringLiteral("F"));
-    const QCommandLineOption renderOption(QStringLiteral("render"),
-                                          QStringLiteral("Render the field with the red-light traces to a PNG."),
-                                          QStringLiteral("PNG"));
+    FieldRender render;
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
-    parser.addOptions({helpOption, modeOption, holdOption, timeFactorOption, renderOption, verboseOption});
+    parser.addOptions({helpOption, modeOption, holdOption, timeFactorOption});
+    render.addOptions(&parser);
+    parser.addOption(verboseOption);
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to preview."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark preview")} + arguments)) {
@@ -114,7 +116,8 @@ int cmdPreview(const QStringList& arguments)
     int holdMs = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? -1 : 0;
     QString error;
     if (!CommandLineValues::integer(parser, holdOption, 0, 86400000, &holdMs, &error)
-        || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)) {
+        || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)
+        || !render.read(parser, &error)) {
         err << "vxmark preview: " << error << "\n";
         return ExitUsage;
     }
@@ -122,13 +125,13 @@ int cmdPreview(const QStringList& arguments)
 
     const QString path = parser.positionalArguments().constFirst();
     PrintStack stack;
-    if (!stack.openDocument(path, &error)) {
+    Doc::Document* document = stack.openDocument(path, &error);
+    if (!document) {
         err << "vxmark: " << error << "\n";
         return ExitFailure;
     }
-    const QString renderPath = parser.value(renderOption);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
-    if (!renderPath.isEmpty() && !board) {
+    if (render.wanted() && !board) {
         err << "vxmark: --render needs the simulated board (backend sim)\n";
         return ExitUsage;
     }
@@ -158,11 +161,11 @@ int cmdPreview(const QStringList& arguments)
     }
 
     bool rendered = true;
-    if (!renderPath.isEmpty()) {
-        QDir().mkpath(QFileInfo(renderPath).absolutePath());
-        rendered = board->saveRender(renderPath, Laser::Sim::SimRenderOptions(), &error);
+    if (render.wanted()) {
+        // The preview is one trace: a number pattern in the path gives its first file.
+        rendered = render.saveField(board, document, &error);
         if (rendered)
-            out << "rendered: " << QDir::toNativeSeparators(renderPath) << "\n";
+            out << "rendered: " << QDir::toNativeSeparators(render.pathFor(1)) << "\n";
         else
             err << "vxmark: " << error << "\n";
     }

@@ -111,7 +111,7 @@ Laser::Sim::SimRenderOptions FieldRender::options(Doc::Document* document) const
 
 bool FieldRender::saveField(Laser::Sim::SimBoard* board, Doc::Document* document, QString* error) const
 {
-    return writeImage(board->render(options(document)), m_path, error);
+    return writeImage(board->render(options(document)), pathFor(1), error);
 }
 
 bool FieldRender::saveMark(Laser::Sim::SimBoard* board, Doc::Document* document, int mark, QString* error) const

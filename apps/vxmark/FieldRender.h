@@ -37,7 +37,8 @@ public:
     //! --spot in mm, 0 when not given (each stroke's layer spot).
     double spotMm() const { return m_spotMm; }
 
-    //! The whole field of the run; the n-th finished document for one mark.
+    //! The whole field (to the first file of a number pattern); the n-th
+    //! finished document for one mark.
     bool saveField(Laser::Sim::SimBoard* board, Doc::Document* document, QString* error) const;
     bool saveMark(Laser::Sim::SimBoard* board, Doc::Document* document, int mark, QString* error) const;
 

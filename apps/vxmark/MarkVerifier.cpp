@@ -19,7 +19,7 @@ namespace VxMark {
 namespace {
 
 // Blank field around the codes in the verification render, modules.
-constexpr double kMarginModules = 6.0;
+constexpr double kMarginModules = 8.0;
 
 struct SentCode
 {

@@ -13,7 +13,7 @@ namespace VxMark {
 namespace {
 
 // Blank margin around a code's bounds that still belongs to its crop, modules.
-constexpr double kMarginModules = 4.0;
+constexpr double kMarginModules = 6.0;
 constexpr double kMaxTurnDegrees = 10.0;
 
 QString nameOf(ZXing::BarcodeFormat format)
@@ -79,14 +79,23 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
         return result;
     }
     const QImage gray = image.copy(cropPx).convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::Code128
-                     | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()));
-    const ZXing::Results read = ZXing::ReadBarcodes(view, hints);
+    // The render is black on white: a fixed threshold reads it as it is; the
+    // adaptive binarizers follow for renders with grey (raster) around.
+    ZXing::Results read;
+    for (const ZXing::Binarizer binarizer :
+         {ZXing::Binarizer::FixedThreshold, ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram}) {
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::QRCode
+                         | ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8);
+        hints.setTryHarder(true);
+        hints.setTryRotate(true);
+        hints.setBinarizer(binarizer);
+        read = ZXing::ReadBarcodes(view, hints);
+        if (std::any_of(read.begin(), read.end(), [](const ZXing::Result& r) { return r.isValid(); }))
+            break;
+    }
 
     // The code read nearest to where this one was sent.
     const QPointF expectedCentre = code.boundsMm.center();
