@@ -360,8 +360,10 @@ TEST_F(MarkCommandTest, PathPreviewTracesMoreThanTheFrame)
     const char* modes[2] = {"frame", "path"};
     for (int i = 0; i < 2; ++i) {
         const QString png = home.filePath(QStringLiteral("%1.png").arg(QLatin1String(modes[i])));
+        // Both over the whole field: the default region would fit the frame to the image.
         const ProgramRun r = run({QStringLiteral("preview"), plate(), QStringLiteral("--mode"), QLatin1String(modes[i]),
-                                  QStringLiteral("--render"), png});
+                                  QStringLiteral("--render"), png, QStringLiteral("--render-region"),
+                                  QStringLiteral("-50,-50,50,50")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         red[i] = countPixels(png).red;
     }
