@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 using VxmarkTest::examplePath;
 using VxmarkTest::ProgramRun;
@@ -152,28 +153,78 @@ TEST_F(HistoryCommand, rerunWithSkipMarksTheNextFreeContentsAndSavesTheSerial)
 struct ProblemRow {
     const char* name;
     const char* outputPath;   // @H: the home
-    const char* prepare;      // what to do to the file: "", "corrupt"
+    enum File { None, Corrupt, ReadOnly, Locked } file; // what is done to the file first
     int code;
     const char* says;         // part of the line
 };
 void PrintTo(const ProblemRow& row, std::ostream* os) { *os << row.name; }
 
-class HistoryProblem : public HistoryCommand, public ::testing::WithParamInterface<ProblemRow> {};
+class HistoryProblem : public HistoryCommand, public ::testing::WithParamInterface<ProblemRow> {
+protected:
+    void TearDown() override
+    {
+        if (immutable)
+            QProcess::execute("chattr", {"-i", path});
+        if (locker.state() != QProcess::NotRunning) {
+            locker.closeWriteChannel();
+            locker.waitForFinished(5000);
+        }
+    }
+    //! A history file with one row, made by the sqlite3 shell.
+    void makeHistoryFile()
+    {
+        QProcess p;
+        p.start("sqlite3", {path, "CREATE TABLE markLog (id INTEGER PRIMARY KEY AUTOINCREMENT,type TEXT,name TEXT,"
+                                  "content TEXT,date Text,time Text); INSERT INTO markLog (content) VALUES ('old');"});
+        ASSERT_TRUE(p.waitForFinished(10000));
+    }
+    QString path;
+    bool immutable = false;
+    QProcess locker;
+};
 
 TEST_P(HistoryProblem, refusesTheRunWithOneLineAndWritesNothing)
 {
     const ProblemRow& row = GetParam();
-    const QString path = QString(row.outputPath).replace("@H", home.path());
+    path = QString(row.outputPath).replace("@H", home.path());
     editHistory([&](QJsonObject& h) { h["outputPath"] = path; });
-    QByteArray before;
-    if (QString(row.prepare) == "corrupt") {
+    switch (row.file) {
+    case ProblemRow::None:
+        break;
+    case ProblemRow::Corrupt: {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'Z'));
-        f.close();
-        before = QByteArray(4096, 'Z');
+        break;
     }
-    const QByteArray docBefore = [&] { QFile f(doc()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    case ProblemRow::ReadOnly: {
+        makeHistoryFile();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (geteuid() == 0)
+            immutable = QProcess::execute("chattr", {"+i", path}) == 0;
+        QFile probe(path);
+        if (probe.open(QIODevice::Append))
+            GTEST_SKIP() << "this user can write any file and the file system has no immutable flag";
+        break;
+    }
+    case ProblemRow::Locked: {
+        makeHistoryFile();
+        locker.start("sqlite3", {path});
+        ASSERT_TRUE(locker.waitForStarted(5000));
+        locker.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
+        QByteArray out;
+        while (!out.contains("locked") && locker.waitForReadyRead(5000))
+            out += locker.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("locked"));
+        break;
+    }
+    }
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray fileBefore = bytes(path);
+    const QByteArray docBefore = bytes(doc());
 
     const ProgramRun r = mark(3);
     EXPECT_EQ(r.exitCode, 1) << text(r).toStdString();
@@ -184,20 +235,18 @@ TEST_P(HistoryProblem, refusesTheRunWithOneLineAndWritesNothing)
     EXPECT_TRUE(line.contains(QString(row.says).replace("@H", home.path()))) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QString(" (code %1)").arg(row.code))) << line.toStdString();
     EXPECT_FALSE(r.out.contains("mark 1:"));
-    if (!path.isEmpty() && !before.isEmpty()) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        EXPECT_EQ(f.readAll(), before);
-    }
-    const QByteArray docAfter = [&] { QFile f(doc()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    EXPECT_EQ(docAfter, docBefore);
+    EXPECT_EQ(bytes(path), fileBefore);
+    EXPECT_EQ(bytes(doc()), docBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HistoryProblem,
-    ::testing::Values(ProblemRow{"noFile", "", "", 1, "entity 'serial' records its contents but names no history file"},
-                      ProblemRow{"missingFolder", "@H/no/such/folder/h.db3", "", 2, "@H/no/such/folder/h.db3"},
-                      ProblemRow{"corrupt", "@H/corrupt.db3", "corrupt", 2, "cannot open"}),
+    ::testing::Values(
+        ProblemRow{"noFile", "", ProblemRow::None, 1, "entity 'serial' records its contents but names no history file"},
+        ProblemRow{"missingFolder", "@H/no/such/folder/h.db3", ProblemRow::None, 2, "@H/no/such/folder/h.db3"},
+        ProblemRow{"corrupt", "@H/corrupt.db3", ProblemRow::Corrupt, 2, "cannot open @H/corrupt.db3"},
+        ProblemRow{"readOnly", "@H/readonly.db3", ProblemRow::ReadOnly, 2, "cannot open @H/readonly.db3"},
+        ProblemRow{"lockedByAnotherProcess", "@H/locked.db3", ProblemRow::Locked, 2, "cannot open @H/locked.db3"}),
     [](const ::testing::TestParamInfo<ProblemRow>& row) { return std::string(row.param.name); });
 
 // ---- the history commands ----

@@ -257,6 +257,21 @@ TEST_F(HistoryRecorderTest, fullFileWithFollowOnStrategyContinuesInTheNextNumber
     EXPECT_EQ(contents(next), QStringList{"D"});
 }
 
+TEST_F(HistoryRecorderTest, fullFileThatIsGoneCannotNameAFollowOnFile)
+{
+    setting("HistoryRecord/recordCountLimit", 1);
+    setting("HistoryRecord/recordOverflowStrategy", 1);
+    HistoryRecorder recorder(0, 1, 0, dbPath());
+    ASSERT_TRUE(recorder.saveEntityRecords({text("A")}));
+    ASSERT_TRUE(QFile::remove(dbPath()));
+    EXPECT_FALSE(recorder.saveEntityRecords({text("B")}));
+    EXPECT_EQ(recorder.recordState(), HistoryRecorder::NoNextFile);
+    // A blocking state stays: nothing more is checked or written.
+    QString content;
+    EXPECT_FALSE(recorder.checkEntityDuplicate(text("C"), content));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("lot_001.db3")));
+}
+
 struct NextFileRow {
     const char* name;
     const char* path;                 // asked for
