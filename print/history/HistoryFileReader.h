@@ -27,7 +27,7 @@ struct HistoryFileSummary {
 //! and a check of the file against the markLog schema. Never creates or
 //! changes a file; each call opens and closes its own connection.
 //! Threads: any thread, one call at a time per thread (own connection).
-class HistoryFileReader {
+class Q_DECL_EXPORT HistoryFileReader {
 public:
     //! Every row whose content is exactly the text, by id; false with the
     //! reason when the file cannot be read.

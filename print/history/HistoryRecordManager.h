@@ -29,7 +29,7 @@ class PrintDocument;
 //!
 //! Threads: main thread only (application and controller notifications,
 //! single-shot timers of the main event loop). Nothing is locked.
-class HistoryRecordManager : public QObject,
+class Q_DECL_EXPORT HistoryRecordManager : public QObject,
                              public App::NewDocumentListener,
                              public App::ActiveDocumentListener,
                              public App::CloseDocumentListener,

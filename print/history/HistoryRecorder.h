@@ -25,7 +25,7 @@ class PrintDocument;
 //!
 //! Threads: main thread only (the print controller's listener calls); the
 //! named connections belong to the thread that made them. Nothing is locked.
-class HistoryRecorder {
+class Q_DECL_EXPORT HistoryRecorder {
 public:
     enum State {
         NoError = 0,
