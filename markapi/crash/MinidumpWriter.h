@@ -21,8 +21,6 @@ class MinidumpWriter
 public:
     //! Bytes of stack kept per thread, from the stack pointer upwards.
     static constexpr uint64_t kStackBytes = 64 * 1024;
-    static constexpr size_t kMaxThreads = 256;
-    static constexpr size_t kMaxModules = 512;
 
     //! Writes the dump of crash to fd (at its start); false when a write failed.
     static bool write(int fd, const CrashSnapshot& crash, const DumpSystemFacts& facts);

@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <ostream>
 
 namespace {
@@ -34,7 +38,32 @@ struct CrashRow
     const char* function;    //!< lldb's backtrace of the crashing thread names it
     const char* module;      //!< vxmark crash info names the module of the crash address
     bool plainBuildOnly;     //!< needs glibc's heap or the guard, both replaced in sanitizer builds
+    const char* otherThreadFunction = nullptr; //!< another thread's backtrace names it
 };
+
+// Whether a child may trace its parent here, as the dump child does.
+bool ptraceOfAParentWorks()
+{
+    int go[2];
+    if (pipe(go) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        char c = 0;
+        if (read(go[0], &c, 1) != 1)
+            _exit(2);
+        _exit(ptrace(PTRACE_SEIZE, getppid(), nullptr, nullptr) == 0 ? 0 : 1);
+    }
+    if (child < 0)
+        return false;
+    prctl(PR_SET_PTRACER, child, 0, 0, 0);
+    const bool written = write(go[1], "g", 1) == 1;
+    close(go[0]);
+    close(go[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 void PrintTo(const CrashRow& row, std::ostream* os)
 {
@@ -104,20 +133,23 @@ protected:
         return r.out;
     }
 
-    // lldb's backtrace of the thread the dump names as crashing.
-    QString lldbBacktrace(const QString& dump)
+    // lldb's backtrace of the thread the dump names as crashing, and of
+    // every thread.
+    void lldbBacktraces(const QString& dump, QString* crashing, QString* all)
     {
         const QString lldb = QStandardPaths::findExecutable(QStringLiteral("lldb"));
         if (lldb.isEmpty()) {
             ADD_FAILURE() << "lldb is not installed (build.sh installs it)";
-            return QString();
+            return;
         }
         const ProcessRun r = runProcess(lldb, {QStringLiteral("--batch"), QStringLiteral("--no-lldbinit"),
-                                        QStringLiteral("-o"), QStringLiteral("bt"), QStringLiteral("--core"), dump,
-                                        program},
+                                        QStringLiteral("-o"), QStringLiteral("bt"), QStringLiteral("-o"),
+                                        QStringLiteral("bt all"), QStringLiteral("--core"), dump, program},
                                  QProcessEnvironment::systemEnvironment(), 60000);
         EXPECT_TRUE(r.finished) << "lldb did not finish";
-        return r.out;
+        const int split = r.out.indexOf(QStringLiteral("(lldb) bt all"));
+        *crashing = r.out.left(split);
+        *all = split < 0 ? QString() : r.out.mid(split);
     }
 
     QTemporaryDir root;
@@ -192,9 +224,15 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(4), QByteArray("MDMP"));
 
-    const QString backtrace = lldbBacktrace(dump);
+    QString backtrace;
+    QString allThreads;
+    lldbBacktraces(dump, &backtrace, &allThreads);
     EXPECT_TRUE(backtrace.contains(QStringLiteral("stop reason = signal")) && backtrace.contains(QLatin1String(row.function)))
         << backtrace.toStdString();
+    // The other threads' stacks need ptrace, which some systems forbid.
+    if (row.otherThreadFunction != nullptr && ptraceOfAParentWorks()) {
+        EXPECT_TRUE(allThreads.contains(QLatin1String(row.otherThreadFunction))) << allThreads.toStdString();
+    }
 }
 
 const CrashRow kRows[] = {
@@ -202,11 +240,13 @@ const CrashRow kRows[] = {
     {"Abort", "abort", SIGABRT, true, false, "crashAbort", "libc", false},
     {"StackOverflow", "stack-overflow", SIGSEGV, true, false, "crashStackOverflow", "vx_crash_program", false},
     {"FloatingPointTrap", "fp-trap", SIGFPE, true, false, "crashFloatingPoint", "vx_crash_program", false},
-    {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false},
+    {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false,
+     "crashInSecondThread"},
     // malloc_stats() blocks in its output while it holds the heap lock.
     {"WhileAnotherThreadHoldsTheHeapLock", "heap-locked", SIGSEGV, true, false, "crashWhileHeapLocked",
-     "vx_crash_program", true},
-    {"TwoThreadsAtOnce", "two-threads", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false},
+     "vx_crash_program", true, "blockingWrite"},
+    {"TwoThreadsAtOnce", "two-threads", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false,
+     "crashTwoThreadsAtOnce"},
     // signal() and sigaction() of the program after vx_init would exit with 0.
     {"HandlerInstalledLaterByOtherCode", "other-handler", SIGSEGV, true, false, "crashAfterOtherHandler",
      "vx_crash_program", true},
