@@ -151,6 +151,34 @@ void BM_InsertOneMark(benchmark::State& state)
 }
 BENCHMARK(BM_InsertOneMark)->Arg(1000000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
+// A full file at the default limit with the delete strategy: every record
+// first deletes the oldest row and counts the rows again.
+void BM_InsertOneMarkFullFile(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString path = QDir(setup().home.path()).filePath(QStringLiteral("full%1.db3").arg(rows));
+    QFile::remove(path);
+    QFile::copy(fileOf(rows), path);
+    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", rows);
+    Print::HistoryRecorder recorder(0, 1, 0, path);
+    auto entity = textEntity(path);
+    std::vector<double> us;
+    qint64 n = rows;
+    for (auto _ : state) {
+        entity->setTextData(0, content(n++));
+        const auto start = Clock::now();
+        const bool ok = recorder.saveEntityRecords({entity.get()});
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (!ok)
+            state.SkipWithError("insert failed");
+    }
+    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 100000000);
+    state.counters["p50_us"] = percentile(us, 0.50);
+    state.counters["p95_us"] = percentile(us, 0.95);
+    state.counters["p99_us"] = percentile(us, 0.99);
+}
+BENCHMARK(BM_InsertOneMarkFullFile)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
 double shellCsvSeconds(const QString& db, const QString& csv)
 {
     QProcess shell;

@@ -240,6 +240,20 @@ TEST_F(HistoryRecorderTest, fullFileWithDeleteStrategyDropsTheOldestRow)
     EXPECT_EQ(recorder.recordCount(), 3);
 }
 
+TEST_F(HistoryRecorderTest, loweredLimitDeletesDownToTheLimitAtTheNextInsert)
+{
+    HistoryRecorder recorder(0, 1, 0, dbPath());
+    for (const char* c : {"A", "B", "C", "D", "E"})
+        ASSERT_TRUE(recorder.saveEntityRecords({text(c)}));
+    setting("HistoryRecord/recordCountLimit", 3);
+    ASSERT_TRUE(recorder.saveEntityRecords({text("F")}));
+    EXPECT_EQ(contents(dbPath()), (QStringList{"D", "E", "F"}));
+    EXPECT_EQ(recorder.recordCount(), 3);
+    ASSERT_TRUE(recorder.saveEntityRecords({text("G")}));
+    EXPECT_EQ(contents(dbPath()), (QStringList{"E", "F", "G"}));
+    EXPECT_EQ(recorder.recordCount(), 3);
+}
+
 TEST_F(HistoryRecorderTest, fullFileWithFollowOnStrategyContinuesInTheNextNumberedFile)
 {
     setting("HistoryRecord/recordCountLimit", 3);
