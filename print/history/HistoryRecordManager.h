@@ -29,15 +29,17 @@ class PrintDocument;
 //!
 //! Threads: main thread only (application and controller notifications,
 //! single-shot timers of the main event loop). Nothing is locked.
+// Bases named with their namespaces: the meta-object's casts by class name
+// answer to "Print::PreparePrintListener" and the others.
 class Q_DECL_EXPORT HistoryRecordManager : public QObject,
                              public App::NewDocumentListener,
                              public App::ActiveDocumentListener,
                              public App::CloseDocumentListener,
-                             public PreparePrintListener,
-                             public PrintContentListener,
-                             public PrintStatusListener,
-                             public PrintNextCountListener,
-                             public PrintDocumentProcessListener {
+                             public Print::PreparePrintListener,
+                             public Print::PrintContentListener,
+                             public Print::PrintStatusListener,
+                             public Print::PrintNextCountListener,
+                             public Print::PrintDocumentProcessListener {
     Q_OBJECT
 
 public:

@@ -70,6 +70,16 @@ TEST_F(HistoryManager, createsTheHistoryFolderOfTheHome)
     EXPECT_EQ(manager()->sysOutputPath(), file("historyrecord/sys.db3"));
 }
 
+TEST_F(HistoryManager, castsByClassNameAnswerForEveryBase)
+{
+    EXPECT_STREQ(manager()->metaObject()->className(), "Print::HistoryRecordManager");
+    for (const char* base : {"App::NewDocumentListener", "App::ActiveDocumentListener", "App::CloseDocumentListener",
+                             "Print::PreparePrintListener", "Print::PrintContentListener", "Print::PrintStatusListener",
+                             "Print::PrintNextCountListener", "Print::PrintDocumentProcessListener"})
+        EXPECT_NE(manager()->qt_metacast(base), nullptr) << base;
+    EXPECT_EQ(manager()->qt_metacast("Print::PrintErrListener"), nullptr);
+}
+
 TEST_F(HistoryManager, documentWithoutRecordingEntitiesCreatesNoRecorder)
 {
     text("A", false, file("a.db3"));
