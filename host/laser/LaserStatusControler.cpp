@@ -3,8 +3,12 @@
 #include "laser/LaserConfig.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QThread>
+
+#include <mutex>
 
 namespace Laser {
 
@@ -20,6 +24,31 @@ std::atomic<LaserStatusControler*>& currentControler()
 {
     static std::atomic<LaserStatusControler*> current{&builtInControler()};
     return current;
+}
+
+// Notifications on their way to the main thread. They are handed over under
+// this std::mutex, not inside the posted call: ThreadSanitizer cannot see
+// the ordering of Qt's event queue and would report the captured values.
+struct PendingNotifications {
+    std::mutex mutex;
+    QList<QPair<bool, QString>> calls; // guarded by mutex
+};
+
+PendingNotifications& pending()
+{
+    static PendingNotifications p;
+    return p;
+}
+
+void deliverPending()
+{
+    QList<QPair<bool, QString>> calls;
+    {
+        std::lock_guard<std::mutex> lock(pending().mutex);
+        calls.swap(pending().calls);
+    }
+    for (const auto& call : calls)
+        LaserConfig::instance()->notifyLaserStatusListeners(call.first, call.second);
 }
 
 } // namespace
@@ -53,9 +82,13 @@ bool LaserStatusControler::asyncNotifyLaserStatusListener(int status)
         LaserConfig::instance()->notifyLaserStatusListeners(ok, message);
         return false;
     }
-    // Listeners run on the main thread, after the caller has returned.
-    QMetaObject::invokeMethod(app, [ok, message] { LaserConfig::instance()->notifyLaserStatusListeners(ok, message); },
-                              Qt::QueuedConnection);
+    // Listeners run on the main thread, after the caller has returned, in
+    // the order of the changes.
+    {
+        std::lock_guard<std::mutex> lock(pending().mutex);
+        pending().calls.append(qMakePair(ok, message));
+    }
+    QMetaObject::invokeMethod(app, [] { deliverPending(); }, Qt::QueuedConnection);
     return false;
 }
 
