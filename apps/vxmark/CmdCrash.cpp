@@ -1,5 +1,6 @@
 // vxmark crash unpack LOG [OUT] | info LOG: the crash logs that programs
 // using the marking API leave in log/ beside their executable.
+#include "CommandLineValues.h"
 #include "Commands.h"
 #include "CrashLogReader.h"
 #include "MinidumpSummary.h"
@@ -77,6 +78,11 @@ int info(Streams& c, const QString& logPath)
 int cmdCrash(const QStringList& arguments)
 {
     Streams c;
+    if (VxMark::CommandLineValues::wantsHelp(arguments)) {
+        c.out << kUsage << "\nunpack: the packed crash log back into its minidump (beside the log, or OUT);\n"
+                           "info: what crashed, from the log's records.\n\nOptions:\n  -h, --help  Show this help.\n";
+        return VxMark::ExitOk;
+    }
     const QString sub = arguments.value(0);
     if (sub == QLatin1String("unpack") && (arguments.size() == 2 || arguments.size() == 3))
         return unpack(c, arguments.at(1), arguments.value(2));

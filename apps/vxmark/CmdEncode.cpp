@@ -20,6 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
@@ -81,6 +84,37 @@ bool waitForNextPiece(Print::PrintDataManager& manager, const Laser::DocumentSer
     return true;
 }
 
+//! The folder for the piece files: created when missing. A folder that holds
+//! anything is refused without force, so the pieces of an earlier run never
+//! stand beside the new ones; with force, those earlier piece files go first.
+bool prepareOutDir(const QDir& dir, bool force, QString* error)
+{
+    if (!QDir().mkpath(dir.path())) {
+        *error = QStringLiteral("cannot create the directory %1").arg(dir.path());
+        return false;
+    }
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (entries.isEmpty())
+        return true;
+    if (!force) {
+        *error = QStringLiteral("%1 is not empty (%2 entries); use another folder, or --force to replace the piece "
+                                "files of an earlier run there")
+                     .arg(dir.path())
+                     .arg(entries.size());
+        return false;
+    }
+    static const QRegularExpression pieceFile(QStringLiteral("^piece-\\d{4,}\\.flat$"));
+    for (const QString& name : entries) {
+        if (!pieceFile.match(name).hasMatch() || !QFileInfo(dir.filePath(name)).isFile())
+            continue;
+        if (!QFile::remove(dir.filePath(name))) {
+            *error = QStringLiteral("cannot remove the earlier piece file %1").arg(dir.filePath(name));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int cmdEncode(const QStringList& arguments)
@@ -99,17 +133,19 @@ int cmdEncode(const QStringList& arguments)
                                           QStringLiteral("Copies to encode, the variable data advancing between them; "
                                                          "default 1."),
                                           QStringLiteral("N"));
-    parser.addOptions({helpOption, outOption, pointLimitOption, copiesOption});
+    const QCommandLineOption forceOption(QStringLiteral("force"),
+                                         QStringLiteral("Write into a folder that is not empty; the piece files of an "
+                                                        "earlier run there are removed first."));
+    parser.addOptions({helpOption, outOption, pointLimitOption, copiesOption, forceOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to encode."));
-    const char* usage = "usage: vxmark encode DOC --out DIR [--point-limit N] [--copies N]\n";
+    const char* usage = "Usage: vxmark [options] encode DOC --out DIR [--point-limit N] [--copies N] [--force]\n";
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark encode")} + arguments)) {
         err << "vxmark encode: " << parser.errorText() << "\n" << usage;
         return ExitUsage;
     }
     if (parser.isSet(helpOption)) {
-        out << parser.helpText().replace(QStringLiteral("vxmark encode [options]"),
-                                         QStringLiteral("vxmark encode [options] DOC --out DIR"));
+        out << usage << parser.helpText().section(QLatin1Char('\n'), 1);
         return ExitOk;
     }
     if (parser.positionalArguments().size() != 1 || !parser.isSet(outOption)) {
@@ -133,8 +169,8 @@ int cmdEncode(const QStringList& arguments)
         return ExitFailure;
     }
     const QDir outDir(parser.value(outOption));
-    if (!QDir().mkpath(outDir.path())) {
-        err << "vxmark encode: cannot create the directory " << outDir.path() << "\n";
+    if (!prepareOutDir(outDir, parser.isSet(forceOption), &error)) {
+        err << "vxmark encode: " << error << "\n";
         return ExitFailure;
     }
 

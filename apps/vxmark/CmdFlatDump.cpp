@@ -1,6 +1,7 @@
 // vxmark flat dump FILE: lists flat print data readably. The file holds one
 // piece or several back to back; each is listed with its header fields,
 // segments with their layer parameters and records with their values.
+#include "CommandLineValues.h"
 #include "Commands.h"
 
 #include "laser/sim/FlatPieceReader.h"
@@ -62,6 +63,12 @@ int dumpFile(Streams& c, const QString& path)
 int cmdFlat(const QStringList& arguments)
 {
     Streams c;
+    if (VxMark::CommandLineValues::wantsHelp(arguments)) {
+        c.out << kUsage << "\nLists flat print data (one piece or several back to back): header fields, segments\n"
+                           "with their layer parameters, records decoded; an invalid piece up to its first\n"
+                           "broken rule.\n\nOptions:\n  -h, --help  Show this help.\n";
+        return VxMark::ExitOk;
+    }
     if (arguments.isEmpty() || arguments.first() != QLatin1String("dump")) {
         c.err << "vxmark flat: "
               << (arguments.isEmpty() ? QStringLiteral("missing sub-command")

@@ -1,6 +1,7 @@
 // vxmark inspect DOC: what a document holds and what would print.
 
 #include "CommandContext.h"
+#include "CommandLineValues.h"
 
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
@@ -13,14 +14,25 @@
 
 int cmdInspect(const QStringList& arguments);
 
+namespace {
+const char* kUsage = "Usage: vxmark [options] inspect DOC\n";
+} // namespace
+
 // Arguments after the command name. Fails when the document cannot be read
 // (the message names the file, the place and the value).
 int cmdInspect(const QStringList& arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (VxMark::CommandLineValues::wantsHelp(arguments)) {
+        out << kUsage << "\nShows the document's settings, its layers, its entities in print order with what\n"
+                         "prints and how each barcode is filled; warns about codes scanners may not read.\n\n"
+                         "Options:\n  -h, --help  Show this help.\n";
+        return VxMark::ExitOk;
+    }
     if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-'))) {
-        err << "usage: vxmark inspect DOC\n";
+        err << "vxmark inspect: " << (arguments.isEmpty() ? "missing DOC" : arguments.size() > 1 ? "one DOC expected"
+                                                                         : "unknown option") << "\n" << kUsage;
         return VxMark::ExitUsage;
     }
     QString error;

@@ -44,6 +44,11 @@ bool CommandLineValues::number(const QCommandLineParser& parser, const QCommandL
     return true;
 }
 
+bool CommandLineValues::wantsHelp(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"));
+}
+
 bool CommandLineValues::applyTimeFactor(const QCommandLineParser& parser, const QCommandLineOption& option,
                                         QString* error)
 {

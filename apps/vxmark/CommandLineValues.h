@@ -16,6 +16,8 @@ public:
                         int* value, QString* error);
     static bool number(const QCommandLineParser& parser, const QCommandLineOption& option, double min, double max,
                        double* value, QString* error);
+    //! -h or --help among a command's arguments.
+    static bool wantsHelp(const QStringList& arguments);
     //! The board time scale (0 instant, 1 real time); applied to LaserConfig when given.
     static bool applyTimeFactor(const QCommandLineParser& parser, const QCommandLineOption& option, QString* error);
 };

@@ -66,6 +66,71 @@ QString commandList()
     return text;
 }
 
+// Options of the program that take a value, accepted after the command too.
+const char* const kGlobalValueOptions[] = {"home", "backend", "time-factor", "field-size"};
+
+bool isGlobalValueOption(const QString& arg, QString* name)
+{
+    for (const char* option : kGlobalValueOptions) {
+        const QString plain = QStringLiteral("--") + QLatin1String(option);
+        if (arg == plain || arg.startsWith(plain + QLatin1Char('='))) {
+            *name = plain;
+            return true;
+        }
+    }
+    return false;
+}
+
+//! The command line with the program's own value options that follow the
+//! command (vxmark encode DOC --field-size 160) moved before it, so they
+//! count as if given first. Stops at "--".
+QStringList globalOptionsFirst(const QStringList& arguments)
+{
+    // Where the command is: the first argument that is neither an option nor an option's value.
+    int command = -1;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        QString name;
+        if (arg == QLatin1String("--"))
+            return arguments;
+        if (isGlobalValueOption(arg, &name)) {
+            if (!arg.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        if (arg.startsWith(QLatin1Char('-')))
+            continue;
+        command = i;
+        break;
+    }
+    if (command < 0)
+        return arguments;
+    QStringList before = arguments.mid(0, command);
+    QStringList after;
+    for (int i = command; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        QString name;
+        if (arg == QLatin1String("--")) {
+            after += arguments.mid(i);
+            break;
+        }
+        if (i > command && isGlobalValueOption(arg, &name)) {
+            before << arg;
+            if (!arg.contains(QLatin1Char('=')) && i + 1 < arguments.size())
+                before << arguments.at(++i);
+            continue;
+        }
+        after << arg;
+    }
+    return before + after;
+}
+
+// Commands that only read: they leave no home directory behind.
+bool onlyReads(const QString& command)
+{
+    return command == QLatin1String("inspect") || command == QLatin1String("encode") || command == QLatin1String("flat");
+}
+
 QString commandNames()
 {
     QStringList names;
@@ -109,7 +174,7 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see below)."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("Arguments of the command."), QStringLiteral("[args...]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(globalOptionsFirst(QCoreApplication::arguments()))) {
         err << "vxmark: " << parser.errorText() << "\nTry 'vxmark --help'.\n";
         return ExitUsage;
     }
@@ -120,9 +185,11 @@ int main(int argc, char** argv)
         return ExitOk;
     }
 
+    const bool readOnly = onlyReads(parser.positionalArguments().value(0));
+    Core::Settings::setCreateHome(!readOnly);
     if (parser.isSet(homeOption)) {
         const QString home = parser.value(homeOption);
-        if (!QDir().mkpath(home)) {
+        if (!readOnly && !QDir().mkpath(home)) {
             err << "vxmark: cannot create the home directory " << home << "\n";
             return ExitFailure;
         }

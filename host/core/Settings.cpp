@@ -58,11 +58,19 @@ void Settings::switchHome(const QString& dir)
     m_runValues.clear();
 }
 
+void Settings::setCreateHome(bool create)
+{
+    Settings* s = instance();
+    std::lock_guard<std::mutex> lock(s->m_mutex);
+    s->m_createHome = create;
+}
+
 QString Settings::homeLocked() const
 {
     if (m_home.isEmpty()) {
         const QString dir = m_overrideDir.isEmpty() ? defaultHomeDir() : m_overrideDir;
-        QDir().mkpath(dir);
+        if (m_createHome)
+            QDir().mkpath(dir);
         m_home = QDir(dir).absolutePath();
     }
     return m_home;

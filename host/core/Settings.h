@@ -24,6 +24,10 @@ public:
     static void setHomeDir(const QString& dir);
     // The directory last given to setHomeDir; empty for the default.
     static QString homeDir();
+    // Whether the home directory is created when first used (the default).
+    // Programs that only read turn it off, so that looking at a file leaves
+    // no home directory behind; settings then read as their defaults.
+    static void setCreateHome(bool create);
 
     // The home directory; created when missing.
     QString applicationDirPath() const;
@@ -57,6 +61,7 @@ private:
     mutable std::mutex m_mutex;
     QString m_overrideDir;                    // from setHomeDir; empty = default
     mutable QString m_home;                   // resolved and created on first use
+    bool m_createHome = true;                 // create m_home on first use
     mutable QSettings* m_settings = nullptr;  // opened on first use
     QVariantMap m_runValues;
 };

@@ -75,6 +75,46 @@ TEST(EncodeCommand, PointLimitCutsACopyIntoFirstMiddleAndLastPieces)
         EXPECT_EQ(piece.multiPiece, 1u);
 }
 
+// A folder holding the pieces of an earlier run is refused, so old pieces
+// never stand beside new ones; --force clears our piece files and keeps the rest.
+TEST(EncodeCommand, FolderInUseNeedsForceWhichReplacesOldPieces)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(encode(dir, {"--point-limit", "200"}).pieces.size() >= 3, true);
+    QFile note(dir.filePath("out/notes.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("mine");
+    note.close();
+
+    const Pieces refused = encode(dir, {});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_GE(refused.pieces.size(), 3) << "nothing removed without --force";
+
+    const Pieces forced = encode(dir, {"--force"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.output.toStdString();
+    EXPECT_EQ(forced.pieces.size(), 1) << "only the new run's single piece";
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/notes.txt"))) << "files not ours are kept";
+}
+
+// The program's options count after the command too.
+TEST(EncodeCommand, FieldSizeAfterTheCommandCounts)
+{
+    QTemporaryDir before, after, none;
+    auto bytes = [](const QTemporaryDir& d) {
+        QFile f(d.filePath("out/piece-0001.flat"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QProcess first;
+    first.start(programPath(), {"--home", before.filePath("home"), "--field-size", "160", "encode",
+                                examplePath("plate.vxdoc"), "--out", before.filePath("out")});
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_EQ(encode(after, {"--field-size", "160"}).exitCode, 0);
+    ASSERT_EQ(encode(none, {}).exitCode, 0);
+    EXPECT_FALSE(bytes(after).isEmpty());
+    EXPECT_EQ(bytes(after), bytes(before));
+    EXPECT_NE(bytes(after), bytes(none)) << "160 mm maps to other dots than the default 100 mm";
+}
+
 TEST(EncodeCommand, BadPointLimitIsRefused)
 {
     QTemporaryDir dir;

@@ -81,10 +81,59 @@ const CliCase kCliCases[] = {
     {"flatUnknownSubcommand", {"flat", "show", "x"}, 2, {}, {"unknown sub-command 'show'"}},
     {"flatDumpWithoutFile", {"flat", "dump"}, 2, {}, {"missing FILE"}},
     {"flatDumpMissingFile", {"flat", "dump", "/nonexistent/piece.bin"}, 1, {}, {"cannot read /nonexistent/piece.bin"}},
+    // The program's own options count after the command too.
+    {"overridesAfterTheCommand", {"board", "--field-size", "150", "--time-factor=0"}, 0,
+     {"time factor: 0", "field size: 150 mm"}, {}},
+    // Every command's help names the command and its options.
+    {"boardHelp", {"board", "--help"}, 0, {"Usage: vxmark [options] board\n", "--help"}, {}},
+    {"flatHelp", {"flat", "--help"}, 0, {"Usage: vxmark [options] flat dump FILE\n", "--help"}, {}},
+    {"markHelp", {"mark", "--help"}, 0,
+     {"Usage: vxmark [options] mark DOC", "--count <N>", "--render <PNG>", "--render-scale <PX_PER_MM>",
+      "--render-region <X0,Y0,X1,Y1>", "--spot <MM>", "--verify"}, {}},
+    {"previewHelp", {"preview", "--help"}, 0,
+     {"Usage: vxmark [options] preview DOC", "--mode <frame|path>", "--render-scale <PX_PER_MM>", "--spot <MM>"}, {}},
+    {"testPrintHelp", {"test-print", "--help"}, 0, {"Usage: vxmark [options] test-print DOC", "--help"}, {}},
+    {"inspectHelp", {"inspect", "-h"}, 0, {"Usage: vxmark [options] inspect DOC\n", "--help"}, {}},
+    {"encodeHelp", {"encode", "--help"}, 0,
+     {"Usage: vxmark [options] encode DOC --out DIR", "--out <DIR>", "--point-limit <N>", "--copies <N>", "--force"}, {}},
+    {"historyHelp", {"history", "--help"}, 0, {"Usage: vxmark [options] history export"}, {}},
+    {"crashHelp", {"crash", "--help"}, 0, {"Usage: vxmark [options] crash unpack LOG [OUT]", "--help"}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, VxmarkCliTableTest, ::testing::ValuesIn(kCliCases),
                          [](const ::testing::TestParamInfo<CliCase>& row) { return row.param.name; });
+
+// Looking at a document or at flat data leaves no home directory behind,
+// neither the one given nor the default one.
+TEST_F(VxmarkCliTest, ReadOnlyCommandsCreateNoHome)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString doc = VxmarkTest::examplePath("plate.vxdoc");
+    const QString given = work.filePath(QStringLiteral("given"));
+    const QString defaultHome = work.filePath(QStringLiteral("xdg/vxmark"));
+    for (const bool giveHome : {true, false}) {
+        const QString out = work.filePath(giveHome ? QStringLiteral("pieces-given") : QStringLiteral("pieces-default"));
+        const QList<QStringList> commands = {
+            {QStringLiteral("inspect"), doc},
+            {QStringLiteral("encode"), doc, QStringLiteral("--out"), out},
+            {QStringLiteral("flat"), QStringLiteral("dump"), out + QStringLiteral("/piece-0001.flat")},
+        };
+        for (const QStringList& args : commands) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("VX_HOME"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("xdg")));
+            process.setProcessEnvironment(env);
+            process.start(VxmarkTest::programPath(), (giveHome ? QStringList{QStringLiteral("--home"), given} : QStringList()) + args);
+            ASSERT_TRUE(process.waitForFinished(60000)) << args.first().toStdString();
+            EXPECT_EQ(process.exitCode(), 0) << args.first().toStdString() << ": "
+                                             << process.readAllStandardError().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(given)) << args.first().toStdString() << " created the home given";
+            EXPECT_FALSE(QFileInfo::exists(defaultHome)) << args.first().toStdString() << " created the default home";
+        }
+    }
+}
 
 TEST_F(VxmarkCliTest, BoardReadsBoardJsonFromTheHome)
 {
