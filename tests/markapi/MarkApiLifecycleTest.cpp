@@ -3,6 +3,7 @@
 // initialised state.
 #include "QuorvelFixture.h"
 
+#include "ConsoleCapture.h"
 #include "DocBuilder.h"
 #include "app/Application.h"
 #include "app/PluginLoader.h"
@@ -12,6 +13,7 @@
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -25,14 +27,23 @@ const QStringList kConfigCommands = {"executeLaserCalibrate", "executeInfraredCa
 
 TEST_F(QuorvelFixture, InitBringsUpTheStackAndASecondCallDoesNothing)
 {
+    Laser::LaserCalibratParams calib = Laser::LaserConfig::instance()->laserCalibParams();
+    calib.setRegion(80.0);
+    Laser::LaserConfig::instance()->setLaserCalibParams(calib);
+    TestSupport::ConsoleCapture console;
+    QCoreApplication* callersApplication = QCoreApplication::instance();
     ASSERT_EQ(api.init(), 0);
+    EXPECT_EQ(QCoreApplication::instance(), callersApplication) << "the caller's application is reused";
+    EXPECT_TRUE(console.lines(Core::ConsoleSingleton::Error).isEmpty())
+        << "each singleton found the ones it registers with";
     EXPECT_TRUE(App::Application::isInitialised());
     EXPECT_NE(Print::PrintResultManager::instance(), nullptr);
     EXPECT_NE(Print::PrintTerminal::instance(), nullptr);
     EXPECT_NE(Print::HistoryRecordManager::instance(), nullptr);
     EXPECT_NE(Print::LaserReadyControler::instance(), nullptr);
     EXPECT_EQ(board.commandNames(), kConfigCommands) << "the four configurations, in order";
-    EXPECT_EQ(settings()->runValue("LenRegion").toDouble(), 100.0);
+    EXPECT_EQ(board.lastCommand("executeLaserCalibrate").arg(0).value<Laser::LaserCalibratParams>().region(), 80.0);
+    EXPECT_EQ(settings()->runValue("LenRegion").toDouble(), 80.0);
     EXPECT_EQ(settings()->runValue("AppState").toInt(), 1);
     EXPECT_TRUE(settings()->runValue("StartupTime").toDateTime().isValid());
     EXPECT_TRUE(App::Application::instance().isAppStartFinished());
