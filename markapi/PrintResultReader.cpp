@@ -32,6 +32,12 @@ PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
     : callbacks_(callbacks)
 {
     marking = false;
+    stopAfterMark_.setSingleShot(true);
+    stopAfterMark_.setInterval(10);
+    QObject::connect(&stopAfterMark_, &QTimer::timeout, [] {
+        if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
+            QMetaObject::invokeMethod(terminal, "slotOnStopPrint");
+    });
     if (Print::PrintResultManager* results = Print::PrintResultManager::instance()) {
         results->addPrintCounterListener(this);
         results->addPrintResultListener(this);
@@ -43,6 +49,7 @@ PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
 void PrintResultReader::updatePrintStatusListener(Print::PrintStatus::Status status)
 {
     marking = (status == Print::PrintStatus::Printing);
+    stopAfterMark_.stop();
     if (!marking)
         markCounted_ = false;
     callbacks_->callStatus(status);
@@ -58,10 +65,8 @@ void PrintResultReader::updatePrintCounterListener(int count)
     finishedCount = docObject->printCountData().finishedCount();
     markCounted_ = true;
     // Start mode 0 marks on arrival: the run ends with its mark.
-    if (docObject->printModeData().staticParams().mode() == 0) {
-        if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
-            QTimer::singleShot(10, terminal, SLOT(slotOnStopPrint()));
-    }
+    if (docObject->printModeData().staticParams().mode() == 0 && !stopAfterMark_.isActive())
+        stopAfterMark_.start();
 }
 
 void PrintResultReader::updatePrintResultListener(const Laser::PrintResultData& result)

@@ -3,6 +3,8 @@
 #include "print/terminal/PrintResultListener.h"
 #include "print/terminal/PrintStatusListener.h"
 
+#include <QTimer>
+
 namespace Quorvel {
 
 struct ApiCallbacks;
@@ -32,6 +34,10 @@ private:
     //! mark. Records without new marks (keys, a count base, a record of the
     //! run before) call no finish callback.
     bool markCounted_ = false;
+    //! The stop after a mark in start mode 0, 10 ms after its count. One per
+    //! run, and cancelled by any status change, so that it never stops a run
+    //! started after the one that counted.
+    QTimer stopAfterMark_;
     ApiCallbacks* callbacks_;
 };
 

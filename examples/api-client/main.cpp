@@ -22,7 +22,9 @@ QTextStream out(stdout);
 
 int g_wanted = 1;   // marks to make
 int g_done = 0;     // finished marks seen
+int g_status = 0;   // the status last reported
 bool g_stopping = false;
+bool g_nextPending = false; // a restart or the end is queued on the loop
 int g_exitCode = 0;
 
 void finish(int exitCode)
@@ -51,13 +53,19 @@ void onStatus(int status)
 {
     out << "status: " << (status == 0 ? "idle" : status == 1 ? "marking" : "red light") << "\n";
     out.flush();
-    if (status != 0)
+    g_status = status;
+    // A run may report idle more than once; queue one reaction.
+    if (status != 0 || g_nextPending)
         return;
+    g_nextPending = true;
     QTimer::singleShot(0, [] {
+        g_nextPending = false;
         if (g_done >= g_wanted) {
             finish(0);
             return;
         }
+        if (g_status != 0)
+            return; // already marking again
         // Start mode 0 ends the run with each mark: start the next one.
         const int result = vx_startMark();
         if (result != 0) {

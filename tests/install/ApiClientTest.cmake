@@ -41,8 +41,13 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/client)
 set(home ${WORK_DIR}/home)
 file(MAKE_DIRECTORY ${home})
 file(WRITE ${home}/board.json "{\"timeFactor\": 0}\n")
+# Continuous marking with a print count total of 3: the board itself stops
+# at three, so the count is exact however fast the instant board runs.
 set(doc ${WORK_DIR}/serial-plate.vxdoc)
-file(COPY_FILE ${SOURCE_DIR}/examples/serial-plate.vxdoc ${doc})
+file(READ ${SOURCE_DIR}/examples/serial-plate.vxdoc json)
+string(JSON json SET "${json}" document printMode staticParams mode 2)
+string(JSON json SET "${json}" document printCount total 3)
+file(WRITE ${doc} "${json}")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env VX_HOME=${home} QT_QPA_PLATFORM=offscreen
                         ${WORK_DIR}/client/api-client ${doc} --set serial=LOT7- --count 3
@@ -63,11 +68,13 @@ if(NOT extra_mark LESS 0)
   message(FATAL_ERROR "api-client reported more than 3 marks")
 endif()
 
-# Three marks from serial 1: the document was saved with the next one, 4,
-# and keeps the text set through the API.
+# Three marks from serial 1: the document was saved with the next serial, 4,
+# its finished count 3, and the text set through the API.
 file(READ ${doc} json)
 string(JSON fixed GET "${json}" entities 0 segments 0 text)
 string(JSON current GET "${json}" entities 0 segments 1 current)
-if(NOT fixed STREQUAL "LOT7-" OR NOT current EQUAL 4)
-  message(FATAL_ERROR "saved document: text '${fixed}', next serial ${current} (expected 'LOT7-', 4)")
+string(JSON finished GET "${json}" document printCount finishedCount)
+if(NOT fixed STREQUAL "LOT7-" OR NOT current EQUAL 4 OR NOT finished EQUAL 3)
+  message(FATAL_ERROR "saved document: text '${fixed}', next serial ${current}, finished ${finished} "
+                      "(expected 'LOT7-', 4, 3)")
 endif()

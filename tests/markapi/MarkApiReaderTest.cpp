@@ -124,6 +124,19 @@ TEST_F(MarkApiReader, StartModeZeroStopsTheRunAfterItsMark)
     EXPECT_EQ(CallbackLog::statuses, (QList<int>{1, 0}));
 }
 
+TEST_F(MarkApiReader, TheStopAfterAMarkNeverStopsALaterRun)
+{
+    activateDocument(0);
+    ASSERT_EQ(api.startMark(), 0);
+    results()->notifyPrintCounterListener(1);
+    ASSERT_TRUE(api.stopPrint()); // the run ends before its 10 ms stop
+    ASSERT_EQ(api.startMark(), 0);
+    TestSupport::spinFor(50);
+    EXPECT_EQ(terminal()->printStatus(), Print::PrintStatus::Printing) << "the new run has not counted yet";
+    results()->notifyPrintCounterListener(1);
+    EXPECT_TRUE(TestSupport::waitUntil([this] { return terminal()->printStatus() == Print::PrintStatus::Idle; }, 2000));
+}
+
 TEST_F(MarkApiReader, OtherStartModesKeepMarking)
 {
     activateDocument(2);
