@@ -4,6 +4,7 @@
 #include "CrashSnapshot.h"
 #include "HandlerGuard.h"
 #include "MinidumpWriter.h"
+#include "SanitizerBuild.h"
 #include "SignalSafe.h"
 
 #include <atomic>
@@ -30,24 +31,14 @@ constexpr size_t kAltStackBytes = 256 * 1024;
 constexpr int64_t kChildTimeoutMs = 30000;
 constexpr int64_t kDayMs = 24 * 3600 * 1000;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-
 std::atomic<CMiniDumper*> g_instance{nullptr};
 // Thread id of the thread writing the dump; 0 while no crash is handled.
 std::atomic<long> g_dumpingThread{0};
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount] = {};
-void* g_altStack = nullptr; // kept for the life of the process: a thread may still run on it
+// Kept for the life of the process: its thread may still run on it.
+void* g_altStack = nullptr;
+long g_altStackThread = 0;
 char g_tempDir[PATH_MAX];
 CrashSnapshot g_crash;
 DumpSystemFacts g_facts;
@@ -57,13 +48,14 @@ void setAlternateStack()
     stack_t current {};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes)
         return;
-    if (g_altStack == nullptr) {
+    if (g_altStack == nullptr || g_altStackThread != currentThreadId()) {
         // One guard page below the stack, so that an overflow of the handler faults.
         void* p = mmap(nullptr, kAltStackBytes + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return;
         mprotect(p, 4096, PROT_NONE);
         g_altStack = static_cast<char*>(p) + 4096;
+        g_altStackThread = currentThreadId();
     }
     stack_t ours {};
     ours.ss_sp = g_altStack;

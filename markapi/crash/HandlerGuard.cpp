@@ -1,6 +1,7 @@
 #include "HandlerGuard.h"
 
 #include "ProcessMaps.h"
+#include "SanitizerBuild.h"
 
 #include <atomic>
 #include <csignal>
@@ -12,13 +13,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VX_CRASH_GUARD_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VX_CRASH_GUARD_OFF 1
-#endif
-#endif
 
 namespace CrashDump {
 namespace HandlerGuard {
@@ -196,10 +190,12 @@ int patchModule(dl_phdr_info* info, size_t, void* data)
 
 void engage(const int* guardedSignals, int count)
 {
-#if defined(VX_CRASH_GUARD_OFF) || !defined(__x86_64__)
+#if !defined(__x86_64__)
     (void)guardedSignals;
     (void)count;
 #else
+    if (kSanitizerBuild)
+        return;
     for (int i = 0; i < count; ++i) {
         if (guardedSignals[i] > 0 && guardedSignals[i] < kMaxSignal)
             g_guarded[guardedSignals[i]] = true;
@@ -207,9 +203,8 @@ void engage(const int* guardedSignals, int count)
     Dl_info self {};
     if (dladdr(reinterpret_cast<void*>(&engage), &self) == 0)
         return;
-    uintptr_t ownBase = 0;
-    // dlpi_addr is the load bias; dli_fbase the load address (the same for shared objects).
-    ownBase = reinterpret_cast<uintptr_t>(self.dli_fbase);
+    // The module holding this code; its load address is its load bias (PIC).
+    uintptr_t ownBase = reinterpret_cast<uintptr_t>(self.dli_fbase);
     if (!g_maps.load(getpid()))
         return;
     g_engaged.store(true);

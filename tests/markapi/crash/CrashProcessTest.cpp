@@ -3,6 +3,8 @@
 // checks how the process ended, which files the crash left, that vxmark
 // unpacks the log to a minidump and that lldb, opened with the program and
 // that dump, names the crashing function in its backtrace.
+#include "crash/SanitizerBuild.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,11 +24,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
+using CrashDump::kSanitizerBuild;
 
 struct CrashRow
 {
