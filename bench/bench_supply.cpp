@@ -17,7 +17,7 @@
 #include "doc/Storage.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/LaserConfig.h"
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 
 #include <QSharedPointer>
 #include <QTemporaryDir>

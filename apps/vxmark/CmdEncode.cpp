@@ -1,31 +1,25 @@
 // vxmark encode DOC --out DIR: the pieces a print run would send, written
-// one file each in the order of sending, through the data manager, its
-// supplier and the generator thread (as in a run, not the direct encoder).
-// A board that records instead of marking answers the supplier's questions,
-// as if each piece was marked at once.
+// one file each in the order of sending, encoded by the print module as for
+// a run (groups split, the generator thread, the variable data advancing
+// between copies), not by the direct encoder.
 #include "CommandContext.h"
 #include "CommandLineValues.h"
 
-#include "print/data/PrintDataManager.h"
-#include "print/document/PrintDocument.h"
+#include "print/terminal/PrintErr.h"
+#include "print/terminal/RunDataEncoder.h"
 
 #include "core/ConsoleSingleton.h"
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
-#include "laser/CmdExecuteWin.h"
-#include "laser/RecordingBoard.h"
 #include "laser/sim/FlatPieceReader.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
-#include <QThread>
 
 #include <memory>
 
@@ -34,8 +28,6 @@ int cmdEncode(const QStringList& arguments);
 namespace {
 
 using namespace VxMark;
-
-constexpr int kRefillTimeoutMs = 30000; // a refill that takes longer means a stuck generator
 
 const char* positionText(const Laser::Sim::FlatPieceInfo& info)
 {
@@ -48,38 +40,12 @@ const char* positionText(const Laser::Sim::FlatPieceInfo& info)
     }
 }
 
-//! Keeps the recording board in place for the command and gives the
-//! previous backend back at the end.
-class OfflineBoard {
-public:
-    OfflineBoard() { Laser::CmdExecuteWin::setBoard(&m_board); }
-    ~OfflineBoard() { Laser::CmdExecuteWin::setBoard(nullptr); }
-
-private:
-    Laser::RecordingBoard m_board;
-};
-
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;
-    }
-    return true;
-}
-
-//! Asks as the board does after taking a piece, until the supplier has the
-//! next one ready; the refill runs in this thread's event loop.
-bool waitForNextPiece(Print::PrintDataManager& manager, const Laser::DocumentSerialNumber& serial)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!manager.requestDocument(serial)) {
-        if (timer.elapsed() > kRefillTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(100);
     }
     return true;
 }
@@ -174,54 +140,35 @@ int cmdEncode(const QStringList& arguments)
         return ExitFailure;
     }
 
-    OfflineBoard board;
-    Print::PrintDataManager manager;
-    auto* printDocument = new Print::PrintDocument(document.get(), 0);
-    printDocument->setMaxPointCount(pointLimit);
-    manager.setPrintDocument(printDocument); // taken over
-    if (manager.currentData().isEmpty()) {
-        err << "vxmark encode: " << docPath << " has nothing to print\n";
+    // Exactly what a run sends: the print module encodes as for a run.
+    Print::RunDataEncoder::Options encodeOptions;
+    encodeOptions.pointLimit = pointLimit;
+    encodeOptions.copies = copies;
+    int index = 0;
+    bool written = true;
+    const auto writePiece = [&](const QByteArray& piece, int copy) {
+        ++index;
+        const QString path = outDir.filePath(QStringLiteral("piece-%1.flat").arg(index, 4, 10, QLatin1Char('0')));
+        if (!writeAtomically(path, piece, &error)) {
+            err << "vxmark encode: cannot write " << path << ": " << error << "\n";
+            written = false;
+            return false;
+        }
+        const Laser::Sim::FlatPieceReader reader(piece);
+        const Laser::Sim::FlatPieceInfo& info = reader.piece();
+        out << "piece " << index << " copy " << copy << ": " << piece.size() << " bytes, " << info.segments.size()
+            << " segments, " << info.recordTotal() << " records, " << positionText(info)
+            << (info.continuesPath ? ", path continues" : "") << " -> " << path << "\n";
+        out.flush();
+        return true;
+    };
+    const Print::PrintErr::Err code = Print::RunDataEncoder::encode(document.get(), encodeOptions, writePiece, &error);
+    if (code != Print::PrintErr::NoErr) {
+        err << "vxmark encode: " << docPath << ": " << Print::PrintErr::describe(code) << " (code "
+            << static_cast<int>(code) << "): " << error << "\n";
         return ExitFailure;
     }
-    Laser::DocumentSerialNumber serial = manager.documentSerialNumber();
-    manager.beginFeeding();
-
-    int index = 0;
-    bool firstPiece = true;
-    for (int copy = 1; copy <= copies; ++copy) {
-        for (;;) {
-            if (!firstPiece && !waitForNextPiece(manager, serial)) {
-                err << "vxmark encode: no further piece after piece " << index << "\n";
-                return ExitFailure;
-            }
-            firstPiece = false;
-            const QByteArray piece = manager.currentData();
-            const Laser::Sim::FlatPieceReader reader(piece);
-            if (!reader.isValid()) {
-                err << "vxmark encode: piece " << index + 1 << " is not valid flat data: " << reader.error().toString()
-                    << "\n";
-                return ExitFailure;
-            }
-            ++index;
-            const QString path = outDir.filePath(QStringLiteral("piece-%1.flat").arg(index, 4, 10, QLatin1Char('0')));
-            if (!writeAtomically(path, piece, &error)) {
-                err << "vxmark encode: cannot write " << path << ": " << error << "\n";
-                return ExitFailure;
-            }
-            const Laser::Sim::FlatPieceInfo& info = reader.piece();
-            out << "piece " << index << " copy " << copy << ": " << piece.size() << " bytes, " << info.segments.size()
-                << " segments, " << info.recordTotal() << " records, " << positionText(info)
-                << (info.continuesPath ? ", path continues" : "") << " -> " << path << "\n";
-            out.flush();
-            serial = serial.next(); // as the board does when it takes a piece
-            if (info.isDocumentEnd())
-                break;
-        }
-        if (copy < copies && !manager.nextDocument()) {
-            err << "vxmark encode: the variable data cannot advance after copy " << copy << "\n";
-            return ExitFailure;
-        }
-    }
-    manager.clearSupplyer();
+    if (!written)
+        return ExitFailure;
     return ExitOk;
 }

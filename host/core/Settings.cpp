@@ -1,8 +1,12 @@
 #include "core/Settings.h"
 
+#include "core/ConsoleSingleton.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace Core {
 
@@ -78,8 +82,20 @@ QString Settings::homeLocked() const
 
 QSettings* Settings::settingsLocked() const
 {
-    if (!m_settings)
-        m_settings = new QSettings(homeLocked() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    if (m_settings)
+        return m_settings;
+    QString path = homeLocked() + QStringLiteral("/settings.ini");
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > MaxFileSize)) {
+        // A link to a device, or a file no settings file grows to, would be
+        // read whole: the run goes on with the defaults, and saves nothing there.
+        static QTemporaryDir stand;
+        ConsoleSingleton::instance()->error(
+            "Settings:: %s: not a regular file or larger than %lld bytes; defaults used, changes not kept.",
+            qPrintable(path), static_cast<long long>(MaxFileSize));
+        path = stand.filePath(QStringLiteral("settings.ini"));
+    }
+    m_settings = new QSettings(path, QSettings::IniFormat);
     return m_settings;
 }
 

@@ -16,6 +16,9 @@ namespace Core {
 class Settings
 {
 public:
+    //! Largest settings.ini read, bytes.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
     static Settings* instance();
 
     // Switches the home directory and reopens settings.ini there; run values

@@ -1,7 +1,5 @@
 #include "laser/BoardFactory.h"
 
-#include "laser/RecordingBoard.h"
-
 #include <QMap>
 #include <mutex>
 
@@ -9,12 +7,12 @@ namespace Laser {
 
 namespace {
 
-// The registry; any thread, guarded by its mutex. "recording" is always there.
+// The registry; any thread, guarded by its mutex. The simulated board
+// registers itself as "sim" when the library is loaded.
 struct Registry
 {
     std::mutex mutex;
     QMap<QString, BoardFactory::Creator> creators;
-    Registry() { creators.insert(QStringLiteral("recording"), [] { return new RecordingBoard(); }); }
 };
 
 Registry& registry()

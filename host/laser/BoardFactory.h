@@ -1,5 +1,5 @@
 #pragma once
-// Registry of board backends by name ("sim", "recording", ...). A backend
+// Registry of board backends by name ("sim", ...). A backend
 // registers itself from its own source file, so adding one needs no edit
 // here. Thread-safe.
 

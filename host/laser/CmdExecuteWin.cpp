@@ -35,9 +35,11 @@ Board* makeDefaultBoard()
     const QString name = LaserConfig::instance()->backend();
     Board* board = BoardFactory::create(name);
     if (!board) {
-        Core::ConsoleSingleton::instance()->warning(
-            "CmdExecuteWin::board:: unknown board backend \"%s\", using \"recording\".", qPrintable(name));
-        board = BoardFactory::create(QStringLiteral("recording"));
+        // The configuration refuses unknown names; one set by a caller falls
+        // back to the simulated board, which completes runs.
+        Core::ConsoleSingleton::instance()->error(
+            "CmdExecuteWin::board:: unknown board backend \"%s\", using \"sim\".", qPrintable(name));
+        board = BoardFactory::create(QStringLiteral("sim"));
     }
     return board;
 }

@@ -2,11 +2,13 @@
 
 #include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
+#include "laser/BoardFactory.h"
 #include "laser/JsonFieldReader.h"
 #include "laser/LaserStatusListener.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
@@ -48,13 +50,26 @@ bool LaserConfig::load(const QString& path)
     QFile file(path);
     if (!file.exists())
         return true;
+    if (!QFileInfo(path).isFile()) {
+        Core::ConsoleSingleton::instance()->error("LaserConfig::load:: %s: not a regular file; defaults kept.",
+                                                  qPrintable(path));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         Core::ConsoleSingleton::instance()->error("LaserConfig::load:: %s: cannot read (%s); defaults kept.",
                                                   qPrintable(path), qPrintable(file.errorString()));
         return false;
     }
+    // Read at most one byte beyond the limit: a file that grows while read,
+    // or a link to a device, cannot fill the memory.
+    const QByteArray data = file.read(MaxFileSize + 1);
+    if (data.size() > MaxFileSize) {
+        Core::ConsoleSingleton::instance()->error("LaserConfig::load:: %s: larger than %lld bytes; defaults kept.",
+                                                  qPrintable(path), static_cast<long long>(MaxFileSize));
+        return false;
+    }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         Core::ConsoleSingleton::instance()->error("LaserConfig::load:: %s: not valid JSON at offset %d (%s); defaults kept.",
                                                   qPrintable(path), parseError.offset,
@@ -126,6 +141,9 @@ bool LaserConfig::valuesFromJson(const QJsonObject& json, Values* v, JsonError* 
 {
     JsonFieldReader r(json);
     r.readString(QStringLiteral("backend"), v->backend, false);
+    if (r.ok() && !BoardFactory::contains(v->backend))
+        r.fail(QStringLiteral("backend"), v->backend,
+               QStringLiteral("unknown board backend; expected one of: %1").arg(BoardFactory::names().join(QStringLiteral(", "))));
     r.readDouble(QStringLiteral("timeFactor"), v->timeFactor, 0.0, 1000.0);
     r.readBool(QStringLiteral("enableLaserStatus"), v->enableLaserStatus);
     r.readBool(QStringLiteral("hasValidMultiCalib"), v->hasValidMultiCalib);

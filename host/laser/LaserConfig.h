@@ -27,6 +27,9 @@ class LaserStatusListener;
 class LaserConfig
 {
 public:
+    //! Largest board.json read, bytes; a configuration is a few kilobytes.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
     //! Park position of the galvo after a run.
     enum MoveToPositionType { NoMove = 0, MoveToOrigin = 1, MoveToFixedPosition = 2 };
 

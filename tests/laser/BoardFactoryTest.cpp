@@ -2,7 +2,7 @@
 
 #include "laser/Board.h"
 #include "laser/BoardFactory.h"
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,12 +22,12 @@ private:
     QString m_name;
 };
 
-TEST(BoardFactory, recordingIsAlwaysRegistered)
+TEST(BoardFactory, theSimulatedBoardIsAlwaysRegisteredAndTheTestDoubleNever)
 {
-    std::unique_ptr<Board> board(BoardFactory::create(QStringLiteral("recording")));
+    std::unique_ptr<Board> board(BoardFactory::create(QStringLiteral("sim")));
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->name(), QStringLiteral("recording"));
-    EXPECT_TRUE(BoardFactory::names().contains(QStringLiteral("recording")));
+    EXPECT_EQ(board->name(), QStringLiteral("sim"));
+    EXPECT_FALSE(BoardFactory::contains(QStringLiteral("recording")));
 }
 
 TEST(BoardFactory, registersCreatesAndReplacesByName)

@@ -6,7 +6,7 @@
 #include "laser/CmdExecuteWin.h"
 #include "laser/CmdRequestPrintResultWin.h"
 #include "laser/LaserConfig.h"
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -215,18 +215,19 @@ TEST(CmdExecuteWinBoard, setBoardSwapsAndNullRestoresTheDefault)
     CmdExecuteWin::releaseDefaultBoard();
 }
 
-// An unknown backend name falls back to the recording board with a warning.
-TEST(CmdExecuteWinBoard, unknownBackendFallsBackToRecording)
+// An unknown backend name set by a caller falls back to the simulated board
+// (which completes runs) with an error line.
+TEST(CmdExecuteWinBoard, unknownBackendFallsBackToTheSimulatedBoard)
 {
     CmdExecuteWin::setBoard(nullptr);
     CmdExecuteWin::releaseDefaultBoard();
     LaserConfig::instance()->setBackend(QStringLiteral("no-such-board"));
     Core::ConsoleSingleton::instance()->startCapture();
-    EXPECT_EQ(CmdExecuteWin::board()->name(), QStringLiteral("recording"));
+    EXPECT_EQ(CmdExecuteWin::board()->name(), QStringLiteral("sim"));
     EXPECT_EQ(CmdExecuteWin::board(), CmdExecuteWin::board()); // made once
     Core::ConsoleSingleton::instance()->stopCapture();
     EXPECT_EQ(Core::ConsoleSingleton::instance()->capturedCount(
-                  QStringLiteral("CmdExecuteWin::board:: unknown board backend \"no-such-board\", using \"recording\".")),
+                  QStringLiteral("CmdExecuteWin::board:: unknown board backend \"no-such-board\", using \"sim\".")),
               1);
     CmdExecuteWin::releaseDefaultBoard();
     LaserConfig::instance()->resetToDefaults();

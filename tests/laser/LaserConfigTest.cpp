@@ -75,7 +75,7 @@ TEST_F(LaserConfigTest, missingFileGivesDefaults)
 TEST_F(LaserConfigTest, goodFileSetsEveryGroup)
 {
     const QString path = write(R"({
-        "backend": "recording",
+        "backend": "sim",
         "timeFactor": 0,
         "enableLaserStatus": true,
         "hasValidMultiCalib": true,
@@ -88,7 +88,7 @@ TEST_F(LaserConfigTest, goodFileSetsEveryGroup)
         "ioConfig": {"laserReady": {"port": 6}, "keyPressStartMarkMode": 1, "laserReadyIgnore": 40}
     })");
     ASSERT_TRUE(config()->load(path));
-    EXPECT_EQ(config()->backend(), QStringLiteral("recording"));
+    EXPECT_EQ(config()->backend(), QStringLiteral("sim"));
     EXPECT_DOUBLE_EQ(config()->timeFactor(), 0.0);
     EXPECT_TRUE(config()->enableLaserStatus());
     EXPECT_TRUE(config()->hasValidMultiCalib());
@@ -154,7 +154,10 @@ const BadFileCase kBadFiles[] = {
     {"nestedWrongType", R"({"laserDriver": {"fiberParams": {"minPwmFrequency": true}}})",
      "\"laserDriver.fiberParams.minPwmFrequency\"", "true"},
     // a misspelt key is not silently ignored
-    {"unknownKey", R"({"backnd": "recording"})", "\"backnd\"", "\"recording\""},
+    {"unknownKey", R"({"backnd": "sim"})", "\"backnd\"", "\"sim\""},
+    // a misspelt backend is not a silent fallback, and the test double is no backend
+    {"unknownBackend", R"({"backend": "simm"})", "\"backend\"", "\"simm\""},
+    {"recordingBackend", R"({"backend": "recording"})", "\"backend\"", "unknown board backend"},
     // the backend needs a name
     {"emptyBackend", R"({"backend": ""})", "\"backend\"", "\"\""},
     // a negative time factor
@@ -173,7 +176,7 @@ TEST_F(LaserConfigTest, saveAndReloadFromHome)
     Laser::LaserCalibratParams calib;
     calib.setRegion(175.0);
     config()->setLaserCalibParams(calib);
-    config()->setBackend(QStringLiteral("recording"));
+    config()->setTimeFactor(2.5);
     config()->setMoveToPositionType(LaserConfig::MoveToOrigin);
     config()->setHasValidMultiCalib(true);
     const QJsonObject saved = config()->toJson();

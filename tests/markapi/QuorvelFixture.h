@@ -7,7 +7,7 @@
 #include "TestHome.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/LaserConfig.h"
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 
 #include <QList>
 #include <QPair>

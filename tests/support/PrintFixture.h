@@ -6,7 +6,7 @@
 #include "core/Settings.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/LaserConfig.h"
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
 

@@ -123,4 +123,49 @@ TEST(EncodeCommand, BadPointLimitIsRefused)
     EXPECT_TRUE(run.pieces.isEmpty());
 }
 
+//! The piece files of `vxmark encode DOC` in order (empty when it failed).
+QList<QByteArray> encodedBytes(const QTemporaryDir& dir, const QString& doc, const QString& out, QString* err)
+{
+    QProcess process;
+    process.start(programPath(), {"--home", dir.filePath("home"), "encode", doc, "--out", dir.filePath(out)});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        *err = QString::fromUtf8(process.readAllStandardError());
+        return {};
+    }
+    QList<QByteArray> pieces;
+    for (const QString& name : QDir(dir.filePath(out)).entryList({"*.flat"}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(out + "/" + name));
+        if (file.open(QIODevice::ReadOnly))
+            pieces << file.readAll();
+    }
+    return pieces;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+TEST(EncodeCommand, SplitGroupsAreWrittenAsARunSendsThem)
+{
+    // A run prints a split group through its members, also inside another
+    // group: the same board data as the members standing on their own.
+    const QByteArray square = R"({"kind": "path", "id": %1, "layer": 1, "polygons": [[[0,0],[%2,0],[%2,%2],[0,%2]]]})";
+    const auto member = [&](int id, int size) { return QString::fromLatin1(square).arg(id).arg(size).toLatin1(); };
+    const QByteArray head = R"({"format": "vxdoc", "version": 1, "layers": [{"id": 1}], "entities": [)";
+    QTemporaryDir dir;
+    writeFile(dir.filePath("grouped.vxdoc"),
+              head + R"({"kind": "group", "id": 2, "layer": 1, "members": [)" + member(3, 5) + R"(, {"kind": "group",
+                  "id": 4, "layer": 1, "members": [)" + member(5, 8) + "]}]}, " + member(6, 3) + "]}");
+    writeFile(dir.filePath("flat.vxdoc"), head + member(3, 5) + ", " + member(5, 8) + ", " + member(6, 3) + "]}");
+    QString err;
+    const QList<QByteArray> grouped = encodedBytes(dir, dir.filePath("grouped.vxdoc"), "grouped", &err);
+    ASSERT_FALSE(grouped.isEmpty()) << err.toStdString();
+    const QList<QByteArray> flat = encodedBytes(dir, dir.filePath("flat.vxdoc"), "flat", &err);
+    ASSERT_FALSE(flat.isEmpty()) << err.toStdString();
+    EXPECT_EQ(grouped, flat);
+}
+
 } // namespace

@@ -15,7 +15,7 @@
 #include "doc/Storage.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/LaserConfig.h"
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 #include "laser/sim/FlatPieceReader.h"
 
 #include <QSharedPointer>

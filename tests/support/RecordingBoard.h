@@ -8,7 +8,7 @@
 
 #include "laser/Board.h"
 #include "laser/PrintResultData.h"
-#include "laser/RecordedCommand.h"
+#include "RecordedCommand.h"
 
 #include <QList>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "laser/RecordingBoard.h"
+#include "RecordingBoard.h"
 
 #include "laser/CmdRequestDocWin.h"
 #include "laser/CmdRequestPrintResultWin.h"

@@ -1,0 +1,89 @@
+// Configuration files as users get them wrong: a board.json or settings.ini
+// that is a link to a device or far too large is refused, not read whole; a
+// misspelt board backend names the value and no run hangs on a backend that
+// marks nothing.
+#include "VxmarkProcess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using VxmarkTest::examplePath;
+using VxmarkTest::ProgramRun;
+
+struct ConfigCase
+{
+    const char* name;
+    const char* file;                          //!< in the home folder
+    std::function<bool(const QString&)> make;  //!< writes or links the file
+    QStringList args;                          //!< after --home HOME; PLATE is the example plate
+    int exitCode;
+    const char* message;                       //!< on stderr
+};
+
+class ConfigInputTest : public ::testing::TestWithParam<ConfigCase>
+{
+};
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+TEST_P(ConfigInputTest, EndsPromptlyWithAMessageNamingTheProblem)
+{
+    const ConfigCase& c = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString plate = home.filePath(QStringLiteral("plate.vxdoc"));
+    ASSERT_TRUE(QFile::copy(examplePath("plate.vxdoc"), plate));
+    QFile::setPermissions(plate, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(c.make(home.filePath(QLatin1String(c.file))));
+    QStringList args = c.args;
+    args.replaceInStrings(QStringLiteral("PLATE"), plate);
+
+    QProcess process;
+    VxmarkTest::startProgram(process, home.path(), args);
+    // Seconds, not the minute of finishProgram: reading a device or waiting
+    // for a board that never marks is the fault.
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "vxmark did not end";
+    }
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String(c.message))) << err.toStdString();
+}
+
+const auto linkToZero = [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); };
+const auto huge = [](const QString& path) {
+    return writeText(path, QByteArray(2 * 1024 * 1024, ' ') + "{}");
+};
+const QStringList markOnce{"mark", "PLATE", "--count", "1", "--time-factor", "0"};
+
+const ConfigCase kConfigCases[] = {
+    {"boardJsonIsADevice", "board.json", linkToZero, {"board"}, 0, "not a regular file"},
+    {"boardJsonTooLarge", "board.json", huge, {"board"}, 0, "larger than 1048576 bytes"},
+    {"settingsIniIsADevice", "settings.ini", linkToZero, markOnce, 0, "not a regular file"},
+    // A misspelt backend: the file is refused naming the value; the run marks on the default board.
+    {"misspeltBackend", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "simm"})"); },
+     markOnce, 0, "\"simm\" (unknown board backend; expected one of: sim)"},
+    // The recording board of the tests marks nothing: no backend for a run.
+    {"recordingBackendInTheFile", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "recording"})"); },
+     markOnce, 0, "unknown board backend"},
+    {"recordingBackendOption", "unused", [](const QString&) { return true; },
+     {"--backend", "recording", "mark", "PLATE"}, 2, "unknown backend 'recording' (known: sim)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Config, ConfigInputTest, ::testing::ValuesIn(kConfigCases),
+                         [](const ::testing::TestParamInfo<ConfigCase>& row) { return std::string(row.param.name); });
+
+} // namespace
