@@ -16,6 +16,7 @@
 #include "laser/sim/SimBoard.h"
 #include "print/document/PrintDocument.h"
 #include "print/history/HistoryRecorder.h"
+#include "print/history/HistoryRecordListener.h"
 #include "print/history/HistoryRecordManager.h"
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
@@ -47,14 +48,15 @@ struct RunRow {
 };
 void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
 
-class HistoryRun : public ::testing::TestWithParam<RunRow> {
+class HistoryRunFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    //! The print stack on the simulated board, records written at saveTime.
+    void start(int saveTime)
     {
         ASSERT_TRUE(home.isValid());
         Core::Settings::setHomeDir(home.path());
         Core::Settings::instance()->setRunValue("LenRegion", 100.0);
-        Core::Settings::instance()->setValue("HistoryRecord/recordSaveTime", GetParam().saveTime);
+        Core::Settings::instance()->setValue("HistoryRecord/recordSaveTime", saveTime);
         Core::ConsoleSingleton::instance()->startCapture();
         Laser::LaserConfig::instance()->resetToDefaults();
         board.setTimeFactor(0.0);
@@ -115,6 +117,11 @@ protected:
     MarkedTexts marked;
 };
 
+class HistoryRun : public HistoryRunFixture, public ::testing::WithParamInterface<RunRow> {
+protected:
+    void SetUp() override { start(GetParam().saveTime); }
+};
+
 TEST_P(HistoryRun, marksSkipRecordedContentsAndRecordWhatWasMarked)
 {
     const int marks = 6;
@@ -142,5 +149,60 @@ INSTANTIATE_TEST_SUITE_P(Modes, HistoryRun,
                                            RunRow{"atOnceRecordsAfterTheMark", 0, 1, {}},
                                            RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {"SN0010"}}),
                          [](const ::testing::TestParamInfo<RunRow>& row) { return std::string(row.param.name); });
+
+struct Codes : HistoryRecordListener {
+    QList<int> codes;
+    void updateHistoryRecordListener(int code, const QVariant&) override { codes << code; }
+    bool updateHistoryRecordDuplicateErr(int, const QVariant&) override { return false; }
+};
+
+struct FailRow {
+    const char* name;
+    int saveTime;
+    int total;              // marks the board makes at most
+    QStringList marked;     // what the board marks
+    QStringList recorded;   // what the file holds afterwards
+};
+void PrintTo(const FailRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryWriteFails : public HistoryRunFixture, public ::testing::WithParamInterface<FailRow> {
+protected:
+    void SetUp() override { start(GetParam().saveTime); }
+};
+
+// The file refuses the row of SN0003 (a trigger stands in for a full disk):
+// the failure reaches the listeners, and no mark after it goes unrecorded.
+TEST_P(HistoryWriteFails, isReportedAndNoFurtherMarkIsMade)
+{
+    const FailRow& row = GetParam();
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    HistoryTest::withFile(db, [](QSqlDatabase& d) {
+        QSqlQuery(d).exec("CREATE TRIGGER full BEFORE INSERT ON markLog WHEN NEW.content = 'SN0003' "
+                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    });
+    Codes listener;
+    HistoryRecordManager::instance()->addRecordListener(&listener);
+    openSerial(2, row.total);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return !listener.codes.isEmpty(); }, 10000)) << marked.texts.join(",").toStdString();
+    EXPECT_EQ(listener.codes.first(), int(HistoryRecorder::WriteFailed));
+    terminal->stopPrint();
+    ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 5000));
+    EXPECT_EQ(marked.texts, row.marked);
+    EXPECT_EQ(HistoryTest::contents(db), row.recorded);
+    HistoryRecordManager::instance()->removeRecordListener(&listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveTimes, HistoryWriteFails,
+    ::testing::Values(
+        // Recorded before the mark: the mark whose record failed is never made.
+        FailRow{"beforeTheMark", 0, 6, {"SN0001", "SN0002"}, {"SN0001", "SN0002"}},
+        // Recorded after the mark: the marked part without its record is
+        // reported, also when it is the last mark of the run.
+        FailRow{"afterTheMark", 1, 6, {"SN0001", "SN0002", "SN0003"}, {"SN0001", "SN0002"}},
+        FailRow{"afterTheLastMark", 1, 3, {"SN0001", "SN0002", "SN0003"}, {"SN0001", "SN0002"}}),
+    [](const ::testing::TestParamInfo<FailRow>& row) { return std::string(row.param.name); });
 
 } // namespace
