@@ -6,6 +6,7 @@
 #include "MinidumpWriter.h"
 #include "SanitizerBuild.h"
 #include "SignalSafe.h"
+#include "ThreadStacks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
-// Enough for the handler and the dump child, which run on it.
-constexpr size_t kAltStackBytes = 256 * 1024;
 constexpr int64_t kChildTimeoutMs = 30000;
 constexpr int64_t kDayMs = 24 * 3600 * 1000;
 
@@ -36,32 +34,9 @@ std::atomic<CMiniDumper*> g_instance{nullptr};
 std::atomic<long> g_dumpingThread{0};
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount] = {};
-// Kept for the life of the process: its thread may still run on it.
-void* g_altStack = nullptr;
-long g_altStackThread = 0;
 char g_tempDir[PATH_MAX];
 CrashSnapshot g_crash;
 DumpSystemFacts g_facts;
-
-void setAlternateStack()
-{
-    stack_t current {};
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes)
-        return;
-    if (g_altStack == nullptr || g_altStackThread != currentThreadId()) {
-        // One guard page below the stack, so that an overflow of the handler faults.
-        void* p = mmap(nullptr, kAltStackBytes + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return;
-        mprotect(p, 4096, PROT_NONE);
-        g_altStack = static_cast<char*>(p) + 4096;
-        g_altStackThread = currentThreadId();
-    }
-    stack_t ours {};
-    ours.ss_sp = g_altStack;
-    ours.ss_size = kAltStackBytes;
-    sigaltstack(&ours, nullptr);
-}
 
 // Ends the process with sig's default action, from inside its handler.
 void dieBySignal(int sig)
@@ -141,7 +116,7 @@ void CMiniDumper::install()
     FixedText dir(g_tempDir, sizeof g_tempDir);
     dir.add(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
     collectSystemFacts(&g_facts);
-    setAlternateStack();
+    ThreadStacks::ensureCurrentThread();
     g_instance.store(new CMiniDumper());
 
     struct sigaction action {};

@@ -2,6 +2,7 @@
 
 #include "ProcessMaps.h"
 #include "SanitizerBuild.h"
+#include "ThreadStacks.h"
 
 #include <atomic>
 #include <csignal>
@@ -75,6 +76,7 @@ struct Hook
 const Hook kHooks[] = {
     {"sigaction", reinterpret_cast<void*>(&guardedSigaction)},
     {"signal", reinterpret_cast<void*>(&guardedSignal)},
+    {"pthread_create", reinterpret_cast<void*>(&ThreadStacks::createThread)},
 };
 
 const void* hookFor(const char* name)

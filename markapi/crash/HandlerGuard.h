@@ -8,7 +8,9 @@
 // modules' own import slots (GOT entries) for those two functions at the
 // guard's wrappers: no exported symbol, no code patched, libc untouched.
 // engage() covers the modules loaded at that moment and may be called again
-// after more are loaded; release() puts every slot back.
+// after more are loaded; release() puts every slot back. The same slots of
+// pthread_create start new threads with an alternate signal stack
+// (ThreadStacks), so that a stack overflow in any thread is dumped.
 //
 // Not covered: code that calls the rt_sigaction system call directly, libc's
 // internal calls, and modules loaded after the last engage(). In sanitizer

@@ -50,6 +50,11 @@ extern "C" __attribute__((noinline)) void crashFloatingPoint()
     g_result = 1.0 / g_zero;
 }
 
+extern "C" __attribute__((noinline)) void crashStackOverflowInSecondThread()
+{
+    std::thread([] { crashStackOverflow(0); }).join();
+}
+
 extern "C" __attribute__((noinline)) void crashInSecondThread()
 {
     std::thread([] { crashNullWrite(); }).join();
@@ -144,6 +149,7 @@ const Row kRows[] = {
     {"stack-overflow", [] { crashStackOverflow(0); }},
     {"fp-trap", crashFloatingPoint},
     {"second-thread", crashInSecondThread},
+    {"thread-stack-overflow", crashStackOverflowInSecondThread},
     {"heap-locked", crashWhileHeapLocked},
     {"two-threads", crashTwoThreadsAtOnce},
     {"other-handler", crashAfterOtherHandler},

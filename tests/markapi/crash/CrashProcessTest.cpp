@@ -237,6 +237,9 @@ const CrashRow kRows[] = {
     {"NullWrite", "null-write", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false},
     {"Abort", "abort", SIGABRT, true, false, "crashAbort", "libc", false},
     {"StackOverflow", "stack-overflow", SIGSEGV, true, false, "crashStackOverflow", "vx_crash_program", false},
+    // Threads started after vx_init have an alternate stack too.
+    {"StackOverflowInSecondThread", "thread-stack-overflow", SIGSEGV, true, false, "crashStackOverflow",
+     "vx_crash_program", false, "crashStackOverflowInSecondThread"},
     {"FloatingPointTrap", "fp-trap", SIGFPE, true, false, "crashFloatingPoint", "vx_crash_program", false},
     {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false,
      "crashInSecondThread"},
