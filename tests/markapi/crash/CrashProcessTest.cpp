@@ -35,7 +35,7 @@ struct CrashRow
     bool logFolderIsAFile;   //!< "log" beside the program is a plain file: the log cannot be written
     const char* function;    //!< lldb's backtrace of the crashing thread names it
     const char* module;      //!< vxmark crash info names the module of the crash address
-    bool plainBuildOnly;     //!< needs glibc's heap or the guard, both replaced in sanitizer builds
+    bool plainBuildOnly;     //!< needs glibc's heap or the guard (its slots), both off in sanitizer builds
     const char* otherThreadFunction = nullptr; //!< another thread's backtrace names it
 };
 
@@ -159,7 +159,8 @@ TEST_P(CrashProcessTest, DiesBySignalAndLeavesADumpThatLldbReads)
 {
     const CrashRow& row = GetParam();
     if (kSanitizerBuild && row.plainBuildOnly)
-        GTEST_SKIP() << "the sanitizer runtime replaces the heap and intercepts sigaction (see docs/crash-dumps.md)";
+        GTEST_SKIP() << "the sanitizer runtime replaces the heap and intercepts sigaction and pthread_create "
+                        "(see docs/crash-dumps.md)";
     if (row.logFolderIsAFile) {
         QFile blocker(root.filePath(QStringLiteral("bin/log")));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -239,7 +240,7 @@ const CrashRow kRows[] = {
     {"StackOverflow", "stack-overflow", SIGSEGV, true, false, "crashStackOverflow", "vx_crash_program", false},
     // Threads started after vx_init have an alternate stack too.
     {"StackOverflowInSecondThread", "thread-stack-overflow", SIGSEGV, true, false, "crashStackOverflow",
-     "vx_crash_program", false, "crashStackOverflowInSecondThread"},
+     "vx_crash_program", true, "crashStackOverflowInSecondThread"},
     {"FloatingPointTrap", "fp-trap", SIGFPE, true, false, "crashFloatingPoint", "vx_crash_program", false},
     {"CrashInSecondThread", "second-thread", SIGSEGV, true, false, "crashNullWrite", "vx_crash_program", false,
      "crashInSecondThread"},
