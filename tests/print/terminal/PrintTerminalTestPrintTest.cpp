@@ -232,6 +232,15 @@ TEST_F(TestPrintOnSimBoard, ADocumentIsMarkedOnceAndMarkingEndsOff)
     EXPECT_EQ(terminal()->printStatus(), Print::PrintStatus::Idle);
 }
 
+TEST_F(TestPrintOnSimBoard, ABoardThatNeverFinishesTheMarkIsSwitchedOffAtTheLimit)
+{
+    Core::Settings::instance()->setValue("Print/testPrintTimeLimit", 200);
+    sim.setLaserAlarm(4); // not ready: the board takes the piece but never starts it
+    EXPECT_TRUE(terminal()->printTestPath(squarePath())) << "marking was switched on";
+    EXPECT_FALSE(sim.state().marking) << "and off again at the limit";
+    EXPECT_EQ(sim.statistics().documents, 0);
+}
+
 TEST_F(TestPrintOnSimBoard, APathIsMarkedOnceWithTheGivenParameters)
 {
     Laser::MarkParams params;
