@@ -117,6 +117,47 @@ const TableRow kTable[] = {
 INSTANTIATE_TEST_SUITE_P(Fills, VerifyTable, ::testing::ValuesIn(kTable),
                          [](const ::testing::TestParamInfo<TableRow>& row) { return std::string(row.param.name); });
 
+// Codes turned on the field read back in place, also off the axes, where
+// the decoder only scans 1-D codes along rows and columns.
+struct TurnRow
+{
+    const char* name;
+    const char* placement;
+};
+
+void PrintTo(const TurnRow& row, std::ostream* os) { *os << row.name; }
+
+class VerifyTurned : public VerifyCommandTest, public ::testing::WithParamInterface<TurnRow>
+{
+};
+
+TEST_P(VerifyTurned, EveryCodeReadsBack)
+{
+    const QString doc = write(QStringLiteral(R"({"format": "vxdoc", "version": 1,
+ "layers": [{"id": 1, "markParams": {"dotDiameter": 0.05}}], "entities": [
+  {"kind": "barcode", "id": 3, "layer": 1, "symbology": "qr", "moduleSize": 0.3, "origin": [2, 2], "placement": %1,
+   "segments": [{"type": "fixed", "text": "TURNED"}]},
+  {"kind": "barcode", "id": 4, "layer": 1, "symbology": "datamatrix", "moduleSize": 0.3, "origin": [-12, 2],
+   "placement": %1, "segments": [{"type": "fixed", "text": "TURNED"}]},
+  {"kind": "barcode", "id": 5, "layer": 1, "symbology": "code128", "moduleSize": 0.25, "origin": [-12, -16],
+   "placement": %1, "segments": [{"type": "fixed", "text": "TURNED"}]}]})").arg(QLatin1String(GetParam().placement)).toUtf8());
+    const ProgramRun r = run({QStringLiteral("--time-factor"), QStringLiteral("0"), QStringLiteral("mark"), doc,
+                              QStringLiteral("--verify")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    for (const char* line : {"verified QR TURNED", "verified DataMatrix TURNED", "verified Code128 TURNED"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " missing in\n" << r.out.toStdString();
+}
+
+const TurnRow kTurns[] = {
+    {"quarterTurn", "[0, 1, -1, 0, 0, 0]"},
+    {"eighthTurn", "[0.70710678, 0.70710678, -0.70710678, 0.70710678, 0, 0]"},
+    {"minus30", "[0.8660254, -0.5, 0.5, 0.8660254, 0, 0]"},
+    {"halfTurn", "[-1, 0, 0, -1, 0, 0]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Turns, VerifyTurned, ::testing::ValuesIn(kTurns),
+                         [](const ::testing::TestParamInfo<TurnRow>& row) { return std::string(row.param.name); });
+
 // A code that is not the one sent stops the run with exit 1; the document is
 // saved with the serial of the marks made.
 struct FaultRow

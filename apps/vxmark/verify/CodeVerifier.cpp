@@ -3,6 +3,8 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <QPainter>
+#include <QTransform>
 #include <QtMath>
 
 #include <algorithm>
@@ -15,6 +17,22 @@ namespace {
 // Blank margin around a code's bounds that still belongs to its crop, modules.
 constexpr double kMarginModules = 6.0;
 constexpr double kMaxTurnDegrees = 10.0;
+
+const ZXing::BarcodeFormats kAllFormats = ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::QRCode
+    | ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8;
+
+ZXing::BarcodeFormats formatOf(const QString& symbology)
+{
+    if (symbology == QLatin1String("DataMatrix"))
+        return ZXing::BarcodeFormat::DataMatrix;
+    if (symbology == QLatin1String("QR"))
+        return ZXing::BarcodeFormat::QRCode;
+    if (symbology == QLatin1String("Code128"))
+        return ZXing::BarcodeFormat::Code128;
+    if (symbology == QLatin1String("EAN13"))
+        return ZXing::BarcodeFormat::EAN13;
+    return kAllFormats;
+}
 
 QString nameOf(ZXing::BarcodeFormat format)
 {
@@ -78,22 +96,52 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
         result.why = QStringLiteral("the code lies outside the render");
         return result;
     }
-    const QImage gray = image.copy(cropPx).convertToFormat(QImage::Format_Grayscale8);
+    // A code turned off the axes is turned back first: zxing scans 1-D codes
+    // along rows and columns only, where a scanner reads them at any angle.
+    QImage crop = image.copy(cropPx);
+    QTransform toCrop; // pixels of the crop as decoded -> pixels of the crop
+    const double offAxis = std::fmod(std::fabs(code.rotation), 90.0);
+    const bool straightened = offAxis > 1.0 && offAxis < 89.0;
+    if (straightened) {
+        // Clockwise on the y-down image undoes the field's counter-clockwise turn.
+        const QTransform turn = QTransform().rotate(code.rotation);
+        const QRectF box = turn.mapRect(QRectF(crop.rect()));
+        const QTransform toTurned = turn * QTransform::fromTranslate(-box.left(), -box.top());
+        QImage turned(box.size().toSize() + QSize(1, 1), QImage::Format_RGB32);
+        turned.fill(Qt::white);
+        QPainter painter(&turned);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(toTurned);
+        painter.drawImage(0, 0, crop);
+        painter.end();
+        crop = turned;
+        toCrop = toTurned.inverted();
+    }
+    const QImage gray = crop.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()));
-    // The render is black on white: a fixed threshold reads it as it is; the
-    // adaptive binarizers follow for renders with grey (raster) around.
+    // The symbology sent first, then any (to tell which one was marked). The
+    // render is black on white: a fixed threshold reads it as it is; the
+    // adaptive binarizers follow for renders with grey (raster) around. One
+    // symbol per read: the crop holds one code, and zxing 1.4 can fail an
+    // assertion while it merges several 1-D results found in turned images.
     ZXing::Results read;
-    for (const ZXing::Binarizer binarizer :
-         {ZXing::Binarizer::FixedThreshold, ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram}) {
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::QRCode
-                         | ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8);
-        hints.setTryHarder(true);
-        hints.setTryRotate(true);
-        hints.setBinarizer(binarizer);
-        read = ZXing::ReadBarcodes(view, hints);
-        if (std::any_of(read.begin(), read.end(), [](const ZXing::Result& r) { return r.isValid(); }))
+    for (const ZXing::BarcodeFormats formats : {formatOf(code.symbology), kAllFormats}) {
+        for (const ZXing::Binarizer binarizer :
+             {ZXing::Binarizer::FixedThreshold, ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram}) {
+            ZXing::DecodeHints hints;
+            hints.setFormats(formats);
+            hints.setTryHarder(true);
+            hints.setTryRotate(true);
+            hints.setBinarizer(binarizer);
+            hints.setMaxNumberOfSymbols(1);
+            const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+            if (r.isValid()) {
+                read.push_back(r);
+                break;
+            }
+        }
+        if (!read.empty())
             break;
     }
 
@@ -109,7 +157,7 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
         QPointF sum;
         for (int i = 0; i < 4; ++i)
             sum += QPointF(p[i].x, p[i].y);
-        const QPointF centre = frame.toMm(sum / 4.0 + QPointF(cropPx.topLeft()) + QPointF(0.5, 0.5));
+        const QPointF centre = frame.toMm(toCrop.map(sum / 4.0 + QPointF(0.5, 0.5)) + QPointF(cropPx.topLeft()));
         const double distance = QLineF(centre, expectedCentre).length();
         if (!best || distance < bestDistance) {
             best = &r;
@@ -135,10 +183,15 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
     const double tolerance = 0.5 * code.moduleMm;
     const QPointF offset = bestCentre - expectedCentre;
     const bool linear = isLinear(code.symbology);
-    const bool placed = linear ? std::fabs(offset.x()) <= tolerance
-                                     && bestCentre.y() >= code.boundsMm.top() - tolerance
-                                     && bestCentre.y() <= code.boundsMm.bottom() + tolerance
-                               : std::fabs(offset.x()) <= tolerance && std::fabs(offset.y()) <= tolerance;
+    // The offset across the code's rows (its x axis) and along them.
+    const double angle = qDegreesToRadians(code.rotation);
+    const QPointF axis(std::cos(angle), std::sin(angle));
+    const double across = QPointF::dotProduct(offset, axis);
+    const double along = QPointF::dotProduct(offset, QPointF(-axis.y(), axis.x()));
+    const bool placed = linear ? std::fabs(across) <= tolerance
+                                     && code.boundsMm.adjusted(-tolerance, -tolerance, tolerance, tolerance)
+                                            .contains(bestCentre)
+                               : std::fabs(across) <= tolerance && std::fabs(along) <= tolerance;
     if (!placed)
         differences << QStringLiteral("at %1,%2, %3,%4 sent")
                            .arg(bestCentre.x(), 0, 'f', 2)
@@ -148,7 +201,7 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
     if (best->isMirrored())
         differences << QStringLiteral("mirrored");
     // zxing turns clockwise on the y-down image; the field turns counter-clockwise.
-    const double turned = -double(best->orientation());
+    const double turned = -double(best->orientation()) + (straightened ? code.rotation : 0.0);
     if (!linear && turnBetween(turned, code.rotation) > kMaxTurnDegrees)
         differences << QStringLiteral("turned %1 degrees, %2 sent").arg(turned, 0, 'f', 0).arg(code.rotation, 0, 'f', 0);
     if (!differences.isEmpty()) {
