@@ -321,6 +321,19 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
     return ExitFailure;
 }
 
+//! "[Print] testPrint=true" makes every run a test run: the controller
+//! ignores the board's counts, so a run would count no mark and never end.
+//! Refused with the way out; true when refused.
+bool refuseTestPrintSetting(QTextStream& err)
+{
+    if (!Core::Settings::instance()->value("Print/testPrint", false).toBool())
+        return false;
+    err << "vxmark mark: [Print] testPrint=true in " << QDir::toNativeSeparators(Core::Settings::instance()->settingsFilePath())
+        << " makes every run a test run, which counts no marks; set it to false to mark, or use vxmark test-print "
+           "for one test mark\n";
+    return true;
+}
+
 } // namespace
 
 int cmdMark(const QStringList& arguments)
@@ -334,6 +347,8 @@ int cmdMark(const QStringList& arguments)
     if (usageExit >= 0)
         return usageExit;
     PrintStack::setConsole(options.verbose);
+    if (refuseTestPrintSetting(err))
+        return ExitFailure;
 
     // Print stack and document.
     PrintStack stack;

@@ -79,6 +79,9 @@ const ConfigCase kConfigCases[] = {
     // The recording board of the tests marks nothing: no backend for a run.
     {"recordingBackendInTheFile", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "recording"})"); },
      markOnce, 0, "unknown board backend"},
+    // Test printing counts no marks: refused for mark instead of a run that never ends.
+    {"testPrintSetting", "settings.ini", [](const QString& p) { return writeText(p, "[Print]\ntestPrint=true\n"); },
+     markOnce, 1, "testPrint=true"},
     {"recordingBackendOption", "unused", [](const QString&) { return true; },
      {"--backend", "recording", "mark", "PLATE"}, 2, "unknown backend 'recording' (known: sim)"},
 };
