@@ -37,10 +37,19 @@ public:
         return slot;
     }
     //! Appends an XY-shaped record of the low 16 bits of x and y (dots).
+    //! A coordinate outside the field (beyond FieldHalfDots from the centre)
+    //! is noted: its low 16 bits would put it elsewhere in the field.
     void appendXY(int opcode, qint32 x, qint32 y)
     {
+        beyondField |= (quint64(qint64(x) + FieldHalfDots) > quint64(2 * FieldHalfDots))
+                       | (quint64(qint64(y) + FieldHalfDots) > quint64(2 * FieldHalfDots));
         writeXYRecord(appendSlot(), opcode, short(quint16(quint32(x))), short(quint16(quint32(y))), 0);
     }
+    //! Half the field in dots: the field spans 50000 dots around its centre.
+    static constexpr qint32 FieldHalfDots = 25000;
+    //! An XY record since the last clearBeyondField lay outside the field.
+    bool isBeyondField() const { return beyondField; }
+    void clearBeyondField() { beyondField = false; }
     //! Appends a V32-shaped record holding an f32.
     void appendFloat(int opcode, float value) { writeFloatRecord(appendSlot(), opcode, value); }
     //! Appends a record without parameters.
@@ -78,6 +87,8 @@ public:
 
 private:
     void growOpen();
+
+    bool beyondField = false;
 
     //! Records of the open segment, written in place after a first record's
     //! room kept for the SegmentStart that closeSegment puts in front.

@@ -112,6 +112,8 @@ void GeneratorOutput::generateCurrentPrintDocument(bool isEnd)
     console->log("PrintFlatDataGenerator::generateCurrentPrintDocument:: %d,%d,%d", int(multiPiece),
                  int(piecePosition), int(continuesPath));
     m_piece = m_builder.buildPiece(multiPiece, piecePosition, currentFlatBufferIndex(), continuesPath);
+    if (m_builder.isBeyondField())
+        m_beyondField.store(true);
     console->log("PrintFlatDataGenerator::generateCurrentPrintDocument:: %d.", int(m_piece.size()));
     ++m_piecesBuilt;
 }

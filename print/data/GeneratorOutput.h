@@ -101,6 +101,13 @@ public:
     bool isEnd() const { return m_isEnd.load(); }
     void setEnd(bool end) { m_isEnd.store(end); }
     bool isDocumentSplit() const { return m_documentSplit.load(); }
+    //! A piece of this generation run holds a record outside the field.
+    bool isBeyondField() const { return m_beyondField.load(); }
+    void clearBeyondField()
+    {
+        m_builder.clearBeyondField();
+        m_beyondField.store(false);
+    }
     bool isWaitingSync() const { return m_waitingSync.load(); }
     void setWaitingSync(bool waiting) { m_waitingSync.store(waiting); }
 
@@ -120,6 +127,7 @@ private:
 
     std::atomic<bool> m_isEnd{false};
     std::atomic<bool> m_documentSplit{false};
+    std::atomic<bool> m_beyondField{false}; //!< set before the piece is handed over
     std::atomic<bool> m_interrupted{false};
     std::atomic<bool> m_waitingSync{false};
 };

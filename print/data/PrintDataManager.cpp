@@ -23,6 +23,11 @@ PrintDataManager::~PrintDataManager()
     clearSupplyer();
 }
 
+bool PrintDataManager::isBeyondField() const
+{
+    return supplyer ? supplyer->isBeyondField() : false;
+}
+
 bool PrintDataManager::isDocumentSplit() const
 {
     return supplyer ? supplyer->isDocumentSplit() : false;

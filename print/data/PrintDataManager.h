@@ -20,6 +20,8 @@ public:
 
     //! Answer of the current supplier; false without one.
     virtual bool isDocumentSplit() const;
+    //! A generated piece holds a record outside the field (see FlatPieceBuilder).
+    bool isBeyondField() const;
 
     //! Takes the document over: a new supplier generates its first piece.
     void setPrintDocument(PrintDocument* document);

@@ -85,6 +85,8 @@ void PrintDataSupplyer::markFirstRequest()
 
 bool PrintDataSupplyer::isDocumentSplit() const { return false; }
 
+bool PrintDataSupplyer::isBeyondField() const { return false; }
+
 void PrintDataSupplyer::haltGeneration() {}
 
 void PrintDataSupplyer::discardQueue()

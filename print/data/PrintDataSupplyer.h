@@ -61,6 +61,8 @@ public:
     //! The next board request sends the head without consuming anything.
     virtual void markFirstRequest();
     virtual bool isDocumentSplit() const;
+    //! A piece generated for the document holds a record outside the field.
+    virtual bool isBeyondField() const;
     //! Ends any generation in progress, so that the document's copies may be
     //! replaced; the next refill generates the document from its start.
     virtual void haltGeneration();

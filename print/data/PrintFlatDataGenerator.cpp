@@ -69,6 +69,7 @@ void PrintFlatDataGenerator::startGenerate(PrintDocument* document)
     }
     m_output.setDocument(document);
     m_output.setDocumentSplit(false);
+    m_output.clearBeyondField();
     m_output.setCutInsidePath(false);
     m_handOver.setWalking(true);
     m_handOver.setRunEnded(false);

@@ -75,6 +75,8 @@ public:
     bool isEnd() const { return m_output.isEnd(); }
     //! The document needed more than one piece.
     bool isDocumentSplit() const { return m_output.isDocumentSplit(); }
+    //! A piece generated in this run holds a record outside the field.
+    bool isBeyondField() const { return m_output.isBeyondField(); }
     //! Paused before a synchronised entity (rather than at the point limit).
     bool isWaitingSync() const { return m_output.isWaitingSync(); }
     void clearWaitingSync() { m_output.setWaitingSync(false); }

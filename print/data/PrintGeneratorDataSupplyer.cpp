@@ -33,6 +33,8 @@ void PrintGeneratorDataSupplyer::stopFeeding()
 
 bool PrintGeneratorDataSupplyer::isDocumentSplit() const { return m_generator->isDocumentSplit(); }
 
+bool PrintGeneratorDataSupplyer::isBeyondField() const { return m_generator->isBeyondField(); }
+
 void PrintGeneratorDataSupplyer::haltGeneration()
 {
     m_generator->doInterrupt();

@@ -33,6 +33,7 @@ public:
     //! back (so that every later doInterrupt() is made by its holder).
     void stopFeeding() override;
     bool isDocumentSplit() const override;
+    bool isBeyondField() const override;
     void haltGeneration() override;
 
     PrintFlatDataGenerator* generator() const { return m_generator; }

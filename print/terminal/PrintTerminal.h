@@ -194,6 +194,8 @@ protected slots:
     void slotOnAsyncNotifyPrintErr();
     //! Main thread: the board keeps refusing the run's next piece.
     void slotOnSendRefused();
+    //! Main thread: a later piece holds a record outside the field.
+    void slotOnBeyondField();
 
 private:
     //! Error code for the status bits of a failed data update.
@@ -251,6 +253,8 @@ private:
     //! Sends of a later piece refused in a row; board thread (under stopMutex),
     //! reset by the start in the main thread.
     std::atomic<int> refusedSends_{0};
+    //! A later piece outside the field was held back; as refusedSends_.
+    std::atomic<bool> beyondFieldHeld_{false};
     bool testPrinting_ = false; //!< a test mark is being made (main thread)
 
     QList<PrintStatusListener*> printStatusListeners;

@@ -198,6 +198,12 @@ bool PrintTerminal::sendRequestedDocument()
     const QByteArray data = printDataManager_->currentData();
     if (data.isEmpty())
         return false;
+    if (printDataManager_->isBeyondField()) {
+        // A later piece reaches outside the field: never sent; the run ends.
+        if (!beyondFieldHeld_.exchange(true))
+            Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnBeyondField()));
+        return true;
+    }
     if (Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber)) {
         refusedSends_ = 0;
         return true;
@@ -221,6 +227,15 @@ void PrintTerminal::answerUnansweredRequest()
         return;
     if (!sendRequestedDocument())
         requestUnanswered = true;
+}
+
+void PrintTerminal::slotOnBeyondField()
+{
+    if (printStatus_ != PrintStatus::Printing)
+        return;
+    Core::ConsoleSingleton::instance()->error("PrintTerminal::sendRequestedDocument:: generated data outside the field.");
+    raise(PrintErr::PrintRegionErr);
+    stopPrint();
 }
 
 void PrintTerminal::slotOnSendRefused()

@@ -153,6 +153,14 @@ bool PrintTerminal::startPrint()
         printDataManager_->clearSupplyer();
         return raise(PrintErr::NoPrintData);
     }
+    // What was generated, not only the outlines (a wobble, a fill offset, a
+    // placement reach further): a record outside the field would wrap
+    // around in its 16 bits and be marked across the field.
+    if (printDataManager_->isBeyondField()) {
+        printDataManager_->clearSupplyer();
+        Core::ConsoleSingleton::instance()->error("PrintTerminal::startPrint:: generated data outside the field.");
+        return raise(PrintErr::PrintRegionErr);
+    }
     if (printMode == 0 && startMode == 4 && printDataManager_->isDocumentSplit())
         return raise(PrintErr::MultiPieceForbidden);
 
@@ -163,6 +171,7 @@ bool PrintTerminal::startPrint()
 
     documentSerialNumber = printDataManager_->documentSerialNumber();
     refusedSends_ = 0;
+    beyondFieldHeld_ = false;
     requestUnanswered = false; // a fresh run: no request of an earlier one is pending
     runPrintTotal_ = countParams.total();
     runMarksCounted_ = 0;

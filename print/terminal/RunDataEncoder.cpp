@@ -126,6 +126,9 @@ PrintErr::Err RunDataEncoder::encode(Doc::Document* document, const Options& opt
                 return fail(PrintErr::NoPrintData,
                             QStringLiteral("piece %1 is not valid flat data: %2").arg(index + 1).arg(reader.error().toString()),
                             error);
+            if (manager.isBeyondField())
+                return fail(PrintErr::PrintRegionErr,
+                            QStringLiteral("piece %1 holds a record outside the field").arg(index + 1), error);
             ++index;
             if (!sink(piece, copy))
                 return PrintErr::NoErr;

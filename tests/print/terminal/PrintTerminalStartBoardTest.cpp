@@ -10,6 +10,8 @@
 #include "print/data/PrintDataManager.h"
 #include "print/document/PrintDocument.h"
 #include "print/result/PrintResultManager.h"
+#include "core/spiral/SpiralMarkData.h"
+#include "laser/sim/FlatPieceReader.h"
 
 #include <functional>
 
@@ -308,4 +310,46 @@ TEST_F(StartWithData, APassingRefusalOfALaterPieceLeavesTheRunGoing)
     ASSERT_TRUE(runDueCalls(40));
     EXPECT_EQ(terminal()->printStatus(), PrintStatus::Printing);
     EXPECT_TRUE(errors.seen.isEmpty());
+}
+
+TEST_F(StartWithData, ALaterPieceOutsideTheFieldIsNeverSentAndEndsTheRun)
+{
+    // The first pieces lie inside; the last entity's wobble reaches beyond
+    // the field, which its outline does not show.
+    builder.addLayer("inside");
+    builder.addSquare(0, 0, 10);
+    builder.addSquare(-20, -20, 5);
+    const int wobbly = builder.addLayer("wobble");
+    SpiralMark::SpiralMarkData spiral;
+    spiral.setEnable(true);
+    spiral.setDiameter(5.0);
+    spiral.setCentreDist(0.5);
+    builder.layer(wobbly)->setSpiralMarkData(spiral);
+    builder.addSquare(45, 45, 4.8, wobbly);
+    std::unique_ptr<Doc::Document> doc = builder.take();
+    doc->setFilePath(home.filePath("doc.vxdoc"));
+    App::Application::instance().addDocument(std::move(doc));
+    terminal()->addPrintDocProcessListener(&tiny);
+    ASSERT_TRUE(terminal()->startPrint());
+    const int sentAtStart = board.sentDocuments().size();
+    const bool ended = waitUntil(
+        [&] {
+            board.injectDocumentRequest(Laser::DocumentSerialNumber());
+            return terminal()->printStatus() == PrintStatus::Idle && !errors.seen.isEmpty();
+        },
+        5000);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(errors.seen.value(0), PrintErr::PrintRegionErr);
+    // Only pieces inside the field went out.
+    for (const QByteArray& piece : board.sentDocuments().mid(sentAtStart - 1)) {
+        const Laser::Sim::FlatPieceReader reader(piece);
+        ASSERT_TRUE(reader.isValid());
+        for (const Laser::Sim::FlatSegmentInfo& segment : reader.piece().segments) {
+            for (const Laser::Sim::FlatRecordInfo& record : segment.records) {
+                if (QStringList{"JumpTo", "MarkTo", "MarkPoint", "DotTo"}.contains(record.name())) {
+                    EXPECT_LE(std::max(std::abs(int(record.x())), std::abs(int(record.y()))), 25000);
+                }
+            }
+        }
+    }
 }
