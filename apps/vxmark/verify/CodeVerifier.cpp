@@ -34,6 +34,21 @@ ZXing::BarcodeFormats formatOf(const QString& symbology)
     return kAllFormats;
 }
 
+// Luminance, one byte a pixel, converted here in this thread: Qt converts
+// large images on its thread pool, which ThreadSanitizer cannot follow.
+QImage grayOf(const QImage& image)
+{
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    QImage gray(rgb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = gray.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            out[x] = uchar(qGray(in[x]));
+    }
+    return gray;
+}
+
 QString nameOf(ZXing::BarcodeFormat format)
 {
     switch (format) {
@@ -117,7 +132,7 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
         crop = turned;
         toCrop = toTurned.inverted();
     }
-    const QImage gray = crop.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gray = grayOf(crop);
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()));
     // The symbology sent first, then any (to tell which one was marked). The
