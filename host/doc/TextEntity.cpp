@@ -3,12 +3,42 @@
 #include "doc/DataUpdateRecorder.h"
 #include "doc/EntityType.h"
 #include "doc/FontCache.h"
+#include "doc/content/HersheyFont.h"
+#include "doc/content/OutlineFont.h"
 #include "doc/content/TextLayout.h"
 
 namespace Doc {
 
 TextEntity::TextEntity() = default;
 TextEntity::~TextEntity() = default;
+
+bool TextEntity::hasEveryGlyph(const QString& text, const std::function<bool(uint)>& hasGlyph, const QString& fontFile,
+                               QString* error) const
+{
+    // A character without a glyph would be left out of the mark while the
+    // content reports it: refused as content that cannot be printed.
+    QString missing;
+    for (uint c : text.toUcs4()) {
+        if (c == '\n' || c == '\r' || hasGlyph(c))
+            continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!missing.contains(character))
+            missing += character;
+    }
+    if (missing.isEmpty())
+        return true;
+    if (error) {
+        // Named by the entity when it has a name or an identifier (a file's
+        // reader names the place instead).
+        QString entity;
+        if (!name().isEmpty())
+            entity = QStringLiteral("text \"%1\": ").arg(name());
+        else if (getID() != Core::Object::INVALID_ID)
+            entity = QStringLiteral("text %1: ").arg(getID());
+        *error = QStringLiteral("%1the font %2 has no glyph for \"%3\"").arg(entity, fontFile, missing);
+    }
+    return false;
+}
 
 bool TextEntity::rebuild(QString* error)
 {
@@ -27,6 +57,8 @@ bool TextEntity::rebuild(QString* error)
             return false;
         }
         layout.setHersheyFont(font);
+        if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
+            return false;
     } else {
         const OutlineFont* font = FontCache::outline(m_fontName, &why);
         if (!font) {
@@ -35,6 +67,8 @@ bool TextEntity::rebuild(QString* error)
             return false;
         }
         layout.setOutlineFont(font);
+        if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
+            return false;
     }
     layout.setHeightMm(m_height);
     layout.setLetterSpacingMm(m_spacing);

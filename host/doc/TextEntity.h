@@ -3,6 +3,8 @@
 #include "doc/Entity.h"
 #include "doc/VariableText.h"
 
+#include <functional>
+
 #include <QPointF>
 
 namespace Doc {
@@ -62,6 +64,9 @@ protected:
     Core::PathVariant localPathVariant() const override;
 
 private:
+    //! False (with the characters in error) when hasGlyph misses one of text's.
+    bool hasEveryGlyph(const QString& text, const std::function<bool(uint)>& hasGlyph, const QString& fontFile,
+                       QString* error) const;
     VariableText m_content;
     FontType m_fontType = HersheyFontType;
     QString m_fontName;

@@ -85,8 +85,10 @@ bool PrintTerminal::prepareNextMark(int count)
 
     Doc::DataUpdateRecorder recorder;
     document->doForNextUpdate(runEntityIDs, &recorder, step, nullptr);
-    if (recorder.status() != 0)
+    if (recorder.status() != 0) {
+        errorText_ = recorder.errorText(); // names what cannot go on (the serial, the characters and the font)
         return raise(fromUpdateErr(recorder));
+    }
 
     QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
     const Laser::PrintModeParams mode = docObject ? docObject->printModeData() : Laser::PrintModeParams();

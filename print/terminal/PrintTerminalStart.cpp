@@ -80,6 +80,7 @@ bool PrintTerminal::prepareStartPrint()
     QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
     if (docObject && docObject->checkUpdateEnd(&recorder, 1)) {
         console->log("PrintTerminal::startPrint:: check update end err.");
+        errorText_ = recorder.errorText();
         return raise(fromUpdateErr(recorder));
     }
     if (!notifyPreparePrintListeners()) {

@@ -143,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         // fill lines closer than a spot resolves (and rings that would take seconds)
         BadCase{"fillSpacingTiny", "\"id\": 6, \"layer\": 1,", "\"id\": 6, \"layer\": 1, \"fills\": [{\"fill\": {\"spacing\": 1e-9}}],",
                 "entities[1].fills[0].fill.spacing", "out of range 0.001..1000 mm"},
+        // characters the font lacks would be left out of the mark
+        BadCase{"charactersTheFontLacks", "\"text\": \"A\"", "\"text\": \"A\u4e2d\u6587B\"", "entities[2].font",
+                "has no glyph for"},
         BadCase{"negativeSpiral", "{\"power\": 50}", "{\"power\": 50}, \"spiral\": {\"diameter\": -1}",
                 "layers[0].spiral.diameter", "-1"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });

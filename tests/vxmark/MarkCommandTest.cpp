@@ -462,3 +462,28 @@ const NestedCase kNestedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Mark, NestedGroupTest, ::testing::ValuesIn(kNestedCases),
                          [](const ::testing::TestParamInfo<NestedCase>& row) { return row.param.name; });
+
+// --- content that cannot be printed -------------------------------------------
+
+TEST_F(MarkCommandTest, ANextContentWithCharactersTheFontLacksStopsTheRunNamingThem)
+{
+    // The second line of the data file holds a character no Hershey font has:
+    // the first mark is made, the second is refused instead of marking "AB".
+    QFile lines(home.filePath(QStringLiteral("lines.txt")));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    lines.write("AB\nA\xe4\xb8\xad" "B\nCD\n");
+    lines.close();
+    const QString doc = home.filePath(QStringLiteral("lines.vxdoc"));
+    QFile file(doc);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "vxdoc", "version": 1, "layers": [{"id": 1}], "entities": [{"kind": "text", "id": 2,
+        "name": "lot", "layer": 1, "segments": [{"type": "file", "file": "lines.txt"}]}]})");
+    file.close();
+    const ProgramRun r = run({QStringLiteral("mark"), doc, QStringLiteral("--count"), QStringLiteral("3"),
+                              QStringLiteral("--time-factor"), QStringLiteral("0")});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("mark 1: AB"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QLatin1String("mark 2"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("text \"lot\": the font "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("has no glyph for \"\u4e2d\""))) << r.err.toStdString();
+}
