@@ -24,6 +24,12 @@ endfunction()
 # root is a folder of the build tree holding one link, PREFIX, to the source
 # folder, so a library sees the headers of the libraries it links and no
 # other folder of the repository.
+#
+# The sources are compiled once, into <target>_objects, with hidden symbols:
+# the shared library <target> is made of those objects and offers only what
+# its export macro marks; the library's own test binary links the objects
+# instead, so it reaches the internals too (and never links the shared copy
+# as well, which would put each singleton twice into one process).
 function(vx_add_library target)
   cmake_parse_arguments(ARG "" "PREFIX" "LINKS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
@@ -34,13 +40,19 @@ function(vx_add_library target)
     file(WRITE ${_stub} "int vx_placeholder_${target} = 0;\n")
     set(_src ${_stub})
   endif()
-  add_library(${target} SHARED ${_src})
+  add_library(${target}_objects OBJECT ${_src})
+  target_link_libraries(${target}_objects PUBLIC ${ARG_LINKS})
+  set_target_properties(${target}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  vx_warnings(${target}_objects)
+
+  add_library(${target} SHARED $<TARGET_OBJECTS:${target}_objects>)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF LINKER_LANGUAGE CXX)
   if(ARG_PREFIX)
     set(_root ${CMAKE_BINARY_DIR}/include/${target})
     file(MAKE_DIRECTORY ${_root})
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${ARG_PREFIX} SYMBOLIC)
+    target_include_directories(${target}_objects PUBLIC ${_root})
     target_include_directories(${target} PUBLIC ${_root})
   endif()
-  vx_warnings(${target})
 endfunction()

@@ -1,9 +1,10 @@
 #pragma once
+#include "app/AppExport.h"
 
 namespace App {
 
 // Told once the application has finished starting.
-class AppStartFinishListener
+class VXAPP_EXPORT AppStartFinishListener
 {
 public:
     virtual ~AppStartFinishListener() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppExport.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,7 +23,7 @@ class PluginStateChangeListener;
 // The application object: its open documents, the active one, and the
 // listeners of document and start-up events. Singleton with init/destruct.
 // Main thread only.
-class Application
+class VXAPP_EXPORT Application
 {
 public:
     // Creates the instance (and a QCoreApplication when none exists);

@@ -1,11 +1,12 @@
 #pragma once
+#include "app/AppExport.h"
 
 namespace Doc { class Document; }
 
 namespace App {
 
 // Told by the application about a document event.
-class NewDocumentListener
+class VXAPP_EXPORT NewDocumentListener
 {
 public:
     virtual ~NewDocumentListener() = default;

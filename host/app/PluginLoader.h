@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppExport.h"
+
 #include <QStringList>
 
 namespace App {
@@ -12,7 +14,7 @@ namespace App {
 // A plug-in file or folder that users other than its owner may write is not
 // loaded (anyone who can write it could run code in this process); the
 // warning names it.
-class PluginLoader
+class VXAPP_EXPORT PluginLoader
 {
 public:
     // `enabledOnly`: skip the plug-ins named (file name) in the setting

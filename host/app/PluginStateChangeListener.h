@@ -1,9 +1,10 @@
 #pragma once
+#include "app/AppExport.h"
 
 namespace App {
 
 // Told when the plug-in state changes (1: plug-ins loaded, 0: unloaded).
-class PluginStateChangeListener
+class VXAPP_EXPORT PluginStateChangeListener
 {
 public:
     virtual ~PluginStateChangeListener() = default;

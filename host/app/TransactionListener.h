@@ -1,9 +1,10 @@
 #pragma once
+#include "app/AppExport.h"
 
 namespace App {
 
 // Takes part in a transaction; answers whether it may go on.
-class TransactionListener
+class VXAPP_EXPORT TransactionListener
 {
 public:
     virtual ~TransactionListener() = default;

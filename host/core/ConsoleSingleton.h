@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QFile>
 #include <QList>
 #include <mutex>
@@ -14,7 +16,7 @@ namespace Core {
 // printf-style message lines to stderr (with a level prefix) and optionally a
 // log file. Tests capture the formatted lines and assert on their texts.
 // Called from every thread; all members are guarded by m_mutex.
-class ConsoleSingleton
+class VXCORE_EXPORT ConsoleSingleton
 {
 public:
     enum Level { Log = 0, Warning = 1, Error = 2, Silent = 3 };

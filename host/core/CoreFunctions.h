@@ -1,21 +1,23 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QPointF>
 #include <QRectF>
 
 namespace Core {
 
 // Waits `ms` milliseconds while the calling thread's events are processed.
-void delayMS(int ms);
+VXCORE_EXPORT void delayMS(int ms);
 // Processes the calling thread's events for `ms` milliseconds, waiting for new
 // ones meanwhile (so timers and queued calls due in that slice are delivered).
-void processAppEvent(int ms);
+VXCORE_EXPORT void processAppEvent(int ms);
 
 // |a - b| <= 1e-9 * max(1, |a|, |b|)
-bool isDoubleEqual(double a, double b);
-bool isPointEqual(const QPointF& a, const QPointF& b);
+VXCORE_EXPORT bool isDoubleEqual(double a, double b);
+VXCORE_EXPORT bool isPointEqual(const QPointF& a, const QPointF& b);
 // Union of two rectangles; a null rectangle (zero width and height) is
 // neutral, so calcRegion(QRectF(), r) == r.
-QRectF calcRegion(const QRectF& a, const QRectF& b);
+VXCORE_EXPORT QRectF calcRegion(const QRectF& a, const QRectF& b);
 
 } // namespace Core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -9,7 +11,7 @@ namespace Core {
 
 // Maps document units (mm) to board dots and back: dots = mm * dpi / 25.4.
 // A value record; immutable after construction, so it may be shared by threads.
-class DPIPathHandler
+class VXCORE_EXPORT DPIPathHandler
 {
 public:
     explicit DPIPathHandler(int dpi);

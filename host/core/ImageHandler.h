@@ -1,9 +1,10 @@
 #pragma once
+#include "core/CoreExport.h"
 
 namespace Core {
 
 // Pixel helpers of the raster output.
-class ImageHandler
+class VXCORE_EXPORT ImageHandler
 {
 public:
     // Power for an 8-bit grey pixel: 0 for white (255), maxPower for black

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QTransform>
@@ -10,7 +12,7 @@ namespace Core {
 // 0 black .. 255 white, or Format_Mono), its placement (pixel coordinates ->
 // document mm, or board dots once the path is mapped) and its scan options.
 // A value record (QImage is implicitly shared).
-class ImagePath
+class VXCORE_EXPORT ImagePath
 {
 public:
     ImagePath() = default;

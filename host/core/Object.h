@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 namespace Core {
 
 // Base of the document's objects (entities, layers): identifier, name,
 // selection and drawing order.
-class Object
+class VXCORE_EXPORT Object
 {
 public:
     static constexpr int INVALID_ID = -1;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CoreExport.h"
 
 namespace Core {
 
@@ -12,13 +13,13 @@ enum OuterKeyBit {
     TriggerInputBit = 32, // trigger input active
 };
 
-bool isStartPrintOuterKey(int key);
-bool isStopPrintOuterKey(int key);
-bool isStartInfraredPreviewOuterKey(int key);
-bool isExtendOuterKey(int key);
-bool isTriggerInputKey(int key);
-bool isForbidMarkOuterKey(int key);
+VXCORE_EXPORT bool isStartPrintOuterKey(int key);
+VXCORE_EXPORT bool isStopPrintOuterKey(int key);
+VXCORE_EXPORT bool isStartInfraredPreviewOuterKey(int key);
+VXCORE_EXPORT bool isExtendOuterKey(int key);
+VXCORE_EXPORT bool isTriggerInputKey(int key);
+VXCORE_EXPORT bool isForbidMarkOuterKey(int key);
 // Sets or clears the stop key bit.
-void setStopPrintOuterKey(int& key, bool on);
+VXCORE_EXPORT void setStopPrintOuterKey(int& key, bool on);
 
 } // namespace Core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CoreExport.h"
 #include "core/ImagePath.h"
 #include "core/PolygonList.h"
 
@@ -14,7 +15,7 @@ namespace Core {
 // Geometry of an entity: groups of polygons (one group per contour set that
 // is filled together, e.g. an outline with its holes), single points and
 // images. A value record.
-class PathVariant
+class VXCORE_EXPORT PathVariant
 {
 public:
     PathVariant() = default;

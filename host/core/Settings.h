@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <mutex>
 #include <QString>
 #include <QVariant>
@@ -13,7 +15,7 @@ namespace Core {
 // the modules of one process (kept in memory only).
 // Shared by all threads: the main thread, the generator threads and the board
 // thread read run values; every member is guarded by m_mutex.
-class Settings
+class VXCORE_EXPORT Settings
 {
 public:
     //! Largest settings.ini read, bytes.

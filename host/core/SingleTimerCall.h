@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QAtomicInt>
 
 class QObject;
@@ -8,7 +10,7 @@ namespace Core {
 
 // One-shot delayed slot calls delivered in the receiver's thread.
 // Safe to call from any thread; the only state is an atomic flag.
-class SingleTimerCall
+class VXCORE_EXPORT SingleTimerCall
 {
 public:
     static SingleTimerCall* instance();

@@ -1,9 +1,10 @@
 #pragma once
+#include "core/CoreExport.h"
 
 namespace Core {
 
 // Receives the system tick (about once a second) from the main thread.
-class SystemTimerListener
+class VXCORE_EXPORT SystemTimerListener
 {
 public:
     virtual ~SystemTimerListener() = default;

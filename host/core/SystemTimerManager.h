@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <mutex>
 #include <QObject>
@@ -14,7 +16,7 @@ class SystemTimerListener;
 // least one is registered. Lives in the main thread; add/remove may be called
 // from any thread (m_listeners guarded by m_mutex, timer started and stopped
 // in the main thread only). A listener removed during a tick is not called.
-class SystemTimerManager : public QObject
+class VXCORE_EXPORT SystemTimerManager : public QObject
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fill/FillData.h"
+#include "doc/DocExport.h"
 #include "doc/Entity.h"
 #include "doc/VariableText.h"
 
@@ -13,7 +14,7 @@ namespace Doc {
 // A barcode of the variable content; dark modules as closed polygons with
 // neighbours merged, so a fill hatches them cleanly. origin is the
 // lower-left corner of the symbol including its quiet zone (mm).
-class BarcodeEntity : public Entity
+class VXDOC_EXPORT BarcodeEntity : public Entity
 {
 public:
     enum Symbology { DataMatrix = 0, QrCode = 1, Code128 = 2, Ean13 = 3 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "doc/DocExport.h"
 
 namespace Doc {
 
@@ -6,7 +7,7 @@ class DataUpdateRecorder;
 
 // Variable data that advances from one mark to the next. Implemented by
 // entities, by the document object and by print-side document copies.
-class DataUpdateInterface
+class VXDOC_EXPORT DataUpdateInterface
 {
 public:
     // True when updating cannot go on from the current state (for example a

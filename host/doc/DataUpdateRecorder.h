@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QString>
 
 namespace Doc {
@@ -7,7 +9,7 @@ namespace Doc {
 // Outcome of one variable-data update: a set of status bits (0 = success)
 // and the text of the first problem. Shared by all entities of one update,
 // so it reports on the whole document.
-class DataUpdateRecorder
+class VXDOC_EXPORT DataUpdateRecorder
 {
 public:
     enum StatusBit {

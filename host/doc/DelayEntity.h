@@ -1,11 +1,12 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/Entity.h"
 
 namespace Doc {
 
 // A pause in the marking stream (through the print delay callback).
-class DelayEntity : public Entity
+class VXDOC_EXPORT DelayEntity : public Entity
 {
 public:
     DelayEntity();

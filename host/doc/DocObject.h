@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doc/DataUpdateInterface.h"
+#include "doc/DocExport.h"
 #include "laser/PrintCountParams.h"
 #include "laser/PrintModeParams.h"
 
@@ -11,7 +12,7 @@ class Storage;
 // Document-wide print settings: print mode (with its static parameters:
 // start mode, start delay, interval) and print count. Its update check asks
 // every entity of the storage whether marking can go on.
-class DocObject : public DataUpdateInterface
+class VXDOC_EXPORT DocObject : public DataUpdateInterface
 {
 public:
     DocObject();

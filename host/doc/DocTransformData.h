@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QPointF>
@@ -8,7 +10,7 @@ namespace Doc {
 
 // One placement of repeated printing: the content is turned by rotation
 // (degrees, counter-clockwise about the origin) and then moved by offset (mm).
-class DocTransformData
+class VXDOC_EXPORT DocTransformData
 {
 public:
     DocTransformData() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,7 +15,7 @@ class Storage;
 
 // A marking document: its storage and its file.
 // Main thread only.
-class Document
+class VXDOC_EXPORT Document
 {
 public:
     Document();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QList>
 
 namespace Doc {
@@ -7,7 +9,7 @@ namespace Doc {
 class Entity;
 
 // A collection of entities that entities can look each other up in.
-class DocumentInterface
+class VXDOC_EXPORT DocumentInterface
 {
 public:
     // Identifiers of the entities, in drawing (print) order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,7 +14,7 @@ class Document;
 // Reads the .vxdoc JSON format (docs/document-format.md). A bad file gives
 // one message naming the file, the place in it (a JSON path such as
 // entities[2].segments[0].step) and the value, and no document.
-class DocumentReader
+class VXDOC_EXPORT DocumentReader
 {
 public:
     static std::unique_ptr<Document> read(const QString& path, QString* error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ class Document;
 // A readable account of what a document holds and what would print:
 // document settings, layers with their parameters, entities in print order
 // with kind, layer, content text and region, and the document region.
-class DocumentSummary
+class VXDOC_EXPORT DocumentSummary
 {
 public:
     static QString describe(const Document& document);

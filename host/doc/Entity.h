@@ -3,6 +3,7 @@
 #include "core/Object.h"
 #include "core/PathVariant.h"
 #include "doc/DataUpdateInterface.h"
+#include "doc/DocExport.h"
 #include "doc/EntityData.h"
 
 #include <QPointF>
@@ -26,7 +27,7 @@ class EntityPrintHandler;
 // built on the main thread and then read by the generator thread while it
 // holds the generator's baton mutex; updates of copies run under the
 // supplier's mutex. An entity has no lock of its own.
-class Entity : public Core::Object, public DataUpdateInterface
+class VXDOC_EXPORT Entity : public Core::Object, public DataUpdateInterface
 {
 public:
     Entity();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,7 +12,7 @@ class Entity;
 
 // Lets an entity reach the other entities of the collection it belongs to
 // (the live storage or a print-side copy). Does not own the collection.
-class EntityDataConnector
+class VXDOC_EXPORT EntityDataConnector
 {
 public:
     explicit EntityDataConnector(DocumentInterface* document);

@@ -1,4 +1,5 @@
 #pragma once
+#include "doc/DocExport.h"
 
 namespace Doc {
 
@@ -8,7 +9,7 @@ class EntityPrintInterface;
 // Prints one entity through the print callbacks. The default prints the
 // entity's path; kinds with other output (delay, output records) override.
 // Owned by its entity.
-class EntityPrintHandler
+class VXDOC_EXPORT EntityPrintHandler
 {
 public:
     explicit EntityPrintHandler(Entity* entity);

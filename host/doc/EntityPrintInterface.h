@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QByteArray>
 #include <QPolygonF>
 
@@ -11,7 +13,7 @@ namespace Doc {
 // Callbacks through which an entity prints itself (implemented by the flat
 // data generator). Geometry arrives in the units of the entity copy (board
 // dots for print-side copies).
-class EntityPrintInterface
+class VXDOC_EXPORT EntityPrintInterface
 {
 public:
     virtual ~EntityPrintInterface();

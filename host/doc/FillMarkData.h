@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fill/FillData.h"
+#include "doc/DocExport.h"
 #include "laser/SubMarkParams.h"
 
 #include <QJsonObject>
@@ -9,7 +10,7 @@ namespace Doc {
 
 // One fill of an entity: the hatch settings and the sub-parameters the
 // fill is marked with (used when the sub-parameters are enabled).
-class FillMarkData
+class VXDOC_EXPORT FillMarkData
 {
 public:
     FillMarkData() = default;

@@ -2,6 +2,7 @@
 
 #include "core/Object.h"
 #include "core/spiral/SpiralMarkData.h"
+#include "doc/DocExport.h"
 #include "laser/MarkParams.h"
 #include "laser/SlowPowerCtrlData.h"
 
@@ -10,7 +11,7 @@ namespace Doc {
 // A layer: the laser parameters of the entities on it.
 // Threads: print-side copies are read by the generator thread under the
 // generator's baton mutex (which also guards its setMarkParams calls).
-class Layer : public Core::Object
+class VXDOC_EXPORT Layer : public Core::Object
 {
 public:
     Layer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/Entity.h"
 
 #include <QList>
@@ -11,7 +12,7 @@ namespace Doc {
 // its members, which the print side places into the storage as entities of
 // their own before a run (see needSpiltObjectGroup); otherwise the group
 // prints its members' geometry as one entity.
-class ObjectGroupEntity : public Entity
+class VXDOC_EXPORT ObjectGroupEntity : public Entity
 {
 public:
     ObjectGroupEntity();
@@ -52,6 +53,6 @@ private:
 };
 
 // True when `entity` is an object group that prints through its members.
-bool needSpiltObjectGroup(Entity* entity);
+VXDOC_EXPORT bool needSpiltObjectGroup(Entity* entity);
 
 } // namespace Doc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/Entity.h"
 
 #include <QByteArray>
@@ -8,7 +9,7 @@ namespace Doc {
 
 // A ready-made 7-byte board record handed unchanged to the print stream
 // (for example an output-port switch understood by the board).
-class OutputEntity : public Entity
+class VXDOC_EXPORT OutputEntity : public Entity
 {
 public:
     static constexpr int RecordSize = 7; // bytes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/Entity.h"
 
 #include <QPolygonF>
@@ -9,7 +10,7 @@ namespace Doc {
 
 // Vector geometry: open polylines, closed polygons (filled with the
 // even-odd rule when the entity has fills) and single points. mm, y up.
-class PathEntity : public Entity
+class VXDOC_EXPORT PathEntity : public Entity
 {
 public:
     PathEntity();

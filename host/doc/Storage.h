@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/DocumentInterface.h"
 
 #include <QHash>
@@ -27,7 +28,7 @@ class Layer;
 // through the storage; a caller that changes the draw order of held entities
 // says so with drawOrdersChanged().
 // Main thread only.
-class Storage : public DocumentInterface
+class VXDOC_EXPORT Storage : public DocumentInterface
 {
 public:
     Storage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/Entity.h"
 #include "doc/VariableText.h"
 
@@ -13,7 +14,7 @@ namespace Doc {
 // The content is variable text; the geometry is rebuilt whenever it changes.
 // origin is the start of the first baseline (mm); rotation turns the text
 // about it (degrees, counter-clockwise).
-class TextEntity : public Entity
+class VXDOC_EXPORT TextEntity : public Entity
 {
 public:
     enum FontType { HersheyFontType = 0, OutlineFontType = 1 };

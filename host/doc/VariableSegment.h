@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QDateTime>
 #include <QSharedPointer>
 #include <QString>
@@ -12,7 +14,7 @@ class DataUpdateRecorder;
 // One piece of variable text content: fixed text, a serial number, a date
 // and time, a random code or a line of a text/CSV file. Holds its current
 // state; advance() moves it on by a number of marks.
-class VariableSegment
+class VXDOC_EXPORT VariableSegment
 {
 public:
     enum Type { Fixed = 0, Serial = 1, DateTime = 2, RandomCode = 3, FileLine = 4 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/VariableSegment.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class DataUpdateRecorder;
 // Text content built from segments, evaluated into the current text.
 // The segments are held without implicit sharing, so a copy handed to
 // another thread (a print-side entity copy) shares no mutable state.
-class VariableText
+class VXDOC_EXPORT VariableText
 {
 public:
     VariableText() = default;

@@ -17,6 +17,7 @@
 #include "laser/IOConfigParams.h"
 #include "laser/LaserCalibratParams.h"
 #include "laser/LaserDriverParams.h"
+#include "laser/LaserExport.h"
 #include "laser/LaserSpecProcessData.h"
 #include "laser/PrintCountParams.h"
 #include "laser/PrintModeParams.h"
@@ -26,7 +27,7 @@
 
 namespace Laser {
 
-class Board
+class VXLASER_EXPORT Board
 {
 public:
     virtual ~Board();

@@ -3,6 +3,8 @@
 // registers itself from its own source file, so adding one needs no edit
 // here. Thread-safe.
 
+#include "laser/LaserExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +13,7 @@ namespace Laser {
 
 class Board;
 
-class BoardFactory
+class VXLASER_EXPORT BoardFactory
 {
 public:
     using Creator = std::function<Board*()>;

@@ -15,6 +15,7 @@
 #include "laser/IOConfigParams.h"
 #include "laser/LaserCalibratParams.h"
 #include "laser/LaserDriverParams.h"
+#include "laser/LaserExport.h"
 #include "laser/LaserSpecProcessData.h"
 #include "laser/PrintCountParams.h"
 #include "laser/PrintModeParams.h"
@@ -25,7 +26,7 @@ namespace Laser {
 
 class Board;
 
-class CmdExecuteWin
+class VXLASER_EXPORT CmdExecuteWin
 {
 public:
     //! Not owned; nullptr goes back to the default backend.

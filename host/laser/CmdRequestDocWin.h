@@ -9,6 +9,7 @@
 // instance() is null afterwards until the next init().
 
 #include "laser/DocumentSerialNumber.h"
+#include "laser/LaserExport.h"
 
 #include <QList>
 
@@ -16,7 +17,7 @@ namespace Laser {
 
 class RequestDocumentListener;
 
-class CmdRequestDocWin
+class VXLASER_EXPORT CmdRequestDocWin
 {
 public:
     static void init();

@@ -9,6 +9,7 @@
 // only after a delivery running on another thread has finished, and a
 // listener may add or remove listeners from inside its call.
 
+#include "laser/LaserExport.h"
 #include "laser/PrintResultData.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ namespace Laser {
 
 class PrintResultNotifier;
 
-class CmdRequestPrintResultWin
+class VXLASER_EXPORT CmdRequestPrintResultWin
 {
 public:
     //! Creates the instance if there is none; registers the meta type

@@ -7,6 +7,7 @@
 // so destroying an object waits for a delivery in progress.
 
 #include "laser/ExtendMoveResultData.h"
+#include "laser/LaserExport.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +16,7 @@ namespace Laser {
 
 class ExtendMoveResultNotifier;
 
-class ExtendMoveResult : public QObject
+class VXLASER_EXPORT ExtendMoveResult : public QObject
 {
     Q_OBJECT
 public:

@@ -2,10 +2,11 @@
 // Receives results of extension-axis moves from ExtendMoveResult.
 
 #include "laser/ExtendMoveResultData.h"
+#include "laser/LaserExport.h"
 
 namespace Laser {
 
-class ExtendMoveResultNotifier
+class VXLASER_EXPORT ExtendMoveResultNotifier
 {
 public:
     virtual ~ExtendMoveResultNotifier();

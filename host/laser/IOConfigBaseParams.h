@@ -2,13 +2,14 @@
 // One input or output line of the board.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class IOConfigBaseParams
+class VXLASER_EXPORT IOConfigBaseParams
 {
 public:
     int port() const { return m_port; }

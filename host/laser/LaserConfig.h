@@ -14,6 +14,7 @@
 #include "laser/JsonError.h"
 #include "laser/LaserCalibratParams.h"
 #include "laser/LaserDriverParams.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -24,7 +25,7 @@ namespace Laser {
 
 class LaserStatusListener;
 
-class LaserConfig
+class VXLASER_EXPORT LaserConfig
 {
 public:
     //! Largest board.json read, bytes; a configuration is a few kilobytes.

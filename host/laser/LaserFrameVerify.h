@@ -3,11 +3,13 @@
 // byte of a frame is the low 8 bits of the sum of all bytes before it, each
 // taken as unsigned.
 
+#include "laser/LaserExport.h"
+
 #include <QByteArray>
 
 namespace Laser {
 
-class LaserFrameVerify
+class VXLASER_EXPORT LaserFrameVerify
 {
 public:
     //! True when frame[length - 1] equals the 8-bit sum of frame[0 .. length - 2].

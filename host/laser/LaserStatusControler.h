@@ -8,12 +8,14 @@
 // atomic. The instance pointer is an atomic too; setInstance() is meant for
 // test set-up and tear-down.
 
+#include "laser/LaserExport.h"
+
 #include <QString>
 #include <atomic>
 
 namespace Laser {
 
-class LaserStatusControler
+class VXLASER_EXPORT LaserStatusControler
 {
 public:
     //! Alarm bits of the status word.

@@ -1,11 +1,13 @@
 #pragma once
 // Told when the laser's status changes between good and an alarm.
 
+#include "laser/LaserExport.h"
+
 #include <QString>
 
 namespace Laser {
 
-class LaserStatusListener
+class VXLASER_EXPORT LaserStatusListener
 {
 public:
     virtual ~LaserStatusListener();

@@ -5,13 +5,14 @@
 // segment header of the flat print data.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class MarkParams
+class VXLASER_EXPORT MarkParams
 {
 public:
     int markingCount() const { return m_markingCount; }

@@ -4,13 +4,14 @@
 // sent.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class PrintCountParams
+class VXLASER_EXPORT PrintCountParams
 {
 public:
     int total() const { return m_total; }

@@ -2,6 +2,7 @@
 // Print mode of a document and the parameters of static printing.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 #include "laser/StaticPrintParams.h"
 
 #include <QJsonObject>
@@ -9,7 +10,7 @@
 
 namespace Laser {
 
-class PrintModeParams
+class VXLASER_EXPORT PrintModeParams
 {
 public:
     int mode() const { return m_mode; }

@@ -1,11 +1,12 @@
 #pragma once
 // Receives every new board result record from CmdRequestPrintResultWin.
 
+#include "laser/LaserExport.h"
 #include "laser/PrintResultData.h"
 
 namespace Laser {
 
-class PrintResultNotifier
+class VXLASER_EXPORT PrintResultNotifier
 {
 public:
     virtual ~PrintResultNotifier();

@@ -2,10 +2,11 @@
 // Receives the board's requests for the next document.
 
 #include "laser/DocumentSerialNumber.h"
+#include "laser/LaserExport.h"
 
 namespace Laser {
 
-class RequestDocumentListener
+class VXLASER_EXPORT RequestDocumentListener
 {
 public:
     virtual ~RequestDocumentListener();

@@ -4,13 +4,14 @@
 // fallDist.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class SlowPowerCtrlData
+class VXLASER_EXPORT SlowPowerCtrlData
 {
 public:
     double slowPowerRiseDist() const { return m_slowPowerRiseDist; }

@@ -3,13 +3,14 @@
 // frequency, power, speed and pulse width while that fill is marked.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class SubMarkParams
+class VXLASER_EXPORT SubMarkParams
 {
 public:
     bool enable() const { return m_enable; }

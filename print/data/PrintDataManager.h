@@ -1,5 +1,6 @@
 #pragma once
 #include "laser/DocumentSerialNumber.h"
+#include "print/PrintExport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +14,7 @@ class PrintDataSupplyer;
 //! document and offers the print controller its few operations.
 //! Main thread, except requestDocument(), which the board's notification
 //! thread may call (the supplier serialises it with its own mutex).
-class PrintDataManager {
+class VXPRINT_EXPORT PrintDataManager {
 public:
     PrintDataManager();
     virtual ~PrintDataManager();

@@ -1,4 +1,6 @@
 #pragma once
+#include "print/PrintExport.h"
+
 #include <QMetaType>
 #include <QStringList>
 #include <QVariant>
@@ -9,7 +11,7 @@ namespace Print {
 //! outer-mark port, or the entities with given names. Travels in the run
 //! value "PrintParams/outerMark" as a QVariant of the registered meta type
 //! "Print::OuterMarkData". A default or reset value filters nothing.
-class Q_DECL_EXPORT OuterMarkData {
+class VXPRINT_EXPORT OuterMarkData {
 public:
     OuterMarkData();
     OuterMarkData(const OuterMarkData& other);

@@ -2,6 +2,7 @@
 #include "doc/DataUpdateInterface.h"
 #include "doc/DocTransformData.h"
 #include "doc/DocumentInterface.h"
+#include "print/PrintExport.h"
 
 #include "core/PathVariant.h"
 
@@ -35,7 +36,7 @@ class OuterMarkData;
 //! updateData under their own mutex; updateEntity/updateLayer run only in
 //! the data manager's dynamic update, when no generation is running. The
 //! print document has no lock of its own.
-class PrintDocument : public Doc::DataUpdateInterface, public Doc::DocumentInterface {
+class VXPRINT_EXPORT PrintDocument : public Doc::DataUpdateInterface, public Doc::DocumentInterface {
 public:
     //! Builds everything: admission, copies, placements from the run value
     //! "print/transform" (consumed), dot scaling. `reserved` is kept unread.

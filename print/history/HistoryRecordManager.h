@@ -3,6 +3,7 @@
 #include "app/ActiveDocumentListener.h"
 #include "app/CloseDocumentListener.h"
 #include "app/NewDocumentListener.h"
+#include "print/PrintExport.h"
 #include "print/terminal/PreparePrintListener.h"
 #include "print/terminal/PrintContentListener.h"
 #include "print/terminal/PrintDocumentProcessListener.h"
@@ -31,15 +32,15 @@ class PrintDocument;
 //! single-shot timers of the main event loop). Nothing is locked.
 // Bases named with their namespaces: the meta-object's casts by class name
 // answer to "Print::PreparePrintListener" and the others.
-class Q_DECL_EXPORT HistoryRecordManager : public QObject,
-                             public App::NewDocumentListener,
-                             public App::ActiveDocumentListener,
-                             public App::CloseDocumentListener,
-                             public Print::PreparePrintListener,
-                             public Print::PrintContentListener,
-                             public Print::PrintStatusListener,
-                             public Print::PrintNextCountListener,
-                             public Print::PrintDocumentProcessListener {
+class VXPRINT_EXPORT HistoryRecordManager : public QObject,
+                                            public App::NewDocumentListener,
+                                            public App::ActiveDocumentListener,
+                                            public App::CloseDocumentListener,
+                                            public Print::PreparePrintListener,
+                                            public Print::PrintContentListener,
+                                            public Print::PrintStatusListener,
+                                            public Print::PrintNextCountListener,
+                                            public Print::PrintDocumentProcessListener {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 #include "app/CloseDocumentListener.h"
 #include "app/NewDocumentListener.h"
 #include "laser/LaserStatusListener.h"
+#include "print/PrintExport.h"
 #include "print/terminal/PrintErrListener.h"
 #include "print/terminal/PrintStatusListener.h"
 
@@ -15,7 +16,7 @@ namespace Print {
 //! (each a bit of the ready reasons). Recomputes and writes the output after
 //! every document, print status, print error and laser status event; the IO
 //! configuration's ignore mask lets conditions pass. Main thread only.
-class Q_DECL_EXPORT LaserReadyControler : public App::NewDocumentListener,
+class VXPRINT_EXPORT LaserReadyControler : public App::NewDocumentListener,
                                           public App::ActiveDocumentListener,
                                           public App::CloseDocumentListener,
                                           public PrintErrListener,

@@ -3,6 +3,7 @@
 #include "laser/ExtendMoveResultNotifier.h"
 #include "laser/PrintResultData.h"
 #include "laser/PrintResultNotifier.h"
+#include "print/PrintExport.h"
 #include "print/terminal/PrintStatus.h"
 
 #include <QList>
@@ -25,7 +26,7 @@ class PrintResultListener;
 //! Turns the board's result records into finished-mark counts, results and
 //! key status for its listeners. Records arrive in the board library's
 //! thread; every listener call is deferred to this manager's (main) thread.
-class PrintResultManager : public QObject, public Laser::PrintResultNotifier, public Laser::ExtendMoveResultNotifier {
+class VXPRINT_EXPORT PrintResultManager : public QObject, public Laser::PrintResultNotifier, public Laser::ExtendMoveResultNotifier {
     Q_OBJECT
 
 public:

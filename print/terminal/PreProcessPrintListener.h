@@ -1,10 +1,12 @@
 #pragma once
+#include "print/PrintExport.h"
+
 #include <QString>
 
 namespace Print {
 
 //! Asked by callers before they prepare a print; false refuses and refuseReason() is returned to the caller.
-class PreProcessPrintListener {
+class VXPRINT_EXPORT PreProcessPrintListener {
 public:
     virtual ~PreProcessPrintListener() = default;
     virtual bool updatePreProcessPrintListener() { return true; };

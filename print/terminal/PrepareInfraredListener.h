@@ -1,4 +1,5 @@
 #pragma once
+#include "print/PrintExport.h"
 
 namespace Print {
 
@@ -6,7 +7,7 @@ class PrintDocument;
 
 //! Asked before the red-light preview starts (start 1) or stops (start 0),
 //! and with the preview's print document; false refuses.
-class PrepareInfraredListener {
+class VXPRINT_EXPORT PrepareInfraredListener {
 public:
     virtual ~PrepareInfraredListener() = default;
     virtual bool updatePrepareInfraredListener(int start) { return true; }

@@ -1,4 +1,6 @@
 #pragma once
+#include "print/PrintExport.h"
+
 #include <QList>
 #include <QPair>
 #include <QVariant>
@@ -7,7 +9,7 @@ namespace Print {
 
 //! Receives the content just marked: one (position in the document's drawable
 //! entity list or -1, content text) pair per entity of the run.
-class PrintContentListener {
+class VXPRINT_EXPORT PrintContentListener {
 public:
     virtual void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) = 0;
 

@@ -1,9 +1,10 @@
 #pragma once
+#include "print/PrintExport.h"
 
 namespace Print {
 
 //! Told how many marks the board finished since the last report.
-class PrintCounterListener {
+class VXPRINT_EXPORT PrintCounterListener {
 public:
     virtual void updatePrintCounterListener(int count) = 0;
 

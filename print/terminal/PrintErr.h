@@ -1,11 +1,12 @@
 #pragma once
+#include "print/PrintExport.h"
 
 namespace Print {
 
 //! Codes reported to the error listeners. The numbers are the contract with
 //! the marking API and the laser-ready output; values marked unused are never
 //! raised by the print module.
-struct PrintErr {
+struct VXPRINT_EXPORT PrintErr {
     enum Err : int {
         NoErr = 0,
         Unused1 = 1,

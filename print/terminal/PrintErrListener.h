@@ -1,4 +1,5 @@
 #pragma once
+#include "print/PrintExport.h"
 #include "print/terminal/PrintErr.h"
 
 #include <QString>
@@ -6,7 +7,7 @@
 namespace Print {
 
 //! Told of every error the print controller reports, with its text.
-class PrintErrListener {
+class VXPRINT_EXPORT PrintErrListener {
 public:
     virtual void updatePrintErrListener(PrintErr::Err err, const QString& text) = 0;
 

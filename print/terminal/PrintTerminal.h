@@ -4,6 +4,7 @@
 #include "laser/DocumentSerialNumber.h"
 #include "laser/IOConfigBaseParams.h"
 #include "laser/RequestDocumentListener.h"
+#include "print/PrintExport.h"
 #include "print/terminal/ExtendAxisStatus.h"
 #include "print/terminal/ExtendAxisStatusListener.h"
 #include "print/terminal/InfraredPreviewMoveListener.h"
@@ -49,7 +50,7 @@ class ObjectGroupPrintWatcher;
 //! Lives in the main thread and needs its event loop: every deferred action
 //! is a single-shot timer naming one of its slots. The board's document
 //! requests arrive from the board thread (updateRequestDocumentListener).
-class PrintTerminal : public QObject,
+class VXPRINT_EXPORT PrintTerminal : public QObject,
                       public App::AppStartFinishListener,
                       public PrintCounterListener,
                       public PrintResultListener,

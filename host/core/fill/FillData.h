@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QJsonObject>
 
 namespace Fill {
@@ -7,7 +9,7 @@ namespace Fill {
 // Parameters of one hatch fill of a closed shape. Lengths are in the units of
 // the polygons being filled (mm in documents, dots once scaled for the board);
 // angles in degrees.
-class FillData
+class VXCORE_EXPORT FillData
 {
 public:
     // Order in which the fill is laid down; stored as its number.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CoreExport.h"
 #include "core/fill/FillData.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ class FillHandleInterface;
 //
 // Not thread-safe: one generator per thread; the handler is called on the
 // thread that calls fill().
-class FillPathGenerator
+class VXCORE_EXPORT FillPathGenerator
 {
 public:
     // handler is not owned and must outlive the generator.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QJsonObject>
 
 namespace SpiralMark {
@@ -7,7 +9,7 @@ namespace SpiralMark {
 // Spiral (wobble) marking of a layer: every path is replaced by loops of
 // diameter() whose centres advance by centreDist() along the path. Lengths
 // in mm in documents; the print module maps them to dots.
-class SpiralMarkData
+class VXCORE_EXPORT SpiralMarkData
 {
 public:
     SpiralMarkData() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QPolygonF>
 #include <QVector>
@@ -12,7 +14,7 @@ class SpiralMarkPathInterface;
 // wobble: a point circling at diameter()/2 around a centre that moves along
 // the polyline, one full turn per centreDist() of advance. Units are those of
 // the polygons. Not thread-safe; one handler per thread.
-class SpiralMarkHandler
+class VXCORE_EXPORT SpiralMarkHandler
 {
 public:
     SpiralMarkHandler() = default;

@@ -6,6 +6,7 @@
 // bytes. Like a stream decoder it keeps the first error; what was decoded
 // before the error stays readable. Stateless apart from its result; any
 // thread may use its own instance.
+#include "laser/LaserExport.h"
 #include "laser/sim/FlatPieceInfo.h"
 #include "laser/sim/FlatReadError.h"
 
@@ -15,7 +16,7 @@
 namespace Laser {
 namespace Sim {
 
-class FlatPieceReader
+class VXLASER_EXPORT FlatPieceReader
 {
 public:
     static constexpr int kPieceHeaderBytes = 80;

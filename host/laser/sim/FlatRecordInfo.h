@@ -1,12 +1,14 @@
 #pragma once
 // One decoded 7-byte record of flat print data.
+#include "laser/LaserExport.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace Laser {
 namespace Sim {
 
-class FlatRecordInfo
+class VXLASER_EXPORT FlatRecordInfo
 {
 public:
     FlatRecordInfo() = default;

@@ -11,6 +11,7 @@
 // records; it never holds m_mutex while it delivers, so listeners may call
 // back into the board. m_mutex guards every member below it.
 #include "laser/Board.h"
+#include "laser/LaserExport.h"
 #include "laser/sim/FlatPieceInfo.h"
 #include "laser/sim/FlatReadError.h"
 #include "laser/sim/SimBoardState.h"
@@ -36,7 +37,7 @@
 namespace Laser {
 namespace Sim {
 
-class SimBoard : public Board
+class VXLASER_EXPORT SimBoard : public Board
 {
 public:
     //! Takes the time factor and the field size from LaserConfig.
