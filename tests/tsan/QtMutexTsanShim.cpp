@@ -5,6 +5,8 @@
 // exported lock entry points, calls Qt's own code and tells TSan about the
 // acquire and release. Calls from our code reach these definitions first,
 // because symbols of the executable win over those of shared libraries.
+// Built as a shared object too, which the process tests preload into the
+// programs they start: preloaded symbols win the same way.
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>

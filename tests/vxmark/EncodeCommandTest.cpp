@@ -14,6 +14,7 @@
 namespace {
 
 using VxmarkTest::examplePath;
+using VxmarkTest::programEnvironment;
 using VxmarkTest::programPath;
 
 struct Pieces {
@@ -28,6 +29,7 @@ Pieces encode(const QTemporaryDir& dir, const QStringList& extra)
     Pieces result;
     QProcess process;
     QStringList args{"--home", dir.filePath("home"), "encode", examplePath("plate.vxdoc"), "--out", dir.filePath("out")};
+    process.setProcessEnvironment(programEnvironment());
     process.start(programPath(), args + extra);
     if (!process.waitForFinished(120000))
         return result;

@@ -33,13 +33,26 @@ struct ProgramRun
     QString err;
 };
 
-//! Starts vxmark with --home HOME before args; VX_HOME is removed from its
-//! environment so that only the given home counts.
-inline void startProgram(QProcess& process, const QString& home, const QStringList& args)
+//! The environment vxmark runs in: VX_HOME removed, so that only the
+//! --home given counts. In ThreadSanitizer builds the program gets the Qt
+//! mutex shim preloaded, the shared object built beside the test binaries
+//! (see tests/CMakeLists.txt), so its runs see QMutex as the tests do.
+inline QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VX_HOME"));
-    process.setProcessEnvironment(env);
+#if defined(__SANITIZE_THREAD__)
+    const QString shim = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvx_tsan_qtmutex.so"));
+    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? shim : shim + QLatin1Char(':') + preload);
+#endif
+    return env;
+}
+
+//! Starts vxmark with --home HOME before args, in programEnvironment().
+inline void startProgram(QProcess& process, const QString& home, const QStringList& args)
+{
+    process.setProcessEnvironment(programEnvironment());
     process.start(programPath(), QStringList{QStringLiteral("--home"), home} + args);
 }
 
