@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -13,7 +15,7 @@ class Entity;
 
 // Writes the .vxdoc JSON format; the only class besides DocumentReader
 // that knows how the file looks.
-class DocumentWriter
+class VXDOC_EXPORT DocumentWriter
 {
 public:
     static QJsonObject toJson(const Document& document);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/DocExport.h"
 #include "doc/EntityInfo.h"
 
 #include <QList>
@@ -8,7 +9,7 @@ namespace Doc {
 
 // The known entity kinds, in a fixed order (path, text, barcode, image,
 // object group, delay, output). Read-only after construction: thread-safe.
-class EntityInfoRegistry
+class VXDOC_EXPORT EntityInfoRegistry
 {
 public:
     static EntityInfoRegistry* instance();

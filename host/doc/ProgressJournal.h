@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
@@ -22,7 +24,7 @@ class Entity;
 // takes the valid slot with the higher sequence. record() returns after the
 // slot is on the disk (fdatasync), so a power cut keeps every recorded mark.
 // Main thread only.
-class ProgressJournal
+class VXDOC_EXPORT ProgressJournal
 {
 public:
     explicit ProgressJournal(Document* document); // not owned

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/PrintExport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ struct HistoryFileSummary {
 //! and a check of the file against the markLog schema. Never creates or
 //! changes a file; each call opens and closes its own connection.
 //! Threads: any thread, one call at a time per thread (own connection).
-class Q_DECL_EXPORT HistoryFileReader {
+class VXPRINT_EXPORT HistoryFileReader {
 public:
     //! Every row whose content is exactly the text, by id; false with the
     //! reason when the file cannot be read.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/PrintExport.h"
+
 #include <QVariant>
 
 namespace Print {
@@ -7,7 +9,7 @@ namespace Print {
 //! Told of history problems and asked about duplicates by the history
 //! manager. Codes are HistoryRecorder::State values. Never deleted through
 //! this interface (the manager does not own its listeners).
-class Q_DECL_EXPORT HistoryRecordListener {
+class VXPRINT_EXPORT HistoryRecordListener {
 public:
     HistoryRecordListener() = default;
     HistoryRecordListener(const HistoryRecordListener&) = default;

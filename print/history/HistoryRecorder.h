@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/PrintExport.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,7 +27,7 @@ class PrintDocument;
 //!
 //! Threads: main thread only (the print controller's listener calls); the
 //! named connections belong to the thread that made them. Nothing is locked.
-class Q_DECL_EXPORT HistoryRecorder {
+class VXPRINT_EXPORT HistoryRecorder {
 public:
     enum State {
         NoError = 0,

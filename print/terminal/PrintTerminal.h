@@ -51,12 +51,12 @@ class ObjectGroupPrintWatcher;
 //! is a single-shot timer naming one of its slots. The board's document
 //! requests arrive from the board thread (updateRequestDocumentListener).
 class VXPRINT_EXPORT PrintTerminal : public QObject,
-                      public App::AppStartFinishListener,
-                      public PrintCounterListener,
-                      public PrintResultListener,
-                      public OuterKeyStatusListener,
-                      public Laser::RequestDocumentListener,
-                      public Core::SystemTimerListener {
+                                     public App::AppStartFinishListener,
+                                     public PrintCounterListener,
+                                     public PrintResultListener,
+                                     public OuterKeyStatusListener,
+                                     public Laser::RequestDocumentListener,
+                                     public Core::SystemTimerListener {
     Q_OBJECT
 
 public:
