@@ -119,6 +119,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    static constexpr int kMaxHeldPieces = 2; //!< pieces held at once (marking and waiting); more are refused
+    static constexpr int kKeyForbid = 4;     //!< key word bit of the forbid-marking input
+
     struct HeldPiece
     {
         QByteArray bytes;
