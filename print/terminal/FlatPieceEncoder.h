@@ -1,4 +1,5 @@
 #pragma once
+#include "print/PrintExport.h"
 #include "print/data/FlatPieceBuilder.h"
 
 #include <QByteArray>
@@ -29,7 +30,7 @@ class PrintDocument;
 //! same encoder operations and corner rule as the generator, but without a
 //! point limit, fills, raster, dots, spirals or a closing jump after a path.
 //! Created by its user for one call on the calling thread; not shared.
-class FlatPieceEncoder {
+class VXPRINT_EXPORT FlatPieceEncoder {
 public:
     //! `dpiPathHandler` (not owned, may be null) scales paths given in
     //! document units (mm) to dots; without it paths are taken as dots.

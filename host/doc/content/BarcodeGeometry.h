@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/DocExport.h"
+
 #include <QBitArray>
 #include <QPolygonF>
 #include <QSizeF>
@@ -19,7 +21,7 @@ namespace Doc {
 // barHeightMm and a quiet zone left and right.
 //
 // A value object; used by one thread at a time.
-class BarcodeGeometry
+class VXDOC_EXPORT BarcodeGeometry
 {
 public:
     enum Type { DataMatrix, QrCode, Code128, Ean13 };

@@ -4,6 +4,7 @@
 // optionally jumps light blue. By default the field (50000 dots, centred on
 // the origin) fills the image; with a region or a scale the image shows that
 // region at that scale. y grows upwards as on the field.
+#include "laser/LaserExport.h"
 #include "laser/sim/SimRenderOptions.h"
 #include "laser/sim/SimStroke.h"
 
@@ -15,7 +16,7 @@
 namespace Laser {
 namespace Sim {
 
-class SimFieldRenderer
+class VXLASER_EXPORT SimFieldRenderer
 {
 public:
     static QImage render(const QVector<SimStroke>& strokes, const SimRenderOptions& options);
