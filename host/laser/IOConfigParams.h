@@ -4,13 +4,14 @@
 
 #include "laser/JsonError.h"
 #include "laser/IOConfigBaseParams.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class IOConfigParams
+class VXLASER_EXPORT IOConfigParams
 {
 public:
     IOConfigBaseParams keyPressStartMark() const { return m_keyPressStartMark; }

@@ -2,13 +2,14 @@
 // Calibration of the red light.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class InfraredCalibParams
+class VXLASER_EXPORT InfraredCalibParams
 {
 public:
     int speed() const { return m_speed; }

@@ -2,13 +2,14 @@
 // Moves the galvo to a park position, with the red light on or off.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class InfraredMoveParams
+class VXLASER_EXPORT InfraredMoveParams
 {
 public:
     int speed() const { return m_speed; }

@@ -4,6 +4,7 @@
 // its two corners (board dots).
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
@@ -11,7 +12,7 @@
 
 namespace Laser {
 
-class InfraredPreviewData
+class VXLASER_EXPORT InfraredPreviewData
 {
 public:
     bool isStart() const { return m_isStart; }

@@ -2,13 +2,14 @@
 // Calibration of the marking field.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class LaserCalibratParams
+class VXLASER_EXPORT LaserCalibratParams
 {
 public:
     double region() const { return m_region; }

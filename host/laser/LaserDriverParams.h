@@ -5,6 +5,7 @@
 #include "laser/JsonError.h"
 #include "laser/FiberLaserParams.h"
 #include "laser/Co2LaserParams.h"
+#include "laser/LaserExport.h"
 #include "laser/YagLaserParams.h"
 #include "laser/AnalogLaserParams.h"
 #include "laser/SpiLaserParams.h"
@@ -14,7 +15,7 @@
 
 namespace Laser {
 
-class LaserDriverParams
+class VXLASER_EXPORT LaserDriverParams
 {
 public:
     enum DriverType { Fiber = 0, CO2 = 1, YAG = 2, Analog = 4, SPI = 5 };

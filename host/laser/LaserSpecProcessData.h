@@ -2,13 +2,14 @@
 // Analog power set on the board before a run or a preview.
 
 #include "laser/JsonError.h"
+#include "laser/LaserExport.h"
 
 #include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class LaserSpecProcessData
+class VXLASER_EXPORT LaserSpecProcessData
 {
 public:
     int power() const { return m_power; }

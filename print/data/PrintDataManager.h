@@ -1,6 +1,5 @@
 #pragma once
 #include "laser/DocumentSerialNumber.h"
-#include "print/PrintExport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,7 +13,7 @@ class PrintDataSupplyer;
 //! document and offers the print controller its few operations.
 //! Main thread, except requestDocument(), which the board's notification
 //! thread may call (the supplier serialises it with its own mutex).
-class VXPRINT_EXPORT PrintDataManager {
+class PrintDataManager {
 public:
     PrintDataManager();
     virtual ~PrintDataManager();

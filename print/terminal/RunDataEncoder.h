@@ -5,6 +5,7 @@
 // output (vxmark encode) and checks of the board data.
 // Main thread; nothing else may print meanwhile (the board backend is
 // replaced for the call).
+#include "print/PrintExport.h"
 #include "print/terminal/PrintErr.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ namespace Doc { class Document; }
 
 namespace Print {
 
-class Q_DECL_EXPORT RunDataEncoder
+class VXPRINT_EXPORT RunDataEncoder
 {
 public:
     struct Options
