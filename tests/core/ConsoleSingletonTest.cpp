@@ -25,7 +25,7 @@ protected:
     ConsoleSingleton* console = ConsoleSingleton::instance();
 };
 
-TEST_F(ConsoleSingletonTest, capturesFormattedLinesWithTheirLevels)
+TEST_F(ConsoleSingletonTest, CapturesFormattedLinesWithTheirLevels)
 {
     console->setLevel(ConsoleSingleton::Silent); // keep stderr quiet; capture sees all
     console->log("PrintTerminal::stopPrint.");
@@ -44,7 +44,7 @@ TEST_F(ConsoleSingletonTest, capturesFormattedLinesWithTheirLevels)
     EXPECT_FALSE(console->hasCaptured("PrintTerminal::stopPrint"));
 }
 
-TEST_F(ConsoleSingletonTest, longLinesAreNotCut)
+TEST_F(ConsoleSingletonTest, LongLinesAreNotCut)
 {
     console->setLevel(ConsoleSingleton::Silent);
     const QByteArray longText(3000, 'x');
@@ -53,7 +53,7 @@ TEST_F(ConsoleSingletonTest, longLinesAreNotCut)
     EXPECT_EQ(console->capturedLines().first(), QString::fromLatin1(longText) + "|42");
 }
 
-TEST_F(ConsoleSingletonTest, captureStartsEmptyAndStops)
+TEST_F(ConsoleSingletonTest, CaptureStartsEmptyAndStops)
 {
     console->setLevel(ConsoleSingleton::Silent);
     console->log("before");
@@ -74,7 +74,7 @@ TEST_F(ConsoleSingletonTest, captureStartsEmptyAndStops)
     EXPECT_FALSE(console->isCapturing());
 }
 
-TEST_F(ConsoleSingletonTest, logFileReceivesEveryLevelWithPrefix)
+TEST_F(ConsoleSingletonTest, LogFileReceivesEveryLevelWithPrefix)
 {
     console->setLevel(ConsoleSingleton::Silent);
     const QString path = home.filePath("log/test.log");
@@ -95,7 +95,7 @@ TEST_F(ConsoleSingletonTest, logFileReceivesEveryLevelWithPrefix)
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
-TEST_F(ConsoleSingletonTest, linesFromSeveralThreadsAreAllKept)
+TEST_F(ConsoleSingletonTest, LinesFromSeveralThreadsAreAllKept)
 {
     console->setLevel(ConsoleSingleton::Silent);
     constexpr int Threads = 4;

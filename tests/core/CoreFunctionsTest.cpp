@@ -19,7 +19,7 @@ struct DoubleCase {
     bool equal;
 };
 
-const DoubleCase doubleCases[] = {
+const DoubleCase kDoubleCases[] = {
     {"identical", 1.25, 1.25, true},
     {"zeroAndTiny", 0.0, 5e-10, true},            // absolute tolerance near zero
     {"zeroAndSmall", 0.0, 2e-9, false},
@@ -36,7 +36,7 @@ class IsDoubleEqualTest : public ::testing::TestWithParam<DoubleCase>
 {
 };
 
-TEST_P(IsDoubleEqualTest, comparesWithScaledTolerance)
+TEST_P(IsDoubleEqualTest, ComparesWithScaledTolerance)
 {
     const DoubleCase& c = GetParam();
     EXPECT_EQ(Core::isDoubleEqual(c.a, c.b), c.equal);
@@ -45,7 +45,7 @@ TEST_P(IsDoubleEqualTest, comparesWithScaledTolerance)
     EXPECT_EQ(Core::isPointEqual(QPointF(2.0, c.a), QPointF(2.0, c.b)), c.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IsDoubleEqualTest, ::testing::ValuesIn(doubleCases),
+INSTANTIATE_TEST_SUITE_P(Cases, IsDoubleEqualTest, ::testing::ValuesIn(kDoubleCases),
                          [](const ::testing::TestParamInfo<DoubleCase>& row) { return std::string(row.param.name); });
 
 struct RegionCase {
@@ -55,7 +55,7 @@ struct RegionCase {
     QRectF expected;
 };
 
-const RegionCase regionCases[] = {
+const RegionCase kRegionCases[] = {
     {"bothNull", QRectF(), QRectF(), QRectF()},
     {"nullLeft", QRectF(), QRectF(1, 2, 3, 4), QRectF(1, 2, 3, 4)},
     {"nullRight", QRectF(1, 2, 3, 4), QRectF(), QRectF(1, 2, 3, 4)},
@@ -70,17 +70,17 @@ class CalcRegionTest : public ::testing::TestWithParam<RegionCase>
 {
 };
 
-TEST_P(CalcRegionTest, unitesWithNullAsNeutral)
+TEST_P(CalcRegionTest, UnitesWithNullAsNeutral)
 {
     const RegionCase& c = GetParam();
     EXPECT_EQ(Core::calcRegion(c.a, c.b), c.expected);
     EXPECT_EQ(Core::calcRegion(c.b, c.a), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CalcRegionTest, ::testing::ValuesIn(regionCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CalcRegionTest, ::testing::ValuesIn(kRegionCases),
                          [](const ::testing::TestParamInfo<RegionCase>& row) { return std::string(row.param.name); });
 
-TEST(CoreFunctionsTest, calcRegionAccumulatesFromANullStart)
+TEST(CoreFunctionsTest, CalcRegionAccumulatesFromANullStart)
 {
     QRectF region;
     for (const QRectF& r : {QRectF(1, 1, 1, 1), QRectF(-1, 3, 1, 1), QRectF()})
@@ -88,7 +88,7 @@ TEST(CoreFunctionsTest, calcRegionAccumulatesFromANullStart)
     EXPECT_EQ(region, QRectF(-1, 1, 3, 3));
 }
 
-TEST(CoreFunctionsTest, delayAndProcessDeliverPendingEvents)
+TEST(CoreFunctionsTest, DelayAndProcessDeliverPendingEvents)
 {
     QObject context;
     int fired = 0;

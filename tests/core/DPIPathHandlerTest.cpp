@@ -11,7 +11,7 @@ struct FieldCase {
     double fieldMm; // calibrated field size
 };
 
-const FieldCase fieldCases[] = {
+const FieldCase kFieldCases[] = {
     {"field100mm", 100.0},
     {"field110mm", 110.0},
     {"field300mm", 300.0},
@@ -24,7 +24,7 @@ class DPIPathHandlerFieldTest : public ::testing::TestWithParam<FieldCase>
 
 // The field resolution is the integer part of 1270000 / field, so the field
 // spans just under or exactly 50000 dots.
-TEST_P(DPIPathHandlerFieldTest, fieldSpansAbout50000Dots)
+TEST_P(DPIPathHandlerFieldTest, FieldSpansAbout50000Dots)
 {
     const FieldCase& c = GetParam();
     const int dpi = int(1270000.0 / c.fieldMm);
@@ -37,10 +37,10 @@ TEST_P(DPIPathHandlerFieldTest, fieldSpansAbout50000Dots)
     EXPECT_TRUE(Core::isDoubleEqual(h.mapToPhysical(span), c.fieldMm));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DPIPathHandlerFieldTest, ::testing::ValuesIn(fieldCases),
+INSTANTIATE_TEST_SUITE_P(Cases, DPIPathHandlerFieldTest, ::testing::ValuesIn(kFieldCases),
                          [](const ::testing::TestParamInfo<FieldCase>& row) { return std::string(row.param.name); });
 
-TEST(DPIPathHandlerTest, hundredMillimetreFieldIsExactly50000Dots)
+TEST(DPIPathHandlerTest, HundredMillimetreFieldIsExactly50000Dots)
 {
     const Core::DPIPathHandler h(12700);
     EXPECT_DOUBLE_EQ(h.dotTransformFactor(), 500.0);
@@ -56,7 +56,7 @@ TEST(DPIPathHandlerTest, hundredMillimetreFieldIsExactly50000Dots)
     EXPECT_EQ(h.mapToPhysical(QRectF(-25000, -25000, 50000, 50000)), QRectF(-50, -50, 100, 100));
 }
 
-TEST(DPIPathHandlerTest, roundTripKeepsRectangles)
+TEST(DPIPathHandlerTest, RoundTripKeepsRectangles)
 {
     const Core::DPIPathHandler h(11545); // a 110 mm field
     const QRectF mm(-12.3, 4.56, 78.9, 0.1);
@@ -65,7 +65,7 @@ TEST(DPIPathHandlerTest, roundTripKeepsRectangles)
     EXPECT_TRUE(Core::isPointEqual(back.bottomRight(), mm.bottomRight()));
 }
 
-TEST(DPIPathHandlerTest, nonPositiveResolutionMapsToZeroWithoutDividingByZero)
+TEST(DPIPathHandlerTest, NonPositiveResolutionMapsToZeroWithoutDividingByZero)
 {
     const Core::DPIPathHandler h(0);
     EXPECT_EQ(h.dotTransformFactor(), 0.0);

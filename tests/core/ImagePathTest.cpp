@@ -17,7 +17,7 @@ struct PowerCase {
     int power;
 };
 
-const PowerCase powerCases[] = {
+const PowerCase kPowerCases[] = {
     {"whiteIsOff", 255, 100, 0},
     {"blackIsFull", 0, 100, 100},
     {"midGreyRoundsToNearest", 128, 100, 50},   // 127 * 100 / 255 = 49.8
@@ -32,16 +32,16 @@ class ImagePixelPowerTest : public ::testing::TestWithParam<PowerCase>
 {
 };
 
-TEST_P(ImagePixelPowerTest, linearInDarkness)
+TEST_P(ImagePixelPowerTest, LinearInDarkness)
 {
     const PowerCase& c = GetParam();
     EXPECT_EQ(ImageHandler::imagePixelPower(static_cast<unsigned char>(c.pixel), c.maxPower), c.power);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImagePixelPowerTest, ::testing::ValuesIn(powerCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ImagePixelPowerTest, ::testing::ValuesIn(kPowerCases),
                          [](const ::testing::TestParamInfo<PowerCase>& row) { return std::string(row.param.name); });
 
-TEST(ImageHandlerTest, powerFallsAsPixelsGetLighter)
+TEST(ImageHandlerTest, PowerFallsAsPixelsGetLighter)
 {
     int previous = ImageHandler::imagePixelPower(0, 100);
     for (int pixel = 1; pixel < 256; ++pixel) {
@@ -51,7 +51,7 @@ TEST(ImageHandlerTest, powerFallsAsPixelsGetLighter)
     }
 }
 
-TEST(ImageHandlerTest, monoBitsMatchTheImagesPixelIndices)
+TEST(ImageHandlerTest, MonoBitsMatchTheImagesPixelIndices)
 {
     // 11 columns: the second byte of each row is only partly used.
     QImage img(11, 3, QImage::Format_Mono);
@@ -70,7 +70,7 @@ TEST(ImageHandlerTest, monoBitsMatchTheImagesPixelIndices)
     }
 }
 
-TEST(ImageHandlerTest, monoOutsideTheDataIsZero)
+TEST(ImageHandlerTest, MonoOutsideTheDataIsZero)
 {
     const unsigned char bits[2] = {0xff, 0xff};
     EXPECT_EQ(ImageHandler::monoImagePixelValue(bits, 1, 7, 1), 1);
@@ -92,7 +92,7 @@ QImage greyRow(std::initializer_list<uchar> values)
     return img;
 }
 
-TEST(ImagePathTest, defaultsAndEmptiness)
+TEST(ImagePathTest, DefaultsAndEmptiness)
 {
     ImagePath none;
     EXPECT_TRUE(none.isEmpty());
@@ -107,7 +107,7 @@ TEST(ImagePathTest, defaultsAndEmptiness)
     EXPECT_EQ(image.image().format(), QImage::Format_Indexed8);
 }
 
-TEST(ImagePathTest, scanOptionsUnderBothNames)
+TEST(ImagePathTest, ScanOptionsUnderBothNames)
 {
     ImagePath p(greyRow({0}));
     p.setDotMode(true);
@@ -126,7 +126,7 @@ TEST(ImagePathTest, scanOptionsUnderBothNames)
     EXPECT_EQ(p.greyThreshold(), 0);
 }
 
-TEST(ImagePathTest, invertSwapsDarkAndLightKeepingTheSource)
+TEST(ImagePathTest, InvertSwapsDarkAndLightKeepingTheSource)
 {
     ImagePath p(greyRow({0, 10, 255}));
     p.setInvert(true);
@@ -152,7 +152,7 @@ TEST(ImagePathTest, invertSwapsDarkAndLightKeepingTheSource)
     EXPECT_EQ(m.image().pixelIndex(1, 0), 0);
 }
 
-TEST(ImagePathTest, transformComposesPlacementAndOutline)
+TEST(ImagePathTest, TransformComposesPlacementAndOutline)
 {
     QImage img(4, 2, QImage::Format_Mono);
     img.fill(0);

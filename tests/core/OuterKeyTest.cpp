@@ -10,7 +10,7 @@ struct KeyCase {
     bool start, stop, infrared, extend, trigger, forbid;
 };
 
-const KeyCase keyCases[] = {
+const KeyCase kKeyCases[] = {
     {"none", 0, false, false, false, false, false, false},
     {"start", 1, true, false, false, false, false, false},
     {"stop", 2, false, true, false, false, false, false},
@@ -28,7 +28,7 @@ class OuterKeyTest : public ::testing::TestWithParam<KeyCase>
 {
 };
 
-TEST_P(OuterKeyTest, eachTestReadsItsOwnBit)
+TEST_P(OuterKeyTest, EachTestReadsItsOwnBit)
 {
     const KeyCase& c = GetParam();
     EXPECT_EQ(Core::isStartPrintOuterKey(c.key), c.start);
@@ -39,10 +39,10 @@ TEST_P(OuterKeyTest, eachTestReadsItsOwnBit)
     EXPECT_EQ(Core::isForbidMarkOuterKey(c.key), c.forbid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OuterKeyTest, ::testing::ValuesIn(keyCases),
+INSTANTIATE_TEST_SUITE_P(Cases, OuterKeyTest, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
-TEST(OuterKeyBitsTest, setStopPrintTouchesOnlyTheStopBit)
+TEST(OuterKeyBitsTest, SetStopPrintTouchesOnlyTheStopBit)
 {
     int key = Core::StartKeyBit | Core::TriggerInputBit;
     Core::setStopPrintOuterKey(key, true);

@@ -23,7 +23,7 @@ QImage greyImage(int w, int h, uchar value = 0)
 
 QPolygonF poly(std::initializer_list<QPointF> points) { return QPolygonF(QVector<QPointF>(points)); }
 
-TEST(PathVariantTest, emptyUntilSomethingIsAdded)
+TEST(PathVariantTest, EmptyUntilSomethingIsAdded)
 {
     PathVariant p;
     EXPECT_TRUE(p.isEmpty());
@@ -41,7 +41,7 @@ TEST(PathVariantTest, emptyUntilSomethingIsAdded)
     EXPECT_FALSE(images.isEmpty());
 }
 
-TEST(PathVariantTest, rectanglesOpenAndClosed)
+TEST(PathVariantTest, RectanglesOpenAndClosed)
 {
     PathVariant p;
     p.addRect(QRectF(0, 0, 2, 1), true);
@@ -55,7 +55,7 @@ TEST(PathVariantTest, rectanglesOpenAndClosed)
     EXPECT_EQ(p.toPolygonLists().size(), 2); // each rectangle is its own group
 }
 
-TEST(PathVariantTest, groupsFlattenInOrder)
+TEST(PathVariantTest, GroupsFlattenInOrder)
 {
     const QPolygonF outer = poly({{0, 0}, {10, 0}, {10, 10}, {0, 0}});
     const QPolygonF hole = poly({{2, 2}, {3, 2}, {3, 3}, {2, 2}});
@@ -71,7 +71,7 @@ TEST(PathVariantTest, groupsFlattenInOrder)
     EXPECT_EQ(p.toPolygonList(), PolygonList({outer, hole, single}));
 }
 
-TEST(PathVariantTest, addPathVarMergesOrGroups)
+TEST(PathVariantTest, AddPathVarMergesOrGroups)
 {
     PathVariant other;
     other.addPolygon(poly({{0, 0}, {1, 0}}));
@@ -100,7 +100,7 @@ TEST(PathVariantTest, addPathVarMergesOrGroups)
     EXPECT_EQ(unchanged, merged);
 }
 
-TEST(PathVariantTest, transformMapsPolygonsPointsAndImagePlacement)
+TEST(PathVariantTest, TransformMapsPolygonsPointsAndImagePlacement)
 {
     PathVariant p;
     p.addRect(QRectF(0, 0, 2, 1), true);
@@ -120,7 +120,7 @@ TEST(PathVariantTest, transformMapsPolygonsPointsAndImagePlacement)
     EXPECT_EQ(p.boundingRect(), QRectF(QPointF(-500, 0), QPointF(7000, 1000)));
 }
 
-TEST(PathVariantTest, boundingRectIncludesLonePoints)
+TEST(PathVariantTest, BoundingRectIncludesLonePoints)
 {
     PathVariant p;
     p.addPoint(QPointF(3, 4));

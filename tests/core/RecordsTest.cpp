@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ObjectTest, defaultsAndAccessors)
+TEST(ObjectTest, DefaultsAndAccessors)
 {
     Core::Object o;
     EXPECT_EQ(o.getID(), Core::Object::INVALID_ID);
@@ -24,7 +24,7 @@ TEST(ObjectTest, defaultsAndAccessors)
     EXPECT_EQ(copy.drawOrder(), 3);
 }
 
-TEST(MarkControlDataTest, defaultsAndEquality)
+TEST(MarkControlDataTest, DefaultsAndEquality)
 {
     Core::MarkControlData d;
     EXPECT_FALSE(d.closeMark());
@@ -43,7 +43,7 @@ TEST(MarkControlDataTest, defaultsAndEquality)
     EXPECT_NE(e, d);
 }
 
-TEST(HistoryRecordDataTest, defaultsAndEquality)
+TEST(HistoryRecordDataTest, DefaultsAndEquality)
 {
     Core::HistoryRecordData h;
     EXPECT_FALSE(h.enable());

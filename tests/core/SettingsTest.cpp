@@ -20,7 +20,7 @@ class SettingsTest : public TestSupport::TestHomeTest
 {
 };
 
-TEST_F(SettingsTest, homeAndHistoryDirectoriesFollowTheHome)
+TEST_F(SettingsTest, HomeAndHistoryDirectoriesFollowTheHome)
 {
     Settings* s = Settings::instance();
     EXPECT_EQ(s->applicationDirPath(), QDir(home.path()).absolutePath());
@@ -28,7 +28,7 @@ TEST_F(SettingsTest, homeAndHistoryDirectoriesFollowTheHome)
     EXPECT_EQ(s->settingsFilePath(), QDir(home.path()).absolutePath() + "/settings.ini");
 }
 
-TEST_F(SettingsTest, missingHomeIsCreated)
+TEST_F(SettingsTest, MissingHomeIsCreated)
 {
     const QString nested = home.filePath("a/b/home");
     Settings::setHomeDir(nested);
@@ -36,7 +36,7 @@ TEST_F(SettingsTest, missingHomeIsCreated)
     EXPECT_TRUE(QFileInfo(nested).isDir());
 }
 
-TEST_F(SettingsTest, valuesPersistAcrossReopenAndDefaultsApplyOnlyWhenMissing)
+TEST_F(SettingsTest, ValuesPersistAcrossReopenAndDefaultsApplyOnlyWhenMissing)
 {
     Settings* s = Settings::instance();
     EXPECT_EQ(s->value("PrintParams/selectMark", false).toBool(), false);
@@ -63,7 +63,7 @@ TEST_F(SettingsTest, valuesPersistAcrossReopenAndDefaultsApplyOnlyWhenMissing)
     EXPECT_EQ(s->value("Text/name", "dflt").toString(), "dflt");
 }
 
-TEST_F(SettingsTest, runValuesAreTransientAndClearedWithTheHome)
+TEST_F(SettingsTest, RunValuesAreTransientAndClearedWithTheHome)
 {
     Settings* s = Settings::instance();
     EXPECT_FALSE(s->hasRunValue("FillingOutline"));
@@ -82,7 +82,7 @@ TEST_F(SettingsTest, runValuesAreTransientAndClearedWithTheHome)
     EXPECT_FALSE(s->hasRunValue("a"));
 }
 
-TEST_F(SettingsTest, runValuesFromSeveralThreads)
+TEST_F(SettingsTest, RunValuesFromSeveralThreads)
 {
     Settings* s = Settings::instance();
     constexpr int Threads = 4;
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, runValuesFromSeveralThreads)
 
 namespace {
 
-TEST(TestHomeHelper, nestedHomeRestoresTheOuterHomeAndCapture)
+TEST(TestHomeHelper, NestedHomeRestoresTheOuterHomeAndCapture)
 {
     TestSupport::TestHome outer;
     ASSERT_TRUE(outer.isValid());

@@ -61,7 +61,7 @@ class SingleTimerCallTest : public TestSupport::TestHomeTest
 {
 };
 
-TEST_F(SingleTimerCallTest, serviceIsEnabledWithAnApplication)
+TEST_F(SingleTimerCallTest, ServiceIsEnabledWithAnApplication)
 {
     SingleTimerCall* timer = SingleTimerCall::instance();
     EXPECT_TRUE(timer->enable());
@@ -71,7 +71,7 @@ TEST_F(SingleTimerCallTest, serviceIsEnabledWithAnApplication)
     EXPECT_TRUE(timer->enable());
 }
 
-TEST_F(SingleTimerCallTest, callsTheSlotOnceFromTheEventLoop)
+TEST_F(SingleTimerCallTest, CallsTheSlotOnceFromTheEventLoop)
 {
     TimerReceiver receiver;
     SingleTimerCall::singleShot(0, &receiver, SLOT(slotOnTimer()));
@@ -92,7 +92,7 @@ struct CrossThreadCase {
     int ms;
 };
 
-const CrossThreadCase crossThreadCases[] = {
+const CrossThreadCase kCrossThreadCases[] = {
     {"otherThreadToMain", true, false, 5},
     {"otherThreadToMainNoDelay", true, false, 0},
     {"mainToWorkerNoDelay", false, true, 0},
@@ -105,7 +105,7 @@ class SingleTimerCallThreadTest : public TestSupport::TestHomeTest,
 {
 };
 
-TEST_P(SingleTimerCallThreadTest, deliveredOnceInTheReceiversThread)
+TEST_P(SingleTimerCallThreadTest, DeliveredOnceInTheReceiversThread)
 {
     const CrossThreadCase& c = GetParam();
     QThread worker;
@@ -141,10 +141,10 @@ TEST_P(SingleTimerCallThreadTest, deliveredOnceInTheReceiversThread)
     delete receiver; // its thread has stopped (or is this one): no event can reach it any more
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SingleTimerCallThreadTest, ::testing::ValuesIn(crossThreadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SingleTimerCallThreadTest, ::testing::ValuesIn(kCrossThreadCases),
                          [](const ::testing::TestParamInfo<CrossThreadCase>& row) { return std::string(row.param.name); });
 
-TEST_F(SingleTimerCallTest, deletedReceiverIsNotCalled)
+TEST_F(SingleTimerCallTest, DeletedReceiverIsNotCalled)
 {
     const int before = TimerReceiver::allCalls();
     auto receiver = std::make_unique<TimerReceiver>();
@@ -160,7 +160,7 @@ TEST_F(SingleTimerCallTest, deletedReceiverIsNotCalled)
     EXPECT_EQ(TimerReceiver::allCalls() - before, 1); // the witness alone
 }
 
-TEST_F(SingleTimerCallTest, unknownSlotOrNoReceiverIsReportedAndIgnored)
+TEST_F(SingleTimerCallTest, UnknownSlotOrNoReceiverIsReportedAndIgnored)
 {
     TimerReceiver receiver;
     SingleTimerCall::singleShot(0, &receiver, "1noSuchSlot()");

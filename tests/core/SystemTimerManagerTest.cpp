@@ -54,7 +54,7 @@ protected:
     CountingListener b;
 };
 
-TEST_F(SystemTimerManagerTest, ticksRegisteredListenersUntilRemoved)
+TEST_F(SystemTimerManagerTest, TicksRegisteredListenersUntilRemoved)
 {
     EXPECT_EQ(SystemTimerManager::instance(), manager);
     manager->addSystemTimerListener(&a);
@@ -68,7 +68,7 @@ TEST_F(SystemTimerManagerTest, ticksRegisteredListenersUntilRemoved)
     EXPECT_EQ(a.ticks, seen);
 }
 
-TEST_F(SystemTimerManagerTest, listenerRemovedDuringATickIsNotCalled)
+TEST_F(SystemTimerManagerTest, ListenerRemovedDuringATickIsNotCalled)
 {
     a.onTick = [this]() { manager->removeSystemTimerListener(&b); };
     b.onTick = [this]() { manager->removeSystemTimerListener(&a); };
@@ -80,7 +80,7 @@ TEST_F(SystemTimerManagerTest, listenerRemovedDuringATickIsNotCalled)
     EXPECT_FALSE(manager->hasSystemTimerListener(&b));
 }
 
-TEST_F(SystemTimerManagerTest, registrationFromAnotherThreadTicksInTheMainThread)
+TEST_F(SystemTimerManagerTest, RegistrationFromAnotherThreadTicksInTheMainThread)
 {
     std::thread other([this]() { manager->addSystemTimerListener(&a); });
     other.join();

@@ -22,7 +22,7 @@ private:
     QString m_name;
 };
 
-TEST(BoardFactory, theSimulatedBoardIsAlwaysRegisteredAndTheTestDoubleNever)
+TEST(BoardFactory, TheSimulatedBoardIsAlwaysRegisteredAndTheTestDoubleNever)
 {
     std::unique_ptr<Board> board(BoardFactory::create(QStringLiteral("sim")));
     ASSERT_NE(board, nullptr);
@@ -30,7 +30,7 @@ TEST(BoardFactory, theSimulatedBoardIsAlwaysRegisteredAndTheTestDoubleNever)
     EXPECT_FALSE(BoardFactory::contains(QStringLiteral("recording")));
 }
 
-TEST(BoardFactory, registersCreatesAndReplacesByName)
+TEST(BoardFactory, RegistersCreatesAndReplacesByName)
 {
     BoardFactory::registerBackend(QStringLiteral("test-a"), [] { return new NamedBoard(QStringLiteral("first")); });
     std::unique_ptr<Board> a(BoardFactory::create(QStringLiteral("test-a")));
@@ -49,7 +49,7 @@ TEST(BoardFactory, registersCreatesAndReplacesByName)
     EXPECT_EQ(names, sorted);
 }
 
-TEST(BoardFactory, unknownNamesAndEmptyRegistrations)
+TEST(BoardFactory, UnknownNamesAndEmptyRegistrations)
 {
     EXPECT_EQ(BoardFactory::create(QStringLiteral("no-such-board")), nullptr);
     const QStringList before = BoardFactory::names();

@@ -104,7 +104,7 @@ class CommandForwardTest : public BoardFixture, public ::testing::WithParamInter
 {
 };
 
-TEST_P(CommandForwardTest, forwardsArgumentsAndAcceptance)
+TEST_P(CommandForwardTest, ForwardsArgumentsAndAcceptance)
 {
     const CommandCase& c = GetParam();
     const QString name = QString::fromLatin1(c.name);
@@ -113,7 +113,7 @@ TEST_P(CommandForwardTest, forwardsArgumentsAndAcceptance)
     EXPECT_EQ(board.lastCommand(name), RecordedCommand(name, c.args));
 }
 
-TEST_P(CommandForwardTest, reportsRefusal)
+TEST_P(CommandForwardTest, ReportsRefusal)
 {
     const CommandCase& c = GetParam();
     board.refuse(QString::fromLatin1(c.name));
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandForwardTest, ::testing::ValuesIn(kComm
 
 // A sent piece that the board accepts advances the serial number; a refused
 // one leaves it as it was.
-TEST_F(BoardFixture, sendWithSerialNumber)
+TEST_F(BoardFixture, SendWithSerialNumber)
 {
     DocumentSerialNumber serial(4);
     ASSERT_TRUE(CmdExecuteWin::executeSendDocument(QByteArray("a"), serial));
@@ -164,7 +164,7 @@ TEST_F(BoardFixture, sendWithSerialNumber)
     EXPECT_EQ(board.sentDocuments(), (QList<QByteArray>{QByteArray("a"), QByteArray("b")}));
 }
 
-TEST_F(BoardFixture, answersConfiguredValues)
+TEST_F(BoardFixture, AnswersConfiguredValues)
 {
     board.setLaserStatus(6);
     board.setFifoEmpty(false);
@@ -180,7 +180,7 @@ TEST_F(BoardFixture, answersConfiguredValues)
 
 // The board's counter restarts at the finished count of an accepted print
 // count, so finished marks are counted from there; a refused one changes nothing.
-TEST_F(BoardFixture, acceptedPrintCountSetsTheCountingBase)
+TEST_F(BoardFixture, AcceptedPrintCountSetsTheCountingBase)
 {
     CmdRequestPrintResultWin::init();
     CmdRequestPrintResultWin* requester = CmdRequestPrintResultWin::instance();
@@ -202,7 +202,7 @@ TEST_F(BoardFixture, acceptedPrintCountSetsTheCountingBase)
     CmdRequestPrintResultWin::destruct();
 }
 
-TEST(CmdExecuteWinBoard, setBoardSwapsAndNullRestoresTheDefault)
+TEST(CmdExecuteWinBoard, SetBoardSwapsAndNullRestoresTheDefault)
 {
     RecordingBoard mine;
     CmdExecuteWin::setBoard(&mine);
@@ -217,7 +217,7 @@ TEST(CmdExecuteWinBoard, setBoardSwapsAndNullRestoresTheDefault)
 
 // An unknown backend name set by a caller falls back to the simulated board
 // (which completes runs) with an error line.
-TEST(CmdExecuteWinBoard, unknownBackendFallsBackToTheSimulatedBoard)
+TEST(CmdExecuteWinBoard, UnknownBackendFallsBackToTheSimulatedBoard)
 {
     CmdExecuteWin::setBoard(nullptr);
     CmdExecuteWin::releaseDefaultBoard();

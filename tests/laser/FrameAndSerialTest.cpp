@@ -21,7 +21,7 @@ class FrameVerifyTest : public ::testing::TestWithParam<FrameCase>
 {
 };
 
-TEST_P(FrameVerifyTest, lastByteIsTheSumOfTheOthers)
+TEST_P(FrameVerifyTest, LastByteIsTheSumOfTheOthers)
 {
     const FrameCase& c = GetParam();
     EXPECT_EQ(LaserFrameVerify::verifySum(c.frame.constData(), c.frame.size()), c.valid);
@@ -62,7 +62,7 @@ const FrameCase kFrames[] = {
 INSTANTIATE_TEST_SUITE_P(Frames, FrameVerifyTest, ::testing::ValuesIn(kFrames),
                          [](const ::testing::TestParamInfo<FrameCase>& row) { return row.param.name; });
 
-TEST(FrameVerify, nullFrameIsInvalidAndSealNeedsTwoBytes)
+TEST(FrameVerify, NullFrameIsInvalidAndSealNeedsTwoBytes)
 {
     EXPECT_FALSE(LaserFrameVerify::verifySum(nullptr, 10));
     QByteArray one(1, 'x');
@@ -70,7 +70,7 @@ TEST(FrameVerify, nullFrameIsInvalidAndSealNeedsTwoBytes)
     EXPECT_EQ(one, QByteArray(1, 'x'));
 }
 
-TEST(DocumentSerialNumber, comparesByIndexAndResets)
+TEST(DocumentSerialNumber, ComparesByIndexAndResets)
 {
     DocumentSerialNumber a;
     DocumentSerialNumber b(3);

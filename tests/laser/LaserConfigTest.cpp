@@ -59,7 +59,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(LaserConfigTest, missingFileGivesDefaults)
+TEST_F(LaserConfigTest, MissingFileGivesDefaults)
 {
     config()->setTimeFactor(5.0);
     EXPECT_TRUE(config()->load(dir.filePath(QStringLiteral("absent.json"))));
@@ -72,7 +72,7 @@ TEST_F(LaserConfigTest, missingFileGivesDefaults)
     EXPECT_TRUE(errorLines().isEmpty());
 }
 
-TEST_F(LaserConfigTest, goodFileSetsEveryGroup)
+TEST_F(LaserConfigTest, GoodFileSetsEveryGroup)
 {
     const QString path = write(R"({
         "backend": "sim",
@@ -105,7 +105,7 @@ TEST_F(LaserConfigTest, goodFileSetsEveryGroup)
     EXPECT_TRUE(errorLines().isEmpty());
 }
 
-TEST_F(LaserConfigTest, exampleFileLoads)
+TEST_F(LaserConfigTest, ExampleFileLoads)
 {
     const QString example = QDir(QString::fromLocal8Bit(qgetenv("VX_SOURCE_DIR"))).filePath(QStringLiteral("examples/board.json"));
     ASSERT_TRUE(QFile::exists(example)) << qPrintable(example);
@@ -125,7 +125,7 @@ class LaserConfigBadFileTest : public LaserConfigTest, public ::testing::WithPar
 {
 };
 
-TEST_P(LaserConfigBadFileTest, oneErrorLineAndDefaultsKept)
+TEST_P(LaserConfigBadFileTest, OneErrorLineAndDefaultsKept)
 {
     const BadFileCase& c = GetParam();
     const QString path = write(c.content);
@@ -167,7 +167,7 @@ const BadFileCase kBadFiles[] = {
 INSTANTIATE_TEST_SUITE_P(BadFiles, LaserConfigBadFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFileCase>& row) { return row.param.name; });
 
-TEST_F(LaserConfigTest, saveAndReloadFromHome)
+TEST_F(LaserConfigTest, SaveAndReloadFromHome)
 {
     Core::Settings::setHomeDir(dir.path());
     EXPECT_EQ(config()->filePath(), dir.filePath(QStringLiteral("board.json")));
@@ -190,7 +190,7 @@ TEST_F(LaserConfigTest, saveAndReloadFromHome)
     EXPECT_TRUE(errorLines().isEmpty());
 }
 
-TEST_F(LaserConfigTest, fromJsonLeavesValuesOnError)
+TEST_F(LaserConfigTest, FromJsonLeavesValuesOnError)
 {
     config()->setEnableLaserStatus(true);
     Laser::JsonError error;

@@ -153,7 +153,7 @@ class RecordBadValueTest : public ::testing::TestWithParam<BadValueCase>
 {
 };
 
-TEST_P(RecordBadValueTest, refusedWithKeyAndValue)
+TEST_P(RecordBadValueTest, RefusedWithKeyAndValue)
 {
     const BadValueCase& c = GetParam();
     const QJsonObject json = QJsonDocument::fromJson(c.json).object();
@@ -195,7 +195,7 @@ const BadValueCase kBadValues[] = {
 INSTANTIATE_TEST_SUITE_P(Records, RecordBadValueTest, ::testing::ValuesIn(kBadValues),
                          [](const ::testing::TestParamInfo<BadValueCase>& row) { return row.param.name; });
 
-TEST(RecordDefaults, defaultsAreUsable)
+TEST(RecordDefaults, DefaultsAreUsable)
 {
     EXPECT_DOUBLE_EQ(LaserCalibratParams().region(), 100.0); // mm
     EXPECT_EQ(MarkParams().markingCount(), 1);
@@ -218,7 +218,7 @@ TEST(RecordDefaults, defaultsAreUsable)
 }
 
 // The accessor names the print module calls, including its unusual spellings.
-TEST(RecordAccessors, namesUsedByCallers)
+TEST(RecordAccessors, NamesUsedByCallers)
 {
     InfraredPreviewData preview;
     preview.setIsStart(true);

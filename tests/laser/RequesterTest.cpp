@@ -75,7 +75,7 @@ protected:
     CmdRequestPrintResultWin* requester = nullptr;
 };
 
-TEST_F(PrintResultRequesterTest, deliversFromBoardThreadInOrder)
+TEST_F(PrintResultRequesterTest, DeliversFromBoardThreadInOrder)
 {
     ResultCollector a;
     ResultCollector b;
@@ -110,7 +110,7 @@ class FinishedCountTest : public PrintResultRequesterTest, public ::testing::Wit
 {
 };
 
-TEST_P(FinishedCountTest, countsTheRiseOfThePrintCount)
+TEST_P(FinishedCountTest, CountsTheRiseOfThePrintCount)
 {
     const CountingCase& c = GetParam();
     requester->setPrintCountBase(c.base);
@@ -136,7 +136,7 @@ const CountingCase kCounting[] = {
 INSTANTIATE_TEST_SUITE_P(Counting, FinishedCountTest, ::testing::ValuesIn(kCounting),
                          [](const ::testing::TestParamInfo<CountingCase>& row) { return row.param.name; });
 
-TEST_F(PrintResultRequesterTest, ignoredNotificationsAreStillCounted)
+TEST_F(PrintResultRequesterTest, IgnoredNotificationsAreStillCounted)
 {
     ResultCollector a;
     requester->appendListener(&a);
@@ -153,7 +153,7 @@ TEST_F(PrintResultRequesterTest, ignoredNotificationsAreStillCounted)
 
 // Once removeListener has returned, a board thread delivering at the same
 // time never calls the listener again.
-TEST_F(PrintResultRequesterTest, removalWaitsForDeliveryInProgress)
+TEST_F(PrintResultRequesterTest, RemovalWaitsForDeliveryInProgress)
 {
     ResultCollector a;
     requester->appendListener(&a);
@@ -184,7 +184,7 @@ public:
     int calls = 0;
 };
 
-TEST_F(PrintResultRequesterTest, listenerMayRemoveItselfDuringTheCall)
+TEST_F(PrintResultRequesterTest, ListenerMayRemoveItselfDuringTheCall)
 {
     SelfRemovingListener self;
     ResultCollector after;
@@ -197,7 +197,7 @@ TEST_F(PrintResultRequesterTest, listenerMayRemoveItselfDuringTheCall)
     requester->removeListener(&after);
 }
 
-TEST(PrintResultRequesterLifetime, postWithoutInstanceAndReinit)
+TEST(PrintResultRequesterLifetime, PostWithoutInstanceAndReinit)
 {
     CmdRequestPrintResultWin::destruct();
     EXPECT_EQ(CmdRequestPrintResultWin::instance(), nullptr);
@@ -210,7 +210,7 @@ TEST(PrintResultRequesterLifetime, postWithoutInstanceAndReinit)
     CmdRequestPrintResultWin::destruct();
 }
 
-TEST(DocumentRequester, deliversFromBoardThreadAndDeletingIsSafe)
+TEST(DocumentRequester, DeliversFromBoardThreadAndDeletingIsSafe)
 {
     CmdRequestDocWin::init();
     CmdRequestDocWin* requests = CmdRequestDocWin::instance();
@@ -243,7 +243,7 @@ TEST(DocumentRequester, deliversFromBoardThreadAndDeletingIsSafe)
 
 // Deleting the instance while a board thread keeps posting never lets a
 // request reach a deleted instance.
-TEST(DocumentRequester, deleteWhileBoardThreadPosts)
+TEST(DocumentRequester, DeleteWhileBoardThreadPosts)
 {
     CmdRequestDocWin::init();
     RequestCollector listener;
@@ -276,7 +276,7 @@ public:
     std::vector<int> counts;
 };
 
-TEST(ExtendMoveResult, postReachesLiveObjectsOnly)
+TEST(ExtendMoveResult, PostReachesLiveObjectsOnly)
 {
     QObject parent;
     auto* first = new ExtendMoveResult(&parent);
@@ -316,7 +316,7 @@ public:
 
 // Status changes reported from a board thread reach the laser status
 // listeners later on the main thread, once per change.
-TEST(LaserStatusControler, notifiesChangesOnTheMainThread)
+TEST(LaserStatusControler, NotifiesChangesOnTheMainThread)
 {
     LaserStatusControler controller;
     LaserStatusControler::setInstance(&controller);
@@ -345,7 +345,7 @@ TEST(LaserStatusControler, notifiesChangesOnTheMainThread)
     LaserStatusControler::resetInstance();
 }
 
-TEST(LaserStatusControler, instanceCanBeReplacedOrRemoved)
+TEST(LaserStatusControler, InstanceCanBeReplacedOrRemoved)
 {
     LaserStatusControler* builtIn = LaserStatusControler::instance();
     ASSERT_NE(builtIn, nullptr);
