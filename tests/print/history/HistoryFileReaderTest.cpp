@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(HistoryFileReaderTest, findsEveryRowOfAContentAndSummarisesTheFile)
+TEST_F(HistoryFileReaderTest, FindsEveryRowOfAContentAndSummarisesTheFile)
 {
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(db()));
     HistoryTest::fill(db(), {"A", "B", "A", "it's 100%"});
@@ -67,7 +67,7 @@ public:
     QString file() const { return db(); }
 };
 
-TEST_P(HistoryCheck, reportsTheBrokenInvariant)
+TEST_P(HistoryCheck, ReportsTheBrokenInvariant)
 {
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(db()));
     HistoryTest::fill(db(), {"A"});

@@ -64,13 +64,13 @@ protected:
     Listener listener;
 };
 
-TEST_F(HistoryManager, createsTheHistoryFolderOfTheHome)
+TEST_F(HistoryManager, CreatesTheHistoryFolderOfTheHome)
 {
     EXPECT_TRUE(QFileInfo(file("historyrecord")).isDir());
     EXPECT_EQ(manager()->sysOutputPath(), file("historyrecord/sys.db3"));
 }
 
-TEST_F(HistoryManager, castsByClassNameAnswerForEveryBase)
+TEST_F(HistoryManager, CastsByClassNameAnswerForEveryBase)
 {
     EXPECT_STREQ(manager()->metaObject()->className(), "Print::HistoryRecordManager");
     for (const char* base : {"App::NewDocumentListener", "App::ActiveDocumentListener", "App::CloseDocumentListener",
@@ -80,7 +80,7 @@ TEST_F(HistoryManager, castsByClassNameAnswerForEveryBase)
     EXPECT_EQ(manager()->qt_metacast("Print::PrintErrListener"), nullptr);
 }
 
-TEST_F(HistoryManager, documentWithoutRecordingEntitiesCreatesNoRecorder)
+TEST_F(HistoryManager, DocumentWithoutRecordingEntitiesCreatesNoRecorder)
 {
     text("A", false, file("a.db3"));
     text("B", false, QString());
@@ -90,7 +90,7 @@ TEST_F(HistoryManager, documentWithoutRecordingEntitiesCreatesNoRecorder)
     EXPECT_FALSE(QFileInfo::exists(file("a.db3")));
 }
 
-TEST_F(HistoryManager, outputAllToSystemRecordsEveryEntityThroughOneRecorder)
+TEST_F(HistoryManager, OutputAllToSystemRecordsEveryEntityThroughOneRecorder)
 {
     manager()->setOutputAllToSystem(true);
     const int a = text("A", false, QString())->getID();
@@ -103,7 +103,7 @@ TEST_F(HistoryManager, outputAllToSystemRecordsEveryEntityThroughOneRecorder)
     EXPECT_FALSE(QFileInfo::exists(file("other.db3")));
 }
 
-TEST_F(HistoryManager, entitiesSharingAFileShareARecorderAndRelativePathsLiveInTheHistoryFolder)
+TEST_F(HistoryManager, EntitiesSharingAFileShareARecorderAndRelativePathsLiveInTheHistoryFolder)
 {
     const int a = text("A", true, "lot.db3")->getID();
     const int b = text("B", true, file("own.db3"))->getID();
@@ -117,7 +117,7 @@ TEST_F(HistoryManager, entitiesSharingAFileShareARecorderAndRelativePathsLiveInT
     EXPECT_TRUE(QFileInfo::exists(file("historyrecord/lot.db3")));
 }
 
-TEST_F(HistoryManager, enabledEntityWithoutFileRefusesAndReportsCodeOneLater)
+TEST_F(HistoryManager, EnabledEntityWithoutFileRefusesAndReportsCodeOneLater)
 {
     text("A", true, file("a.db3"));
     text("B", true, QString());
@@ -129,7 +129,7 @@ TEST_F(HistoryManager, enabledEntityWithoutFileRefusesAndReportsCodeOneLater)
     EXPECT_EQ(listener.codes, QList<int>{HistoryRecorder::NoOutputPath});
 }
 
-TEST_F(HistoryManager, fileThatDoesNotOpenRefusesWithCodeTwoWithoutAQuery)
+TEST_F(HistoryManager, FileThatDoesNotOpenRefusesWithCodeTwoWithoutAQuery)
 {
     text("A", true, file("no/folder/a.db3"));
     activate();
@@ -150,7 +150,7 @@ void PrintTo(const DuplicateRow& row, std::ostream* os) { *os << row.name; }
 
 class DuplicateBeforeRun : public HistoryManager, public ::testing::WithParamInterface<DuplicateRow> {};
 
-TEST_P(DuplicateBeforeRun, listenersDecide)
+TEST_P(DuplicateBeforeRun, ListenersDecide)
 {
     const DuplicateRow& row = GetParam();
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(file("first.db3")));
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DuplicateBeforeRun,
                                            DuplicateRow{"listenerRefuses", true, false, false}),
                          [](const ::testing::TestParamInfo<DuplicateRow>& row) { return std::string(row.param.name); });
 
-TEST_F(HistoryManager, duplicateCheckOffNeverAsks)
+TEST_F(HistoryManager, DuplicateCheckOffNeverAsks)
 {
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(file("a.db3")));
     HistoryTest::fill(file("a.db3"), {"A"});
@@ -188,7 +188,7 @@ TEST_F(HistoryManager, duplicateCheckOffNeverAsks)
     EXPECT_TRUE(listener.duplicates.isEmpty());
 }
 
-TEST_F(HistoryManager, idleStatusDropsTheRecordersAndClosesTheirFiles)
+TEST_F(HistoryManager, IdleStatusDropsTheRecordersAndClosesTheirFiles)
 {
     text("A", true, file("a.db3"));
     activate();
@@ -203,7 +203,7 @@ TEST_F(HistoryManager, idleStatusDropsTheRecordersAndClosesTheirFiles)
     EXPECT_FALSE(QSqlDatabase::database(connection, false).isOpen());
 }
 
-TEST_F(HistoryManager, asyncNotificationsWithinTheDelayDeliverTheLastCodeToEveryTimer)
+TEST_F(HistoryManager, AsyncNotificationsWithinTheDelayDeliverTheLastCodeToEveryTimer)
 {
     Listener second;
     manager()->addRecordListener(&second);
@@ -217,7 +217,7 @@ TEST_F(HistoryManager, asyncNotificationsWithinTheDelayDeliverTheLastCodeToEvery
     manager()->removeRecordListener(&second);
 }
 
-TEST_F(HistoryManager, settingsKeepTheirKeysDefaultsAndSignal)
+TEST_F(HistoryManager, SettingsKeepTheirKeysDefaultsAndSignal)
 {
     struct { int n = 0; int count() const { return n; } } changed;
     QObject::connect(manager(), &HistoryRecordManager::paramsSettingChanged, [&changed] { ++changed.n; });

@@ -69,7 +69,7 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST_F(HistoryRecorderTest, newFileHasExactlyTheSchemaStatementsAndNoRows)
+TEST_F(HistoryRecorderTest, NewFileHasExactlyTheSchemaStatementsAndNoRows)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     EXPECT_EQ(recorder.recordState(), HistoryRecorder::NoError);
@@ -89,7 +89,7 @@ TEST_F(HistoryRecorderTest, newFileHasExactlyTheSchemaStatementsAndNoRows)
     EXPECT_EQ(HistoryTest::scalar(dbPath(), "PRAGMA journal_mode"), "wal");
 }
 
-TEST_F(HistoryRecorderTest, duplicateCountUsesTheContentIndex)
+TEST_F(HistoryRecorderTest, DuplicateCountUsesTheContentIndex)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     QString plan;
@@ -102,7 +102,7 @@ TEST_F(HistoryRecorderTest, duplicateCountUsesTheContentIndex)
     EXPECT_TRUE(plan.contains("content_index")) << plan.toStdString();
 }
 
-TEST_F(HistoryRecorderTest, missingFolderLogsBothOpenFailuresAndBlocksTheRecorder)
+TEST_F(HistoryRecorderTest, MissingFolderLogsBothOpenFailuresAndBlocksTheRecorder)
 {
     TestSupport::ConsoleCapture console;
     const QString path = home.filePath("no/such/folder/lot.db3");
@@ -165,7 +165,7 @@ protected:
     QProcess locker;
 };
 
-TEST_P(BadFile, isRefusedWithStateTwoAndLeftUnchanged)
+TEST_P(BadFile, IsRefusedWithStateTwoAndLeftUnchanged)
 {
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
     HistoryTest::fill(dbPath(), {"A", "B"});
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFile,
 
 // ---- inserts, limits and follow-on files ----
 
-TEST_F(HistoryRecorderTest, insertStoresTypeNameContentDateAndTime)
+TEST_F(HistoryRecorderTest, InsertStoresTypeNameContentDateAndTime)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     ASSERT_TRUE(recorder.saveEntityRecords({text("SN 1")}));
@@ -226,7 +226,7 @@ TEST_F(HistoryRecorderTest, insertStoresTypeNameContentDateAndTime)
     EXPECT_EQ(HistoryRecorder::entityTypeName(999), "");
 }
 
-TEST_F(HistoryRecorderTest, fullFileWithDeleteStrategyDropsTheOldestRow)
+TEST_F(HistoryRecorderTest, FullFileWithDeleteStrategyDropsTheOldestRow)
 {
     setting("HistoryRecord/recordCountLimit", 3);
     HistoryRecorder recorder(0, 1, 0, dbPath());
@@ -240,7 +240,7 @@ TEST_F(HistoryRecorderTest, fullFileWithDeleteStrategyDropsTheOldestRow)
     EXPECT_EQ(recorder.recordCount(), 3);
 }
 
-TEST_F(HistoryRecorderTest, loweredLimitDeletesDownToTheLimitAtTheNextInsert)
+TEST_F(HistoryRecorderTest, LoweredLimitDeletesDownToTheLimitAtTheNextInsert)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     for (const char* c : {"A", "B", "C", "D", "E"})
@@ -254,7 +254,7 @@ TEST_F(HistoryRecorderTest, loweredLimitDeletesDownToTheLimitAtTheNextInsert)
     EXPECT_EQ(recorder.recordCount(), 3);
 }
 
-TEST_F(HistoryRecorderTest, fullFileWithFollowOnStrategyContinuesInTheNextNumberedFile)
+TEST_F(HistoryRecorderTest, FullFileWithFollowOnStrategyContinuesInTheNextNumberedFile)
 {
     setting("HistoryRecord/recordCountLimit", 3);
     setting("HistoryRecord/recordOverflowStrategy", 1);
@@ -271,7 +271,7 @@ TEST_F(HistoryRecorderTest, fullFileWithFollowOnStrategyContinuesInTheNextNumber
     EXPECT_EQ(contents(next), QStringList{"D"});
 }
 
-TEST_F(HistoryRecorderTest, fullFileThatIsGoneCannotNameAFollowOnFile)
+TEST_F(HistoryRecorderTest, FullFileThatIsGoneCannotNameAFollowOnFile)
 {
     setting("HistoryRecord/recordCountLimit", 1);
     setting("HistoryRecord/recordOverflowStrategy", 1);
@@ -296,7 +296,7 @@ void PrintTo(const NextFileRow& row, std::ostream* os) { *os << row.name; }
 
 class NextRecordFile : public HistoryRecorderTest, public ::testing::WithParamInterface<NextFileRow> {};
 
-TEST_P(NextRecordFile, choosesTheNumberedFile)
+TEST_P(NextRecordFile, ChoosesTheNumberedFile)
 {
     setting("HistoryRecord/recordCountLimit", 3);
     for (const auto& f : GetParam().files) {
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         NextFileRow{"missingFile", "lot.db3", {}, ""}),
     [](const ::testing::TestParamInfo<NextFileRow>& row) { return std::string(row.param.name); });
 
-TEST_F(HistoryRecorderTest, sameFileNameInTwoFoldersKeepsTwoConnections)
+TEST_F(HistoryRecorderTest, SameFileNameInTwoFoldersKeepsTwoConnections)
 {
     ASSERT_TRUE(QDir(home.path()).mkpath("a") && QDir(home.path()).mkpath("b"));
     HistoryRecorder first(0, 1, 0, home.filePath("a/sys.db3"));
@@ -337,7 +337,7 @@ TEST_F(HistoryRecorderTest, sameFileNameInTwoFoldersKeepsTwoConnections)
 
 // ---- duplicates and skips ----
 
-TEST_F(HistoryRecorderTest, contentRecordedTwiceIsADuplicateWithItsText)
+TEST_F(HistoryRecorderTest, ContentRecordedTwiceIsADuplicateWithItsText)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     HistoryTest::fill(dbPath(), {"LOT 5", "LOT 5", "LOT 6"});
@@ -365,7 +365,7 @@ void PrintTo(const SkipRow& row, std::ostream* os) { *os << row.name; }
 
 class SkipDuplicate : public HistoryRecorderTest, public ::testing::WithParamInterface<SkipRow> {};
 
-TEST_P(SkipDuplicate, advancesTheSerialUntilAFreeContent)
+TEST_P(SkipDuplicate, AdvancesTheSerialUntilAFreeContent)
 {
     const SkipRow& row = GetParam();
     HistoryRecorder recorder(0, 1, 0, dbPath());
@@ -400,7 +400,7 @@ const QStringList& awkwardContents()
     return list;
 }
 
-TEST_F(HistoryRecorderTest, awkwardContentsSurviveInsertCheckAndExport)
+TEST_F(HistoryRecorderTest, AwkwardContentsSurviveInsertCheckAndExport)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     for (const QString& c : awkwardContents())
@@ -428,7 +428,7 @@ TEST_F(HistoryRecorderTest, awkwardContentsSurviveInsertCheckAndExport)
     }
 }
 
-TEST_F(HistoryRecorderTest, exportIsReadBackByTheSqliteShell)
+TEST_F(HistoryRecorderTest, ExportIsReadBackByTheSqliteShell)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     for (const QString& c : awkwardContents())
@@ -469,7 +469,7 @@ void PrintTo(const ColumnsRow& row, std::ostream* os) { *os << row.name; }
 
 class ExportColumns : public HistoryRecorderTest, public ::testing::WithParamInterface<ColumnsRow> {};
 
-TEST_P(ExportColumns, writesTheSelectedFieldsInOrder)
+TEST_P(ExportColumns, WritesTheSelectedFieldsInOrder)
 {
     setting("HistoryRecord/isDateTimeRecord", false);
     HistoryRecorder recorder(0, 1, 0, dbPath());
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, ExportColumns,
                                            ColumnsRow{"none", 0, ""}),
                          [](const ::testing::TestParamInfo<ColumnsRow>& row) { return std::string(row.param.name); });
 
-TEST_F(HistoryRecorderTest, exportOfAnEmptyOrMissingDatabaseWritesNoFile)
+TEST_F(HistoryRecorderTest, ExportOfAnEmptyOrMissingDatabaseWritesNoFile)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     const QString csv = home.filePath("out.csv");
@@ -501,7 +501,7 @@ TEST_F(HistoryRecorderTest, exportOfAnEmptyOrMissingDatabaseWritesNoFile)
     EXPECT_FALSE(QFileInfo::exists(home.filePath("missing.db3")));
 }
 
-TEST_F(HistoryRecorderTest, exportWithAnUnknownCodecWritesGbk)
+TEST_F(HistoryRecorderTest, ExportWithAnUnknownCodecWritesGbk)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());
     ASSERT_TRUE(recorder.saveEntityRecords({text(QString::fromUtf8("東京"))}));
@@ -510,7 +510,7 @@ TEST_F(HistoryRecorderTest, exportWithAnUnknownCodecWritesGbk)
     EXPECT_EQ(fileBytes(csv), QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8("東京\n")));
 }
 
-TEST_F(HistoryRecorderTest, exportOverSeveralPagesNumbersEveryLineOnce)
+TEST_F(HistoryRecorderTest, ExportOverSeveralPagesNumbersEveryLineOnce)
 {
     const int total = 2 * HistoryRecorder::kExportPageRows + 50000;
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));

@@ -122,7 +122,7 @@ protected:
     void SetUp() override { start(GetParam().saveTime); }
 };
 
-TEST_P(HistoryRun, marksSkipRecordedContentsAndRecordWhatWasMarked)
+TEST_P(HistoryRun, MarksSkipRecordedContentsAndRecordWhatWasMarked)
 {
     const int marks = 6;
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
@@ -172,7 +172,7 @@ protected:
 
 // The file refuses the row of SN0003 (a trigger stands in for a full disk):
 // the failure reaches the listeners, and no mark after it goes unrecorded.
-TEST_P(HistoryWriteFails, isReportedAndNoFurtherMarkIsMade)
+TEST_P(HistoryWriteFails, IsReportedAndNoFurtherMarkIsMade)
 {
     const FailRow& row = GetParam();
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));

@@ -117,7 +117,7 @@ TEST_P(BoardRefusals, ReportTheirCodeAndLeaveTheTerminalIdle)
     EXPECT_EQ(terminal()->printStatus(), PrintStatus::Idle);
 }
 
-const BoardRow boardRows[] = {
+const BoardRow kBoardRows[] = {
     {"send_refused", 0, "executeSendDocument", nullptr, PrintErr::SendDocumentErr},
     {"trigger_input_refused", 1, "executeIOConfig", nullptr, PrintErr::OuterKeyTriggerIOErr},
     {"switch_mark_refused", 2, "executeSwitchMark", nullptr, PrintErr::StartMarkErr},
@@ -125,7 +125,7 @@ const BoardRow boardRows[] = {
      [](StartWithData* t) { t->terminal()->addPrintDocProcessListener(&t->tiny); }, PrintErr::MultiPieceForbidden},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, BoardRefusals, ::testing::ValuesIn(boardRows),
+INSTANTIATE_TEST_SUITE_P(Rows, BoardRefusals, ::testing::ValuesIn(kBoardRows),
                          [](const ::testing::TestParamInfo<BoardRow>& row) { return std::string(row.param.name); });
 
 TEST_F(StartWithData, RefusedMarkingInTriggerModeMovesTheStartKeyBack)

@@ -115,7 +115,7 @@ TEST_P(StartRefusals, RefusesWithItsCode)
     EXPECT_EQ(board.count("executeSwitchMark"), 0);
 }
 
-const StartRow startRows[] = {
+const StartRow kStartRows[] = {
     {"shut_down", [](PrintStart*, Doc::Document*) { Core::Settings::instance()->setRunValue("isShutDown", true); },
      -1, nullptr, nullptr},
     {"io_forbid",
@@ -179,7 +179,7 @@ const StartRow startRows[] = {
      PrintErr::PrintRegionErr, nullptr, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, StartRefusals, ::testing::ValuesIn(startRows),
+INSTANTIATE_TEST_SUITE_P(Rows, StartRefusals, ::testing::ValuesIn(kStartRows),
                          [](const ::testing::TestParamInfo<StartRow>& row) { return std::string(row.param.name); });
 
 TEST_F(PrintStart, WithoutDocumentNothingIsReported)
