@@ -215,37 +215,65 @@ void ProgressJournal::close()
     m_fd = -1;
 }
 
+QByteArray ProgressJournal::stateSlot(quint64 sequence) const
+{
+    QByteArray slot;
+    slot.reserve(slotSize(m_valueCount));
+    putU64(slot, sequence);
+    for (const QSharedPointer<Entity>& e : m_tracked)
+        appendState(*e, slot);
+    if (slot.size() != 8 + 8 * m_valueCount)
+        return QByteArray();
+    putU32(slot, crc32(slot.constData(), slot.size()));
+    putU32(slot, 0);
+    return slot;
+}
+
 bool ProgressJournal::open(QString* error)
 {
     close();
     m_path = pathFor(m_document->filePath());
     m_digest = m_document->fileDigest();
     m_tracked = trackedEntities(*m_document, &m_valueCount);
-    m_sequence = 0;
+    m_sequence = 1;
     if (m_valueCount == 0)
         return true;
-    const QByteArray native = QFile::encodeName(m_path);
-    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
+    const auto fail = [&](const QString& path) {
         if (error)
-            *error = QStringLiteral("%1: cannot write: %2").arg(m_path, systemError());
-        return false;
-    }
-    QByteArray header(kMagic, 4);
-    putU32(header, kVersion);
-    header.append(m_digest.leftJustified(kDigestSize, '\0', true));
-    putU32(header, static_cast<quint32>(m_valueCount));
-    putU32(header, crc32(header.constData(), header.size()));
-    // Both slots start invalid (zero checksum over non-zero content cannot match).
-    QByteArray empty(2 * slotSize(m_valueCount), '\0');
-    empty[0] = 1;
-    empty[slotSize(m_valueCount)] = 1;
-    if (!writeAll(m_fd, header + empty, 0) || ::fdatasync(m_fd) != 0 || !syncDirectory(m_path)) {
-        if (error)
-            *error = QStringLiteral("%1: cannot write: %2").arg(m_path, systemError());
+            *error = QStringLiteral("%1: cannot write: %2").arg(path, systemError());
         close();
         return false;
+    };
+    // The new journal holds the current state from its first byte on the
+    // disk: it is written beside and renamed over an older one, so that no
+    // moment leaves a journal without a valid state (an older journal may
+    // hold the state this run continued from).
+    QByteArray content(kMagic, 4);
+    putU32(content, kVersion);
+    content.append(m_digest.leftJustified(kDigestSize, '\0', true));
+    putU32(content, static_cast<quint32>(m_valueCount));
+    putU32(content, crc32(content.constData(), content.size()));
+    QByteArray invalid(slotSize(m_valueCount), '\0');
+    invalid[0] = 1; // a zero checksum over non-zero content cannot match
+    content += invalid; // slot 0
+    content += stateSlot(m_sequence); // slot 1 (sequence 1)
+    const QString temporary = m_path + QStringLiteral(".new");
+    const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    const int fd = ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(temporary);
+    const bool written = writeAll(fd, content, 0) && ::fdatasync(fd) == 0;
+    ::close(fd);
+    const QByteArray native = QFile::encodeName(m_path);
+    if (!written || ::rename(nativeTemporary.constData(), native.constData()) != 0) {
+        ::unlink(nativeTemporary.constData());
+        return fail(m_path);
     }
+    if (!syncDirectory(m_path))
+        return fail(m_path);
+    m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0)
+        return fail(m_path);
     return true;
 }
 
@@ -254,27 +282,20 @@ bool ProgressJournal::record(QString* error)
     if (!m_document || m_document->filePath().isEmpty())
         return true;
     // A save since the last record gave the file a new state (and removed
-    // the journal): start a journal for the file as it is now.
+    // the journal): start a journal for the file as it is now, holding the
+    // current state.
     if (m_fd < 0 || m_digest != m_document->fileDigest() || m_path != pathFor(m_document->filePath())
-        || !QFile::exists(m_path)) {
-        if (!open(error))
-            return false;
-    }
+        || !QFile::exists(m_path))
+        return open(error);
     if (m_valueCount == 0)
         return true;
     ++m_sequence;
-    QByteArray slot;
-    slot.reserve(slotSize(m_valueCount));
-    putU64(slot, m_sequence);
-    for (const QSharedPointer<Entity>& e : m_tracked)
-        appendState(*e, slot);
-    if (slot.size() != 8 + 8 * m_valueCount) {
+    const QByteArray slot = stateSlot(m_sequence);
+    if (slot.isEmpty()) {
         if (error)
             *error = QStringLiteral("%1: the variable data changed its form during the run").arg(m_path);
         return false;
     }
-    putU32(slot, crc32(slot.constData(), slot.size()));
-    putU32(slot, 0);
     const off_t offset = kHeaderSize + static_cast<off_t>(m_sequence % 2) * slotSize(m_valueCount);
     if (!writeAll(m_fd, slot, offset) || ::fdatasync(m_fd) != 0) {
         if (error)

@@ -47,8 +47,12 @@ public:
     static QByteArray digest(const QByteArray& fileData);
 
 private:
+    //! Replaces the journal by one for the file as it is now, holding the
+    //! current state.
     bool open(QString* error);
     void close();
+    //! A slot of the current state (empty when the data changed its form).
+    QByteArray stateSlot(quint64 sequence) const;
 
     Document* m_document;
     int m_fd = -1;

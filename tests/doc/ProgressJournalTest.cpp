@@ -206,3 +206,31 @@ TEST_F(ProgressJournalTest, AnUnwritableJournalIsAnError)
     EXPECT_FALSE(journal.record(&error));
     EXPECT_TRUE(error.contains(journalPath())) << error.toStdString();
 }
+
+TEST_F(ProgressJournalTest, AResumedRunThatCannotStartItsJournalKeepsTheStateItContinuedFrom)
+{
+    {
+        std::unique_ptr<Document> doc = open();
+        ASSERT_TRUE(doc);
+        ProgressJournal journal(doc.get());
+        markOnce(*doc, journal);
+        markOnce(*doc, journal);
+    } // killed: the journal holds 0003
+    {
+        std::unique_ptr<Document> resumed = open();
+        ASSERT_TRUE(resumed);
+        ASSERT_EQ(contents(*resumed), QStringLiteral("0003 L120 c"));
+        // The new journal is written beside the old one and renamed over it;
+        // here it cannot be written at all.
+        ASSERT_TRUE(QDir().mkpath(journalPath() + QStringLiteral(".new")));
+        ProgressJournal journal(resumed.get());
+        DataUpdateRecorder recorder;
+        ASSERT_TRUE(resumed->doForNextUpdate({2, 4}, &recorder, 1, nullptr));
+        QString error;
+        EXPECT_FALSE(journal.record(&error));
+        ASSERT_TRUE(QDir(journalPath() + QStringLiteral(".new")).removeRecursively());
+    } // killed again
+    std::unique_ptr<Document> again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), QStringLiteral("0003 L120 c")); // never back to 0001
+}
