@@ -57,19 +57,19 @@ PrintResultManager::PrintResultManager(QObject* parent)
 {
     qRegisterMetaType<Laser::PrintResultData>("Laser::PrintResultData");
     Laser::CmdRequestPrintResultWin::init();
-    requester = Laser::CmdRequestPrintResultWin::instance();
-    requester->appendListener(static_cast<Laser::PrintResultNotifier*>(this));
-    extendMoveResult = new Laser::ExtendMoveResult(this);
-    extendMoveResult->appendListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
+    m_requester = Laser::CmdRequestPrintResultWin::instance();
+    m_requester->appendListener(static_cast<Laser::PrintResultNotifier*>(this));
+    m_extendMoveResult = new Laser::ExtendMoveResult(this);
+    m_extendMoveResult->appendListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
     _p_instance = this;
-    connect(&simulateTimer, &QTimer::timeout, this, &PrintResultManager::slotOnSimulateTimeout);
+    connect(&m_simulateTimer, &QTimer::timeout, this, &PrintResultManager::slotOnSimulateTimeout);
 }
 
 PrintResultManager::~PrintResultManager()
 {
-    extendMoveResult->removeListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
-    if (Laser::CmdRequestPrintResultWin::instance() == requester && requester)
-        requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
+    m_extendMoveResult->removeListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
+    if (Laser::CmdRequestPrintResultWin::instance() == m_requester && m_requester)
+        m_requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
     if (_p_instance == this)
         _p_instance = nullptr;
 }
@@ -78,44 +78,44 @@ PrintResultManager::~PrintResultManager()
 
 void PrintResultManager::addPrintCounterListener(PrintCounterListener* l)
 {
-    if (l && !printCounterListeners.contains(l))
-        printCounterListeners.append(l);
+    if (l && !m_printCounterListeners.contains(l))
+        m_printCounterListeners.append(l);
 }
 
 void PrintResultManager::addPrintResultListener(PrintResultListener* l)
 {
-    if (l && !printResultListeners.contains(l))
-        printResultListeners.append(l);
+    if (l && !m_printResultListeners.contains(l))
+        m_printResultListeners.append(l);
 }
 
 void PrintResultManager::addOuterKeyStatusListener(OuterKeyStatusListener* l)
 {
-    if (l && !outerKeyStatusListeners.contains(l))
-        outerKeyStatusListeners.append(l);
+    if (l && !m_outerKeyStatusListeners.contains(l))
+        m_outerKeyStatusListeners.append(l);
 }
 
-void PrintResultManager::removePrintCounterListener(PrintCounterListener* l) { printCounterListeners.removeAll(l); }
-void PrintResultManager::removePrintResultListener(PrintResultListener* l) { printResultListeners.removeAll(l); }
-void PrintResultManager::removeOuterKeyStatusListener(OuterKeyStatusListener* l) { outerKeyStatusListeners.removeAll(l); }
+void PrintResultManager::removePrintCounterListener(PrintCounterListener* l) { m_printCounterListeners.removeAll(l); }
+void PrintResultManager::removePrintResultListener(PrintResultListener* l) { m_printResultListeners.removeAll(l); }
+void PrintResultManager::removeOuterKeyStatusListener(OuterKeyStatusListener* l) { m_outerKeyStatusListeners.removeAll(l); }
 
 void PrintResultManager::notifyPrintCounterListener(int count)
 {
-    for (int i = 0; i < printCounterListeners.size(); ++i)
-        printCounterListeners.at(i)->updatePrintCounterListener(count);
+    for (int i = 0; i < m_printCounterListeners.size(); ++i)
+        m_printCounterListeners.at(i)->updatePrintCounterListener(count);
 }
 
 void PrintResultManager::notifyPrintResultListener(const Laser::PrintResultData& result)
 {
-    for (int i = 0; i < printResultListeners.size(); ++i)
-        printResultListeners.at(i)->updatePrintResultListener(result);
+    for (int i = 0; i < m_printResultListeners.size(); ++i)
+        m_printResultListeners.at(i)->updatePrintResultListener(result);
 }
 
 void PrintResultManager::notifyOuterKeyStatusListener(int keyStatus)
 {
     Core::ConsoleSingleton::instance()->log("PrintResultManager::notifyOuterKeyStatusListener:: %d", keyStatus);
-    for (int i = outerKeyStatusListeners.size() - 1; i >= 0; --i) {
-        if (i < outerKeyStatusListeners.size())
-            outerKeyStatusListeners.at(i)->updateOuterKeyStatusListener(keyStatus);
+    for (int i = m_outerKeyStatusListeners.size() - 1; i >= 0; --i) {
+        if (i < m_outerKeyStatusListeners.size())
+            m_outerKeyStatusListeners.at(i)->updateOuterKeyStatusListener(keyStatus);
     }
 }
 
@@ -123,72 +123,72 @@ void PrintResultManager::notifyOuterKeyStatusListener(int keyStatus)
 
 Laser::PrintResultData PrintResultManager::resultData() const
 {
-    QMutexLocker lock(&stateMutex);
-    return resultData_;
+    QMutexLocker lock(&m_stateMutex);
+    return m_resultData;
 }
 
 Laser::ExtendMoveResultData PrintResultManager::extendMoveResultData() const
 {
-    QMutexLocker lock(&stateMutex);
-    return extendMoveResultData_;
+    QMutexLocker lock(&m_stateMutex);
+    return m_extendMoveResultData;
 }
 
 bool PrintResultManager::isSpecialCountChanged() const
 {
-    QMutexLocker lock(&stateMutex);
-    return specialCountChanged;
+    QMutexLocker lock(&m_stateMutex);
+    return m_specialCountChanged;
 }
 
 bool PrintResultManager::isExtendAxisMoveChanged() const
 {
-    QMutexLocker lock(&stateMutex);
-    return extendAxisMoveChanged;
+    QMutexLocker lock(&m_stateMutex);
+    return m_extendAxisMoveChanged;
 }
 
 void PrintResultManager::resetSpecialCount()
 {
-    QMutexLocker lock(&stateMutex);
-    specialCountChanged = false;
+    QMutexLocker lock(&m_stateMutex);
+    m_specialCountChanged = false;
 }
 
 void PrintResultManager::resetExtendAxisMove()
 {
-    QMutexLocker lock(&stateMutex);
-    extendAxisMoveChanged = false;
+    QMutexLocker lock(&m_stateMutex);
+    m_extendAxisMoveChanged = false;
 }
 
 void PrintResultManager::resetPrintCount(int count)
 {
-    QMutexLocker lock(&stateMutex);
-    resultData_.setPrintCount(count);
+    QMutexLocker lock(&m_stateMutex);
+    m_resultData.setPrintCount(count);
 }
 
 void PrintResultManager::beginRun()
 {
-    QMutexLocker lock(&stateMutex);
-    ++runNumber;
-    runCounting = true;
+    QMutexLocker lock(&m_stateMutex);
+    ++m_runNumber;
+    m_runCounting = true;
 }
 
 void PrintResultManager::setPrintStatus(PrintStatus::Status status)
 {
-    QMutexLocker lock(&stateMutex);
-    printStatus = status;
+    QMutexLocker lock(&m_stateMutex);
+    m_printStatus = status;
     if (status != PrintStatus::Printing) {
-        runCounting = false;
-    } else if (!runCounting) {
+        m_runCounting = false;
+    } else if (!m_runCounting) {
         // Printing without a run begun (a host setting the status itself).
-        ++runNumber;
-        runCounting = true;
+        ++m_runNumber;
+        m_runCounting = true;
     }
 }
 
 void PrintResultManager::setEnable(bool on)
 {
     if (on)
-        requester->appendListener(static_cast<Laser::PrintResultNotifier*>(this));
+        m_requester->appendListener(static_cast<Laser::PrintResultNotifier*>(this));
     else
-        requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
+        m_requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
 }
 
 bool PrintResultManager::isEnable()
@@ -196,18 +196,18 @@ bool PrintResultManager::isEnable()
     return true;
 }
 
-void PrintResultManager::setEnableSimulate(bool on) { simulateEnabled = on; }
+void PrintResultManager::setEnableSimulate(bool on) { m_simulateEnabled = on; }
 
 void PrintResultManager::startSimulate()
 {
-    if (!simulateEnabled)
+    if (!m_simulateEnabled)
         return;
-    simulateTimer.setInterval(2000);
-    simulateTimer.start();
+    m_simulateTimer.setInterval(2000);
+    m_simulateTimer.start();
 }
 
-void PrintResultManager::stopSimulate() { simulateTimer.stop(); }
-bool PrintResultManager::isSimulating() const { return simulateTimer.isActive(); }
+void PrintResultManager::stopSimulate() { m_simulateTimer.stop(); }
+bool PrintResultManager::isSimulating() const { return m_simulateTimer.isActive(); }
 
 // --- records ----------------------------------------------------------------
 
@@ -218,7 +218,7 @@ void PrintResultManager::updatePrintResultNotifier(const Laser::PrintResultData&
 
 void PrintResultManager::scheduleKeyStatus(int key)
 {
-    pendingKeyStatus.enqueue(key);
+    m_pendingKeyStatus.enqueue(key);
     Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyOuterKeyStatus()));
 }
 
@@ -229,8 +229,8 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
 
     // Records are processed one at a time; the lock also covers the baseline
     // that resetPrintCount() may move from the main thread.
-    QMutexLocker lock(&stateMutex);
-    const Laser::PrintResultData old = resultData_;
+    QMutexLocker lock(&m_stateMutex);
+    const Laser::PrintResultData old = m_resultData;
     console->log("PrintResultManager::slotOnPrintResultChanged: %d,%d,%d,%d", result.printCount(), old.printCount(),
                  result.specialCount(), old.specialCount());
 
@@ -267,13 +267,13 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
     // finished during the switch counts); it is delivered only while that
     // run is still the one printing.
     if (delta > 0) {
-        pendingPrintCounts.enqueue(PendingCount{delta, runCounting ? runNumber : 0});
+        m_pendingPrintCounts.enqueue(PendingCount{delta, m_runCounting ? m_runNumber : 0});
         Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintCounter()));
     }
 
-    specialCountChanged = old.specialCount() != result.specialCount();
-    extendAxisMoveChanged = old.extendAxisMoveCount() != result.extendAxisMoveCount();
-    resultData_ = result;
+    m_specialCountChanged = old.specialCount() != result.specialCount();
+    m_extendAxisMoveChanged = old.extendAxisMoveCount() != result.extendAxisMoveCount();
+    m_resultData = result;
     Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyPrintResult()));
 
     if (held && !Core::isStartPrintOuterKey(key)) {
@@ -294,11 +294,11 @@ void PrintResultManager::slotOnNotifyPrintCounter()
     PendingCount pending{0, 0};
     bool current = false;
     {
-        QMutexLocker lock(&stateMutex);
-        if (pendingPrintCounts.isEmpty())
+        QMutexLocker lock(&m_stateMutex);
+        if (m_pendingPrintCounts.isEmpty())
             return;
-        pending = pendingPrintCounts.dequeue();
-        current = pending.run != 0 && pending.run == runNumber && runCounting && printStatus == PrintStatus::Printing;
+        pending = m_pendingPrintCounts.dequeue();
+        current = pending.run != 0 && pending.run == m_runNumber && m_runCounting && m_printStatus == PrintStatus::Printing;
     }
     if (current)
         notifyPrintCounterListener(pending.count);
@@ -313,10 +313,10 @@ void PrintResultManager::slotOnNotifyOuterKeyStatus()
 {
     int key = 0;
     {
-        QMutexLocker lock(&stateMutex);
-        if (pendingKeyStatus.isEmpty())
+        QMutexLocker lock(&m_stateMutex);
+        if (m_pendingKeyStatus.isEmpty())
             return;
-        key = pendingKeyStatus.dequeue();
+        key = m_pendingKeyStatus.dequeue();
     }
     Core::ConsoleSingleton::instance()->log("PrintResultManager::slotOnNotifyOuterKeyStatus:: %d", key);
     notifyOuterKeyStatusListener(key);
@@ -324,15 +324,15 @@ void PrintResultManager::slotOnNotifyOuterKeyStatus()
 
 void PrintResultManager::slotOnSimulateTimeout()
 {
-    for (int i = 0; i < printCounterListeners.size(); ++i)
-        printCounterListeners.at(i)->updatePrintCounterListener(1);
+    for (int i = 0; i < m_printCounterListeners.size(); ++i)
+        m_printCounterListeners.at(i)->updatePrintCounterListener(1);
 }
 
 void PrintResultManager::updateExtendMoveResultNotifier(const Laser::ExtendMoveResultData& data)
 {
     {
-        QMutexLocker lock(&stateMutex);
-        extendMoveResultData_ = data;
+        QMutexLocker lock(&m_stateMutex);
+        m_extendMoveResultData = data;
     }
     Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnNotifyExtendMoveResult()));
 }

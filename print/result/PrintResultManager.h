@@ -88,36 +88,36 @@ protected slots:
 private:
     void scheduleKeyStatus(int key);
 
-    // Guarded by stateMutex: written in the requester's thread, read in the main thread.
-    mutable QMutex stateMutex;
-    Laser::PrintResultData resultData_;
-    Laser::ExtendMoveResultData extendMoveResultData_;
-    bool specialCountChanged = false;
-    bool extendAxisMoveChanged = false;
+    // Guarded by m_stateMutex: written in the requester's thread, read in the main thread.
+    mutable QMutex m_stateMutex;
+    Laser::PrintResultData m_resultData;
+    Laser::ExtendMoveResultData m_extendMoveResultData;
+    bool m_specialCountChanged = false;
+    bool m_extendAxisMoveChanged = false;
     //! One entry per scheduled counter delivery, so that two records arriving
     //! before the deferred call runs are both counted in full.
     struct PendingCount {
         int count; //!< newly finished marks
         int run;   //!< run counting when the record came; 0: none
     };
-    QQueue<PendingCount> pendingPrintCounts;
+    QQueue<PendingCount> m_pendingPrintCounts;
     //! One entry per scheduled key delivery, so that no key event is lost.
-    QQueue<int> pendingKeyStatus;
+    QQueue<int> m_pendingKeyStatus;
     //! Number of the last run begun; counts of other runs are dropped.
-    int runNumber = 0;
-    //! Records arriving now count for runNumber: from beginRun (or a change
+    int m_runNumber = 0;
+    //! Records arriving now count for m_runNumber: from beginRun (or a change
     //! to printing) until the status is anything but printing.
-    bool runCounting = false;
-    PrintStatus::Status printStatus = PrintStatus::Idle; //!< as the controller last reported it
+    bool m_runCounting = false;
+    PrintStatus::Status m_printStatus = PrintStatus::Idle; //!< as the controller last reported it
 
-    Laser::CmdRequestPrintResultWin* requester = nullptr; //!< not owned
-    Laser::ExtendMoveResult* extendMoveResult = nullptr;  //!< Qt child
+    Laser::CmdRequestPrintResultWin* m_requester = nullptr; //!< not owned
+    Laser::ExtendMoveResult* m_extendMoveResult = nullptr;  //!< Qt child
     // Main thread only.
-    QList<OuterKeyStatusListener*> outerKeyStatusListeners;
-    QList<PrintCounterListener*> printCounterListeners;
-    QList<PrintResultListener*> printResultListeners;
-    bool simulateEnabled = true;
-    QTimer simulateTimer;
+    QList<OuterKeyStatusListener*> m_outerKeyStatusListeners;
+    QList<PrintCounterListener*> m_printCounterListeners;
+    QList<PrintResultListener*> m_printResultListeners;
+    bool m_simulateEnabled = true;
+    QTimer m_simulateTimer;
 
     static PrintResultManager* _p_instance;
 };
