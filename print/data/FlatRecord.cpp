@@ -7,24 +7,24 @@ namespace Print {
 
 FlatRecord::FlatRecord()
 {
-    data.fill(0);
+    m_data.fill(0);
 }
 
 FlatRecord::FlatRecord(const QByteArray& bytes, int offset)
 {
-    data.fill(0);
+    m_data.fill(0);
     for (int i = 0; i < Size; ++i) {
         const int at = offset + i;
         if (at >= 0 && at < bytes.size())
-            data[i] = static_cast<quint8>(bytes.at(at));
+            m_data[i] = static_cast<quint8>(bytes.at(at));
     }
 }
 
-qint16 FlatRecord::x() const { return qFromLittleEndian<qint16>(data.data() + 1); }
-qint16 FlatRecord::y() const { return qFromLittleEndian<qint16>(data.data() + 3); }
-quint16 FlatRecord::word() const { return qFromLittleEndian<quint16>(data.data() + 5); }
-quint32 FlatRecord::value32() const { return qFromLittleEndian<quint32>(data.data() + 1); }
-quint32 FlatRecord::rampDuration() const { return qFromLittleEndian<quint32>(data.data() + 3); }
+qint16 FlatRecord::x() const { return qFromLittleEndian<qint16>(m_data.data() + 1); }
+qint16 FlatRecord::y() const { return qFromLittleEndian<qint16>(m_data.data() + 3); }
+quint16 FlatRecord::word() const { return qFromLittleEndian<quint16>(m_data.data() + 5); }
+quint32 FlatRecord::value32() const { return qFromLittleEndian<quint32>(m_data.data() + 1); }
+quint32 FlatRecord::rampDuration() const { return qFromLittleEndian<quint32>(m_data.data() + 3); }
 
 float FlatRecord::floatValue() const
 {
@@ -36,7 +36,7 @@ float FlatRecord::floatValue() const
 
 QByteArray FlatRecord::toByteArray() const
 {
-    return QByteArray(reinterpret_cast<const char*>(data.data()), Size);
+    return QByteArray(reinterpret_cast<const char*>(m_data.data()), Size);
 }
 
 } // namespace Print

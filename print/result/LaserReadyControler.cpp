@@ -47,7 +47,7 @@ LaserReadyControler* LaserReadyControler::instance()
 }
 
 LaserReadyControler::LaserReadyControler()
-    : registered_(true)
+    : m_registered(true)
 {
     App::Application& application = App::Application::instance();
     application.addNewDocumentListener(this);
@@ -69,19 +69,19 @@ LaserReadyControler::LaserReadyControler(const LaserReadyControler& other)
       PrintErrListener(),
       PrintStatusListener(),
       Laser::LaserStatusListener(),
-      readyReasons_(other.readyReasons_)
+      m_readyReasons(other.m_readyReasons)
 {
 }
 
 LaserReadyControler& LaserReadyControler::operator=(const LaserReadyControler& other)
 {
-    readyReasons_ = other.readyReasons_;
+    m_readyReasons = other.m_readyReasons;
     return *this;
 }
 
 LaserReadyControler::~LaserReadyControler()
 {
-    if (registered_) {
+    if (m_registered) {
         Laser::LaserConfig::instance()->removeLaserStatusListener(this);
         if (PrintTerminal* terminal = PrintTerminal::instance()) {
             terminal->removePrintErrListener(this);
@@ -103,9 +103,9 @@ void LaserReadyControler::setReadyReason(int reason, bool on)
     if (reason < 1 || reason > 15)
         return;
     if (on)
-        readyReasons_ |= reason;
+        m_readyReasons |= reason;
     else
-        readyReasons_ &= ~reason;
+        m_readyReasons &= ~reason;
     console()->log("LaserReadyControler::setReadyReason:: %d,%d", reason, on ? 1 : 0);
 }
 
@@ -118,11 +118,11 @@ void LaserReadyControler::notifyLaserReady()
     if (!config->enableLaserStatus()) {
         // Without status reporting the laser's state is unknown, not good.
         required &= ~LaserStatusGood;
-        if (readyReasons_ & LaserStatusGood)
+        if (m_readyReasons & LaserStatusGood)
             setReadyReason(LaserStatusGood, false);
     }
-    const bool ready = (readyReasons_ == required);
-    console()->log("LaserReadyControler::notifyLaserReady:: %d,%d", readyReasons_, ready ? 1 : 0);
+    const bool ready = (m_readyReasons == required);
+    console()->log("LaserReadyControler::notifyLaserReady:: %d,%d", m_readyReasons, ready ? 1 : 0);
     Laser::CmdExecuteWin::executeOutputLaserReady(ready ? 1 : 0);
 }
 

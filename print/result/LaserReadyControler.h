@@ -54,7 +54,7 @@ public:
     LaserReadyControler& operator=(const LaserReadyControler& other);
 
     //! The reason word (bits of Reason).
-    int readyReasons() const { return readyReasons_; }
+    int readyReasons() const { return m_readyReasons; }
 
 protected:
     LaserReadyControler();
@@ -74,8 +74,8 @@ private:
     //! Recomputes reason 1 from the active document, then writes the output.
     void updateDocumentReady();
 
-    bool registered_ = false; //!< only the instance made by init() registers
-    int readyReasons_ = NoPrintError | NotPrinting;
+    bool m_registered = false; //!< only the instance made by init() registers
+    int m_readyReasons = NoPrintError | NotPrinting;
 
     static LaserReadyControler* _p_instance;
 };

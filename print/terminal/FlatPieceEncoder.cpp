@@ -32,7 +32,7 @@ Laser::MarkParams FlatPieceEncoder::defaultPathParams()
 
 void FlatPieceEncoder::reset()
 {
-    builder.clearPieceData();
+    m_builder.clearPieceData();
 }
 
 double FlatPieceEncoder::scaleFactor() const
@@ -43,7 +43,7 @@ double FlatPieceEncoder::scaleFactor() const
 void FlatPieceEncoder::encodePoints(const QVector<QPointF>& points)
 {
     for (const QPointF& p : points)
-        builder.appendXY(FlatOpcode::MarkPoint, roundCoordinate(p.x()), roundCoordinate(p.y()));
+        m_builder.appendXY(FlatOpcode::MarkPoint, roundCoordinate(p.x()), roundCoordinate(p.y()));
 }
 
 void FlatPieceEncoder::encodePolygon(const QPolygonF& polygon)
@@ -53,7 +53,7 @@ void FlatPieceEncoder::encodePolygon(const QPolygonF& polygon)
     const QPointF* points = polygon.constData();
     int x = roundCoordinate(points[0].x());
     int y = roundCoordinate(points[0].y());
-    builder.appendXY(FlatOpcode::JumpTo, x, y);
+    m_builder.appendXY(FlatOpcode::JumpTo, x, y);
     int previousDx = 0;
     int previousDy = 0;
     for (int i = 1, n = polygon.size(); i < n; ++i) {
@@ -62,8 +62,8 @@ void FlatPieceEncoder::encodePolygon(const QPolygonF& polygon)
         const int dx = nx - x;
         const int dy = ny - y;
         if (i > 1 && isSharpCorner(previousDx, previousDy, dx, dy))
-            builder.appendNone(FlatOpcode::Corner);
-        builder.appendXY(FlatOpcode::MarkTo, nx, ny);
+            m_builder.appendNone(FlatOpcode::Corner);
+        m_builder.appendXY(FlatOpcode::MarkTo, nx, ny);
         previousDx = dx;
         previousDy = dy;
         x = nx;
@@ -93,20 +93,20 @@ void FlatPieceEncoder::closeSegment(const Laser::MarkParams& params)
     loadLayerData(params, &block);
     // The board repeats nothing itself: every segment marks once.
     block.markingCount = 1;
-    builder.closeSegment(block);
+    m_builder.closeSegment(block);
 }
 
 void FlatPieceEncoder::closeLayer(Doc::Layer* layer)
 {
-    if (!layer || !builder.hasRecords())
+    if (!layer || !m_builder.hasRecords())
         return;
     closeSegment(layer->markParams());
-    builder.clearRecords();
+    m_builder.clearRecords();
 }
 
 QByteArray FlatPieceEncoder::buildPiece() const
 {
-    return builder.buildPiece(0, 0, 0, 0);
+    return m_builder.buildPiece(0, 0, 0, 0);
 }
 
 QByteArray FlatPieceEncoder::encodeDocument(PrintDocument* document)
@@ -131,9 +131,9 @@ QByteArray FlatPieceEncoder::encodeDocument(PrintDocument* document)
         }
         encodeEntity(entity);
     }
-    if (current && builder.hasRecords())
+    if (current && m_builder.hasRecords())
         closeSegment(current->markParams());
-    builder.clearRecords();
+    m_builder.clearRecords();
     return buildPiece();
 }
 
@@ -151,9 +151,9 @@ QByteArray FlatPieceEncoder::encodePath(const Core::PathVariant& path, const Las
     for (const QPolygonF& polygon : scaled.toPolygonList())
         encodePolygon(polygon);
 
-    if (builder.hasRecords())
+    if (m_builder.hasRecords())
         closeSegment(params);
-    builder.clearRecords();
+    m_builder.clearRecords();
     return buildPiece();
 }
 

@@ -61,7 +61,7 @@ private:
 
     Core::DPIPathHandler* dpiPathHandler; //!< not owned, may be null
     PrintDocument* printDocument = nullptr; //!< document being encoded; not owned
-    FlatPieceBuilder builder;             //!< open records and closed segments
+    FlatPieceBuilder m_builder;             //!< open records and closed segments
 };
 
 } // namespace Print

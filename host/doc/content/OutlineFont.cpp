@@ -168,7 +168,7 @@ QString OutlineFont::defaultFontPath()
 
 bool OutlineFont::load(const QString& path, QString* error)
 {
-    d.reset();
+    m_private.reset();
     if (!QFileInfo(path).isFile()) {
         setError(error, QStringLiteral("OutlineFont: font file %1 not found").arg(path));
         return false;
@@ -202,33 +202,33 @@ bool OutlineFont::load(const QString& path, QString* error)
             p->capHeightUnits = double(box.yMax);
     }
     p->fileName = path;
-    d = std::move(p);
+    m_private = std::move(p);
     return true;
 }
 
 bool OutlineFont::isLoaded() const
 {
-    return d != nullptr;
+    return m_private != nullptr;
 }
 
 QString OutlineFont::fileName() const
 {
-    return d ? d->fileName : QString();
+    return m_private ? m_private->fileName : QString();
 }
 
 QString OutlineFont::familyName() const
 {
-    return d && d->face->family_name ? QString::fromUtf8(d->face->family_name) : QString();
+    return m_private && m_private->face->family_name ? QString::fromUtf8(m_private->face->family_name) : QString();
 }
 
 bool OutlineFont::hasKerning() const
 {
-    return d && FT_HAS_KERNING(d->face);
+    return m_private && FT_HAS_KERNING(m_private->face);
 }
 
 bool OutlineFont::hasGlyph(uint ucs4) const
 {
-    return d && FT_Get_Char_Index(d->face, ucs4) != 0;
+    return m_private && FT_Get_Char_Index(m_private->face, ucs4) != 0;
 }
 
 void OutlineFont::setToleranceMm(double toleranceMm)
@@ -243,9 +243,9 @@ QVector<QPolygonF> OutlineFont::outlines(const QString& text, double heightMm, d
     QVector<QPolygonF> out;
     if (glyphBoundsMm)
         glyphBoundsMm->clear();
-    if (!d || heightMm <= 0.0)
+    if (!m_private || heightMm <= 0.0)
         return out;
-    const double k = heightMm / d->capHeightUnits; // mm per font unit
+    const double k = heightMm / m_private->capHeightUnits; // mm per font unit
 
     FT_Outline_Funcs funcs = {};
     funcs.move_to = moveTo;
@@ -253,7 +253,7 @@ QVector<QPolygonF> OutlineFont::outlines(const QString& text, double heightMm, d
     funcs.conic_to = conicTo;
     funcs.cubic_to = cubicTo;
 
-    layOutGlyphs(d->face, text, k, spacingMm, [&](double penMm, FT_GlyphSlot slot) {
+    layOutGlyphs(m_private->face, text, k, spacingMm, [&](double penMm, FT_GlyphSlot slot) {
         ContourSink sink;
         sink.toleranceUnits = m_toleranceMm / k;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
@@ -280,9 +280,9 @@ QVector<QPolygonF> OutlineFont::outlines(const QString& text, double heightMm, d
 
 double OutlineFont::advanceMm(const QString& text, double heightMm, double spacingMm) const
 {
-    if (!d || heightMm <= 0.0)
+    if (!m_private || heightMm <= 0.0)
         return 0.0;
-    return layOutGlyphs(d->face, text, heightMm / d->capHeightUnits, spacingMm, [](double, FT_GlyphSlot) {});
+    return layOutGlyphs(m_private->face, text, heightMm / m_private->capHeightUnits, spacingMm, [](double, FT_GlyphSlot) {});
 }
 
 } // namespace Doc

@@ -56,7 +56,7 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> m_private;
     double m_toleranceMm = 0.005;
 };
 
