@@ -19,18 +19,18 @@ bool FlatPieceBuilder::appendRecord(const QByteArray& record)
 
 void FlatPieceBuilder::growOpen()
 {
-    openBytes.resize(std::max(openBytes.size() * 2, size_t(64 * FlatRecord::Size)));
+    m_openBytes.resize(std::max(m_openBytes.size() * 2, size_t(64 * FlatRecord::Size)));
 }
 
 QByteArray FlatPieceBuilder::records() const
 {
-    return QByteArray(openBytes.data() + FlatRecord::Size, int(openUsed) - FlatRecord::Size);
+    return QByteArray(m_openBytes.data() + FlatRecord::Size, int(m_openUsed) - FlatRecord::Size);
 }
 
 void FlatPieceBuilder::clearRecords()
 {
-    openUsed = size_t(FlatRecord::Size);
-    openRecordCount = 0;
+    m_openUsed = size_t(FlatRecord::Size);
+    m_openRecordCount = 0;
 }
 
 void FlatPieceBuilder::closeSegment(const Laser::MarkParams& params)
@@ -45,18 +45,18 @@ void FlatPieceBuilder::closeSegment(const FlatLayerBlock& layer)
     QByteArray records;
     if (hasRecords()) {
         // The room at the head takes the SegmentStart.
-        writeNoneRecord(openBytes.data(), FlatOpcode::SegmentStart);
-        ++openRecordCount;
-        records = QByteArray(openBytes.data(), int(openUsed));
+        writeNoneRecord(m_openBytes.data(), FlatOpcode::SegmentStart);
+        ++m_openRecordCount;
+        records = QByteArray(m_openBytes.data(), int(m_openUsed));
     }
     FlatSegmentHeader header;
     header.segmentBytes = quint32(records.size()) + FlatSegmentHeader::Size;
-    header.recordCount = openRecordCount;
+    header.recordCount = m_openRecordCount;
     header.nextSegmentOffset = 0;
     header.layer = layer;
-    headers.append(header);
-    closedRecords.append(records);
-    bytesTotal += header.segmentBytes;
+    m_headers.append(header);
+    m_closedRecords.append(records);
+    m_bytesTotal += header.segmentBytes;
 }
 
 QByteArray FlatPieceBuilder::buildPiece(quint32 multiPiece, quint32 piecePosition,
@@ -69,15 +69,15 @@ QByteArray FlatPieceBuilder::buildPiece(quint32 multiPiece, quint32 piecePositio
     flags.piecePosition = piecePosition;
     flags.bufferIndex = bufferIndex;
     flags.continuesPath = continuesPath;
-    return FlatPiece::assemble(flags, headers, closedRecords);
+    return FlatPiece::assemble(flags, m_headers, m_closedRecords);
 }
 
 void FlatPieceBuilder::clearPieceData()
 {
     clearRecords();
-    headers.clear();
-    closedRecords.clear();
-    bytesTotal = 0;
+    m_headers.clear();
+    m_closedRecords.clear();
+    m_bytesTotal = 0;
 }
 
 } // namespace Print

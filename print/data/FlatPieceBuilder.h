@@ -29,11 +29,11 @@ public:
     //! caller writes its 7 bytes there before the next call.
     char* appendSlot()
     {
-        if (openBytes.size() - openUsed < size_t(FlatRecord::Size))
+        if (m_openBytes.size() - m_openUsed < size_t(FlatRecord::Size))
             growOpen();
-        char* slot = openBytes.data() + openUsed;
-        openUsed += FlatRecord::Size;
-        ++openRecordCount;
+        char* slot = m_openBytes.data() + m_openUsed;
+        m_openUsed += FlatRecord::Size;
+        ++m_openRecordCount;
         return slot;
     }
     //! Appends an XY-shaped record of the low 16 bits of x and y (dots).
@@ -41,15 +41,15 @@ public:
     //! is noted: its low 16 bits would put it elsewhere in the field.
     void appendXY(int opcode, qint32 x, qint32 y)
     {
-        beyondField |= (quint64(qint64(x) + FieldHalfDots) > quint64(2 * FieldHalfDots))
+        m_beyondField |= (quint64(qint64(x) + FieldHalfDots) > quint64(2 * FieldHalfDots))
                        | (quint64(qint64(y) + FieldHalfDots) > quint64(2 * FieldHalfDots));
         writeXYRecord(appendSlot(), opcode, short(quint16(quint32(x))), short(quint16(quint32(y))), 0);
     }
     //! Half the field in dots: the field spans 50000 dots around its centre.
     static constexpr qint32 FieldHalfDots = 25000;
     //! An XY record since the last clearBeyondField lay outside the field.
-    bool isBeyondField() const { return beyondField; }
-    void clearBeyondField() { beyondField = false; }
+    bool isBeyondField() const { return m_beyondField; }
+    void clearBeyondField() { m_beyondField = false; }
     //! Appends a V32-shaped record holding an f32.
     void appendFloat(int opcode, float value) { writeFloatRecord(appendSlot(), opcode, value); }
     //! Appends a record without parameters.
@@ -57,8 +57,8 @@ public:
 
     //! The records of the open segment.
     QByteArray records() const;
-    quint32 recordCount() const { return openRecordCount; }
-    bool hasRecords() const { return openUsed > size_t(FlatRecord::Size); }
+    quint32 recordCount() const { return m_openRecordCount; }
+    bool hasRecords() const { return m_openUsed > size_t(FlatRecord::Size); }
     //! Empties the open segment (records and count).
     void clearRecords();
 
@@ -70,12 +70,12 @@ public:
     //! The same with a ready layer block.
     void closeSegment(const FlatLayerBlock& layer);
 
-    const QList<FlatSegmentHeader>& segmentHeaders() const { return headers; }
-    const QList<QByteArray>& segmentRecords() const { return closedRecords; }
-    int segmentCount() const { return headers.size(); }
-    bool hasSegments() const { return !headers.isEmpty() && !closedRecords.isEmpty(); }
+    const QList<FlatSegmentHeader>& segmentHeaders() const { return m_headers; }
+    const QList<QByteArray>& segmentRecords() const { return m_closedRecords; }
+    int segmentCount() const { return m_headers.size(); }
+    bool hasSegments() const { return !m_headers.isEmpty() && !m_closedRecords.isEmpty(); }
     //! Sum of segmentBytes of the closed segments.
-    quint32 segmentBytesTotal() const { return bytesTotal; }
+    quint32 segmentBytesTotal() const { return m_bytesTotal; }
 
     //! A piece of the closed segments (FlatPiece::assemble), or an empty
     //! array without closed segments. The closed segments stay.
@@ -88,16 +88,16 @@ public:
 private:
     void growOpen();
 
-    bool beyondField = false;
+    bool m_beyondField = false;
 
     //! Records of the open segment, written in place after a first record's
     //! room kept for the SegmentStart that closeSegment puts in front.
-    std::vector<char> openBytes = std::vector<char>(size_t(64 * FlatRecord::Size));
-    size_t openUsed = size_t(FlatRecord::Size); //!< bytes of openBytes in use, the room included
-    quint32 openRecordCount = 0;    //!< records in the open segment
-    QList<FlatSegmentHeader> headers;   //!< closed segments' headers
-    QList<QByteArray> closedRecords;    //!< closed segments' records, same order
-    quint32 bytesTotal = 0;         //!< sum of closed segmentBytes
+    std::vector<char> m_openBytes = std::vector<char>(size_t(64 * FlatRecord::Size));
+    size_t m_openUsed = size_t(FlatRecord::Size); //!< bytes of m_openBytes in use, the room included
+    quint32 m_openRecordCount = 0;    //!< records in the open segment
+    QList<FlatSegmentHeader> m_headers;   //!< closed segments' headers
+    QList<QByteArray> m_closedRecords;    //!< closed segments' records, same order
+    quint32 m_bytesTotal = 0;         //!< sum of closed segmentBytes
 };
 
 } // namespace Print

@@ -25,12 +25,12 @@ PrintDataManager::~PrintDataManager()
 
 bool PrintDataManager::isBeyondField() const
 {
-    return supplyer ? supplyer->isBeyondField() : false;
+    return m_supplyer ? m_supplyer->isBeyondField() : false;
 }
 
 bool PrintDataManager::isDocumentSplit() const
 {
-    return supplyer ? supplyer->isDocumentSplit() : false;
+    return m_supplyer ? m_supplyer->isDocumentSplit() : false;
 }
 
 void PrintDataManager::setPrintDocument(PrintDocument* document)
@@ -38,76 +38,76 @@ void PrintDataManager::setPrintDocument(PrintDocument* document)
     if (!document)
         return;
     clearSupplyer();
-    supplyer = createSupplyer(document);
-    if (!supplyer) {
+    m_supplyer = createSupplyer(document);
+    if (!m_supplyer) {
         delete document; // taken over: nobody else would delete it
         return;
     }
-    supplyer->setDocument(document);
-    supplyer->resetSupply();
-    supplyer->startSupply();
+    m_supplyer->setDocument(document);
+    m_supplyer->resetSupply();
+    m_supplyer->startSupply();
 }
 
 QByteArray PrintDataManager::currentData() const
 {
-    return supplyer ? supplyer->queue()->head() : QByteArray();
+    return m_supplyer ? m_supplyer->queue()->head() : QByteArray();
 }
 
 bool PrintDataManager::requestDocument(const Laser::DocumentSerialNumber& serialNumber)
 {
-    return supplyer ? supplyer->requestDocument(serialNumber) : false;
+    return m_supplyer ? m_supplyer->requestDocument(serialNumber) : false;
 }
 
 Laser::DocumentSerialNumber PrintDataManager::documentSerialNumber() const
 {
-    return supplyer ? supplyer->serialNumber() : Laser::DocumentSerialNumber();
+    return m_supplyer ? m_supplyer->serialNumber() : Laser::DocumentSerialNumber();
 }
 
 int PrintDataManager::updateStep() const
 {
-    return supplyer ? supplyer->updateStep() : 1;
+    return m_supplyer ? m_supplyer->updateStep() : 1;
 }
 
 void PrintDataManager::restartSupply()
 {
-    if (!supplyer)
+    if (!m_supplyer)
         return;
-    supplyer->resetSupply();
-    supplyer->markFirstRequest();
-    supplyer->startSupply();
-    supplyer->beginFeeding();
+    m_supplyer->resetSupply();
+    m_supplyer->markFirstRequest();
+    m_supplyer->startSupply();
+    m_supplyer->beginFeeding();
 }
 
 void PrintDataManager::replaceEntities(const QList<int>& ids)
 {
-    supplyer->discardQueue();
+    m_supplyer->discardQueue();
     Laser::CmdExecuteWin::executeClearPrintData();
     // The generator may be paused inside an entity whose copy is about to
     // be replaced: end that generation first.
-    supplyer->haltGeneration();
-    PrintDocument* document = supplyer->document();
+    m_supplyer->haltGeneration();
+    PrintDocument* document = m_supplyer->document();
     if (document) {
         for (int id : ids) {
             document->updateEntity(id);
             document->updateLayer(id);
         }
     }
-    supplyer->markFirstRequest();
+    m_supplyer->markFirstRequest();
 }
 
 QList<int> PrintDataManager::dynamicUpdate(const QList<int>& ids)
 {
-    if (ids.isEmpty() || !supplyer)
+    if (ids.isEmpty() || !m_supplyer)
         return QList<int>();
     replaceEntities(ids);
-    supplyer->startSupply();
+    m_supplyer->startSupply();
     return ids;
 }
 
 QList<int> PrintDataManager::dynamicUpdateWithoutGenerate(const QList<int>& ids)
 {
     Core::ConsoleSingleton::instance()->log("PrintDataManager::dynamicUpdateWithoutGenerate::begin.");
-    if (ids.isEmpty() || !supplyer)
+    if (ids.isEmpty() || !m_supplyer)
         return QList<int>();
     replaceEntities(ids);
     Core::ConsoleSingleton::instance()->log("PrintDataManager::dynamicUpdateWithoutGenerate::end.");
@@ -126,24 +126,24 @@ bool PrintDataManager::isBeyondRegion(PrintDocument* document)
 
 PrintDocument* PrintDataManager::printDocument() const
 {
-    return supplyer ? supplyer->document() : nullptr;
+    return m_supplyer ? m_supplyer->document() : nullptr;
 }
 
 void PrintDataManager::clearSupplyer()
 {
-    delete supplyer;
-    supplyer = nullptr;
+    delete m_supplyer;
+    m_supplyer = nullptr;
 }
 
 void PrintDataManager::beginFeeding()
 {
-    if (supplyer)
-        supplyer->beginFeeding();
+    if (m_supplyer)
+        m_supplyer->beginFeeding();
 }
 
 bool PrintDataManager::nextDocument()
 {
-    return supplyer ? supplyer->nextDocument() : true;
+    return m_supplyer ? m_supplyer->nextDocument() : true;
 }
 
 PrintDataSupplyer* PrintDataManager::createSupplyer(PrintDocument* document)

@@ -46,7 +46,7 @@ private:
     //! marked as the first.
     void replaceEntities(const QList<int>& ids);
 
-    PrintDataSupplyer* supplyer = nullptr; //!< owned; main thread
+    PrintDataSupplyer* m_supplyer = nullptr; //!< owned; main thread
 };
 
 } // namespace Print
