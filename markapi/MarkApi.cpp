@@ -84,7 +84,7 @@ MarkApi::MarkApi() = default;
 
 MarkApi::~MarkApi()
 {
-    if (state_ == State::Initialised)
+    if (m_state == State::Initialised)
         destruct();
 }
 
@@ -101,7 +101,7 @@ int MarkApi::startResultFor(int printErr)
 
 int MarkApi::init()
 {
-    if (state_ != State::Fresh)
+    if (m_state != State::Fresh)
         return 0;
 
     CMiniDumper::install();
@@ -118,12 +118,12 @@ int MarkApi::init()
                             driver.driverType() == 4 && driver.analogParams().enableSlowPowerCtrl());
 
     Doc::DocTransformData::registerMetaTypes();
-    if (!countKeeper_)
-        countKeeper_ = std::make_unique<DocumentCountKeeper>();
-    if (!errReader_)
-        errReader_ = std::make_unique<PrintErrReader>();
-    if (!resultReader_)
-        resultReader_ = std::make_unique<PrintResultReader>(&callbacks_);
+    if (!m_countKeeper)
+        m_countKeeper = std::make_unique<DocumentCountKeeper>();
+    if (!m_errReader)
+        m_errReader = std::make_unique<PrintErrReader>();
+    if (!m_resultReader)
+        m_resultReader = std::make_unique<PrintResultReader>(&m_callbacks);
 
     int result = configureBoard();
 
@@ -139,7 +139,7 @@ int MarkApi::init()
         if (env != 0)
             result = env;
     }
-    state_ = State::Initialised;
+    m_state = State::Initialised;
     return result;
 }
 
@@ -177,21 +177,21 @@ void MarkApi::stopRunning()
 
 void MarkApi::destruct()
 {
-    if (state_ != State::Initialised)
+    if (m_state != State::Initialised)
         return;
-    if (callbacks_.depth > 0) {
+    if (m_callbacks.depth > 0) {
         // Tearing down here would free the notifier that is calling us.
         console()->warning("MarkApi::destruct:: called from inside a callback; ignored.");
         return;
     }
-    state_ = State::TearingDown;
-    callbacks_.muted = true;
+    m_state = State::TearingDown;
+    m_callbacks.muted = true;
 
     stopRunning();
     App::PluginLoader::unloadPlugins();
-    resultReader_.reset();
-    errReader_.reset();
-    countKeeper_.reset();
+    m_resultReader.reset();
+    m_errReader.reset();
+    m_countKeeper.reset();
     Print::LaserReadyControler::destruct();
     Print::HistoryRecordManager::destruct();
     Print::PrintTerminal::destruct();
@@ -203,8 +203,8 @@ void MarkApi::destruct()
 
     CMiniDumper::remove();
 
-    callbacks_.muted = false;
-    state_ = State::Destroyed;
+    m_callbacks.muted = false;
+    m_state = State::Destroyed;
 }
 
 int MarkApi::openDocument(const QString& path)
@@ -278,13 +278,13 @@ void MarkApi::setStartDelay()
 
 int MarkApi::startAndWait(bool (*start)())
 {
-    errReader_->clear();
+    m_errReader->clear();
     if (start())
         return 0;
     // The controller reports a refusal 20 ms later; give it up to 100 ms.
-    for (int i = 0; i < 4 && !errReader_->errReceived; ++i)
+    for (int i = 0; i < 4 && !m_errReader->errReceived; ++i)
         Core::processAppEvent(25);
-    return errReader_->errCode == 0 ? 1 : startResultFor(errReader_->errCode);
+    return m_errReader->errCode == 0 ? 1 : startResultFor(m_errReader->errCode);
 }
 
 int MarkApi::startMark()
@@ -340,13 +340,13 @@ bool MarkApi::stopPrint()
 void MarkApi::setStatusCallback(vx_mark_status_func callback)
 {
     if (callback)
-        callbacks_.status = callback;
+        m_callbacks.status = callback;
 }
 
 void MarkApi::setFinishCallback(vx_mark_finish_func callback)
 {
     if (callback)
-        callbacks_.finish = callback;
+        m_callbacks.finish = callback;
 }
 
 } // namespace Quorvel

@@ -30,7 +30,7 @@ public:
     MarkApi(const MarkApi&) = delete;
     MarkApi& operator=(const MarkApi&) = delete;
 
-    State state() const { return state_; }
+    State state() const { return m_state; }
 
     int init();
     void destruct();
@@ -51,11 +51,11 @@ public:
     //! Start result for a print error code: 0 none, 1 no code of its own, 2 to 16.
     static int startResultFor(int printErr);
 
-    PrintErrReader* errReader() const { return errReader_.get(); }
-    PrintResultReader* resultReader() const { return resultReader_.get(); }
+    PrintErrReader* errReader() const { return m_errReader.get(); }
+    PrintResultReader* resultReader() const { return m_resultReader.get(); }
 
 private:
-    bool isUsable() const { return state_ == State::Initialised; }
+    bool isUsable() const { return m_state == State::Initialised; }
     //! Board configuration in its four steps: 0 or the refused step's result 4 to 7.
     static int configureBoard();
     //! Sets the start delay of the active document to 10.
@@ -66,11 +66,11 @@ private:
     //! Stops a run still going before the stack goes.
     static void stopRunning();
 
-    State state_ = State::Fresh;
-    ApiCallbacks callbacks_;
-    std::unique_ptr<DocumentCountKeeper> countKeeper_;
-    std::unique_ptr<PrintErrReader> errReader_;
-    std::unique_ptr<PrintResultReader> resultReader_;
+    State m_state = State::Fresh;
+    ApiCallbacks m_callbacks;
+    std::unique_ptr<DocumentCountKeeper> m_countKeeper;
+    std::unique_ptr<PrintErrReader> m_errReader;
+    std::unique_ptr<PrintResultReader> m_resultReader;
 };
 
 } // namespace Quorvel

@@ -29,12 +29,12 @@ QSharedPointer<Doc::DocObject> activeDocObject()
 } // namespace
 
 PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
-    : callbacks_(callbacks)
+    : m_callbacks(callbacks)
 {
     marking = false;
-    stopAfterMark_.setSingleShot(true);
-    stopAfterMark_.setInterval(10);
-    QObject::connect(&stopAfterMark_, &QTimer::timeout, [] {
+    m_stopAfterMark.setSingleShot(true);
+    m_stopAfterMark.setInterval(10);
+    QObject::connect(&m_stopAfterMark, &QTimer::timeout, [] {
         if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
             QMetaObject::invokeMethod(terminal, "slotOnStopPrint");
     });
@@ -49,10 +49,10 @@ PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
 void PrintResultReader::updatePrintStatusListener(Print::PrintStatus::Status status)
 {
     marking = (status == Print::PrintStatus::Printing);
-    stopAfterMark_.stop();
+    m_stopAfterMark.stop();
     if (!marking)
-        markCounted_ = false;
-    callbacks_->callStatus(status);
+        m_markCounted = false;
+    m_callbacks->callStatus(status);
 }
 
 void PrintResultReader::updatePrintCounterListener(int count)
@@ -63,18 +63,18 @@ void PrintResultReader::updatePrintCounterListener(int count)
     if (!docObject)
         return;
     finishedCount = docObject->printCountData().finishedCount();
-    markCounted_ = true;
+    m_markCounted = true;
     // Start mode 0 marks on arrival: the run ends with its mark.
-    if (docObject->printModeData().staticParams().mode() == 0 && !stopAfterMark_.isActive())
-        stopAfterMark_.start();
+    if (docObject->printModeData().staticParams().mode() == 0 && !m_stopAfterMark.isActive())
+        m_stopAfterMark.start();
 }
 
 void PrintResultReader::updatePrintResultListener(const Laser::PrintResultData& result)
 {
-    if (!marking || !markCounted_)
+    if (!marking || !m_markCounted)
         return;
-    markCounted_ = false;
-    callbacks_->callFinish(finishedCount, result.printTime() / 1000.0);
+    m_markCounted = false;
+    m_callbacks->callFinish(finishedCount, result.printTime() / 1000.0);
 }
 
 PrintResultReader::~PrintResultReader()

@@ -33,12 +33,12 @@ private:
     //! A count arrived since the last result: the next result is a finished
     //! mark. Records without new marks (keys, a count base, a record of the
     //! run before) call no finish callback.
-    bool markCounted_ = false;
+    bool m_markCounted = false;
     //! The stop after a mark in start mode 0, 10 ms after its count. One per
     //! run, and cancelled by any status change, so that it never stops a run
     //! started after the one that counted.
-    QTimer stopAfterMark_;
-    ApiCallbacks* callbacks_;
+    QTimer m_stopAfterMark;
+    ApiCallbacks* m_callbacks;
 };
 
 } // namespace Quorvel
