@@ -86,7 +86,7 @@ CMiniDumper::CMiniDumper()
 {
     const ssize_t n = readlink("/proc/self/exe", exePath, sizeof exePath - 1);
     exePath[n > 0 ? n : 0] = 0;
-    FixedText dir(logDirPath, sizeof logDirPath);
+    FixedText dir(m_logDirPath, sizeof m_logDirPath);
     size_t slash = 0;
     for (size_t i = 0; exePath[i] != 0; ++i) {
         if (exePath[i] == '/')
@@ -98,7 +98,7 @@ CMiniDumper::CMiniDumper()
     const time_t now = time(nullptr);
     struct tm local {};
     if (localtime_r(&now, &local) != nullptr)
-        utcOffsetMs = local.tm_gmtoff * 1000;
+        m_utcOffsetMs = local.tm_gmtoff * 1000;
 }
 
 CMiniDumper::~CMiniDumper() = default;
@@ -244,14 +244,14 @@ bool CMiniDumper::packDumpToLog()
     const int dumpFd = openFile(tempDumpPath, O_RDONLY);
     if (dumpFd < 0)
         return false;
-    makeDir(logDirPath, 0755);
+    makeDir(m_logDirPath, 0755);
     struct timespec now {};
     syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
-    const int64_t localMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + utcOffsetMs;
+    const int64_t localMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + m_utcOffsetMs;
     const int64_t sinceMidnight = ((localMs % kDayMs) + kDayMs) % kDayMs;
     char logPath[PATH_MAX];
     FixedText name(logPath, sizeof logPath);
-    name.add(logDirPath).add("/zephrune.").addDecimal(uint64_t(sinceMidnight)).add(".log");
+    name.add(m_logDirPath).add("/zephrune.").addDecimal(uint64_t(sinceMidnight)).add(".log");
     const int logFd = name.truncated() ? -1 : openFile(logPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (logFd < 0) {
         closeFile(dumpFd);

@@ -50,6 +50,6 @@ private:
 
     char tempDumpPath[PATH_MAX] = {};
     char exePath[PATH_MAX] = {};
-    char logDirPath[PATH_MAX] = {};
-    long utcOffsetMs = 0; //!< local time offset at installation
+    char m_logDirPath[PATH_MAX] = {};
+    long m_utcOffsetMs = 0; //!< local time offset at installation
 };
