@@ -1,6 +1,10 @@
+// A run's history file: schema, duplicate checks, saves and follow-on files.
+// The CSV export is in HistoryRecorderCsv.cpp; both open their connections
+// through HistorySqlite.
 #include "print/history/HistoryRecorder.h"
 
 #include "print/history/HistoryRecordManager.h"
+#include "print/history/HistorySqlite.h"
 #include "print/document/PrintDocument.h"
 
 #include "core/ConsoleSingleton.h"
@@ -30,19 +34,9 @@ namespace Print {
 
 namespace {
 
-const char* kWriteConnection = "HISTORYRECORD_WRITE_DB";
-
 QByteArray local8(const QString& text)
 {
     return text.toLocal8Bit();
-}
-
-//! The named connection, created with the SQLite driver when it is missing.
-QSqlDatabase connection(const QString& name)
-{
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name, false);
-    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
 }
 
 //! WAL keeps every committed transaction through a killed process without a
@@ -56,14 +50,6 @@ void applyDurability(QSqlDatabase& db)
     query.finish();
 }
 
-QString connectOptions(bool readOnly)
-{
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(HistoryRecorder::kBusyTimeoutMs);
-    if (readOnly)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    return options;
-}
-
 //! Whether the database holds no table at all (a file left empty by a
 //! process that stopped before its schema was written).
 bool hasNoTable(QSqlDatabase& db)
@@ -72,16 +58,6 @@ bool hasNoTable(QSqlDatabase& db)
     if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'")) || !query.next())
         return false;
     return query.value(0).toInt() == 0;
-}
-
-//! The first column of the first row of a count, or -1 without a row.
-int firstCount(QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(statement) || !query.next())
-        return -1;
-    return query.value(0).toInt();
 }
 
 bool settingBool(const char* key, bool fallback)
@@ -126,12 +102,12 @@ bool HistoryRecorder::makeRecordFile(const QString& path)
 {
     Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
     const bool existed = QFileInfo::exists(path);
-    QSqlDatabase db = connection(QLatin1String(kWriteConnection));
+    QSqlDatabase db = HistorySqlite::connection(QLatin1String(HistorySqlite::kWriteConnection));
     if (!db.isValid()) {
         console->error("HistoryRecorder::makeRecordFile:: invalid database.");
         return false;
     }
-    db.setConnectOptions(connectOptions(false));
+    db.setConnectOptions(HistorySqlite::connectOptions(false));
     db.setDatabaseName(path);
     if (!db.open()) {
         console->error("HistoryRecorder::makeRecordFile::open database failed:: %s,%s.",
@@ -174,8 +150,8 @@ void HistoryRecorder::openDatabase(const QString& path)
     m_insertQuery = QSqlQuery();
     // Named after the full path: two files of the same name in different
     // folders must never share a connection.
-    m_database = connection(QStringLiteral("HISTORYRECORD:") + QFileInfo(path).absoluteFilePath());
-    m_database.setConnectOptions(connectOptions(false));
+    m_database = HistorySqlite::connection(QStringLiteral("HISTORYRECORD:") + QFileInfo(path).absoluteFilePath());
+    m_database.setConnectOptions(HistorySqlite::connectOptions(false));
     m_database.setDatabaseName(path);
     if (!m_database.open()) {
         Core::ConsoleSingleton::instance()->error("HistoryRecorder::HistoryRecorder::initial database failed:: %s.",
@@ -392,7 +368,7 @@ bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
 
 int HistoryRecorder::countRows()
 {
-    return firstCount(m_database, QStringLiteral("SELECT COUNT(0) FROM markLog"));
+    return HistorySqlite::firstCount(m_database, QStringLiteral("SELECT COUNT(0) FROM markLog"));
 }
 
 bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
@@ -518,11 +494,11 @@ QString HistoryRecorder::nextRecordFile(const QString& path)
         n = k + 1;
     } else if (found) {
         n = k + 1;
-        QSqlDatabase db = connection(highest.baseName());
-        db.setConnectOptions(connectOptions(true));
+        QSqlDatabase db = HistorySqlite::connection(highest.baseName());
+        db.setConnectOptions(HistorySqlite::connectOptions(true));
         db.setDatabaseName(highest.filePath());
         if (db.open()) {
-            const int rows = firstCount(db, QStringLiteral("SELECT COUNT(0) FROM markLog"));
+            const int rows = HistorySqlite::firstCount(db, QStringLiteral("SELECT COUNT(0) FROM markLog"));
             if (rows >= 0 && rows < limit)
                 n = k;
             db.close();
@@ -530,152 +506,6 @@ QString HistoryRecorder::nextRecordFile(const QString& path)
     }
     const QString number = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
     return dir.filePath(base + QLatin1Char('_') + number + QStringLiteral(".db3"));
-}
-
-QString HistoryRecorder::csvField(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            QString quoted = text;
-            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            return QLatin1Char('"') + quoted + QLatin1Char('"');
-        }
-    }
-    return text;
-}
-
-namespace {
-
-//! Appends one UTF-8 field as RFC 4180 writes it (the special characters
-//! are ASCII, so bytes can be scanned directly).
-void appendCsvField(QByteArray& line, const char* text, int size)
-{
-    bool quote = false;
-    for (int i = 0; i < size && !quote; ++i) {
-        const char c = text[i];
-        quote = c == ',' || c == '"' || c == '\r' || c == '\n';
-    }
-    if (!quote) {
-        line.append(text, size);
-        return;
-    }
-    line.append('"');
-    for (int i = 0; i < size; ++i) {
-        if (text[i] == '"')
-            line.append('"');
-        line.append(text[i]);
-    }
-    line.append('"');
-}
-
-//! The SQLite handle under a Qt connection (the same library the driver uses).
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
-} // namespace
-
-bool HistoryRecorder::exportToCsv(const QString& dbFile, const QString& csvFile, int columns, const QString& codecName)
-{
-    QSqlDatabase db = connection(QLatin1String(kWriteConnection));
-    // Read-only: exporting never creates or changes a database file.
-    db.setConnectOptions(connectOptions(true));
-    db.setDatabaseName(dbFile);
-    if (!QFileInfo(dbFile).isFile() || !db.open())
-        return false;
-    // One read transaction: every page sees the same rows, also while a run
-    // writes to the file.
-    db.transaction();
-    const int rows = firstCount(db, QStringLiteral("SELECT COUNT(0) FROM markLog"));
-    sqlite3* handle = handleOf(db);
-    if (rows < 1 || !handle) {
-        db.rollback();
-        db.close();
-        return false;
-    }
-    QSaveFile file(csvFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        db.rollback();
-        db.close();
-        return false;
-    }
-    QTextCodec* codec = QTextCodec::codecForName(codecName.toLatin1());
-    if (!codec)
-        codec = QTextCodec::codecForName("GBK");
-    const bool utf8 = codec->mibEnum() == 106;
-
-    // Rows straight from SQLite's statement (no QVariant per value): the
-    // export is as fast as the sqlite3 shell's own -csv output. Pages follow
-    // the id: each starts after the last id written, so the export stays
-    // linear in the rows (an OFFSET re-reads every row before it) and a row
-    // deleted meanwhile cannot shift a page.
-    const QByteArray sql = "SELECT id,type,name,content,date,time FROM markLog WHERE id > ? ORDER BY id LIMIT "
-        + QByteArray::number(kExportPageRows);
-    sqlite3_stmt* page = nullptr;
-    bool ok = sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &page, nullptr) == SQLITE_OK;
-    qint64 line = 0;
-    sqlite3_int64 lastID = -1;
-    QByteArray buffer;
-    const int flushAt = 1 << 20;
-    buffer.reserve(flushAt + 4096);
-    // No byte order mark, as a text stream writes by default.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    while (ok) {
-        sqlite3_bind_int64(page, 1, lastID);
-        int inPage = 0;
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(page)) == SQLITE_ROW) {
-            ++inPage;
-            lastID = sqlite3_column_int64(page, 0);
-            ++line;
-            const int start = buffer.size();
-            bool first = true;
-            if (columns & 1) {
-                buffer.append(QByteArray::number(line));
-                first = false;
-            }
-            for (int bit = 1; bit <= 5; ++bit) {
-                if (!(columns & (1 << bit)))
-                    continue;
-                if (!first)
-                    buffer.append(',');
-                first = false;
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(page, bit));
-                appendCsvField(buffer, text ? text : "", sqlite3_column_bytes(page, bit));
-            }
-            buffer.append('\n');
-            if (!utf8) {
-                const QString text = QString::fromUtf8(buffer.constData() + start, buffer.size() - start);
-                const QByteArray encoded = codec->fromUnicode(text.constData(), text.size(), &state);
-                buffer.truncate(start);
-                buffer.append(encoded);
-            }
-            if (buffer.size() >= flushAt) {
-                ok = file.write(buffer) == buffer.size();
-                buffer.clear();
-                if (!ok)
-                    break;
-            }
-        }
-        ok = ok && step == SQLITE_DONE;
-        sqlite3_reset(page);
-        if (!ok || inPage < kExportPageRows)
-            break;
-    }
-    sqlite3_finalize(page);
-    if (ok && !buffer.isEmpty())
-        ok = file.write(buffer) == buffer.size();
-    db.rollback();
-    db.close();
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace Print
