@@ -87,7 +87,7 @@ protected:
     QTemporaryDir home;
 };
 
-TEST_F(HistoryCommand, twentyMarksLeaveTwentyRowsThatTheShellReads)
+TEST_F(HistoryCommand, TwentyMarksLeaveTwentyRowsThatTheShellReads)
 {
     const ProgramRun r = mark(20);
     ASSERT_EQ(r.exitCode, 0) << text(r).toStdString();
@@ -97,7 +97,7 @@ TEST_F(HistoryCommand, twentyMarksLeaveTwentyRowsThatTheShellReads)
     EXPECT_TRUE(r.out.contains("history: 20 new records in " + db())) << r.out.toStdString();
 }
 
-TEST_F(HistoryCommand, rerunFromAnEarlierSerialIsRefusedUnlessDuplicatesAreAllowed)
+TEST_F(HistoryCommand, RerunFromAnEarlierSerialIsRefusedUnlessDuplicatesAreAllowed)
 {
     ASSERT_EQ(mark(3).exitCode, 0);
     ASSERT_TRUE(QFile::remove(doc()) && QFile::copy(examplePath("serial-plate.vxdoc"), doc()));
@@ -120,7 +120,7 @@ TEST_F(HistoryCommand, rerunFromAnEarlierSerialIsRefusedUnlessDuplicatesAreAllow
     EXPECT_EQ(shell(db(), "SELECT COUNT(*) FROM markLog WHERE content = 'SN 0002'"), "2");
 }
 
-TEST_F(HistoryCommand, rerunWithSkipMarksTheNextFreeContentsAndSavesTheSerial)
+TEST_F(HistoryCommand, RerunWithSkipMarksTheNextFreeContentsAndSavesTheSerial)
 {
     editHistory([](QJsonObject& h) {
         h["skipDuplicated"] = true;
@@ -183,7 +183,7 @@ protected:
     QProcess locker;
 };
 
-TEST_P(HistoryProblem, refusesTheRunWithOneLineAndWritesNothing)
+TEST_P(HistoryProblem, RefusesTheRunWithOneLineAndWritesNothing)
 {
     const ProblemRow& row = GetParam();
     path = QString(row.outputPath).replace("@H", home.path());
@@ -270,7 +270,7 @@ protected:
     }
 };
 
-TEST_P(HistoryCommands, answer)
+TEST_P(HistoryCommands, Answer)
 {
     const CommandRow& row = GetParam();
     QStringList args{"history"};
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"tooManyArguments", {"info", "a", "b"}, 2, "", "too many arguments"}),
     [](const ::testing::TestParamInfo<CommandRow>& row) { return std::string(row.param.name); });
 
-TEST_F(HistoryCommand, exportWritesTheChosenColumnsInTheChosenCodec)
+TEST_F(HistoryCommand, ExportWritesTheChosenColumnsInTheChosenCodec)
 {
     editHistory([](QJsonObject& h) { h["outputPath"] = "lot.db3"; });
     ASSERT_EQ(mark(2).exitCode, 0);

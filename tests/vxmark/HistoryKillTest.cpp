@@ -110,7 +110,7 @@ protected:
     QTemporaryDir home;
 };
 
-TEST_P(HistoryKill, killedRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
+TEST_P(HistoryKill, KilledRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
 {
     const int trials = 12;
     const unsigned seed = 20261224u + unsigned(GetParam().saveTime);
