@@ -8,7 +8,7 @@
 #                                        argument DOC.vxdoc runs "vxmark mark DOC.vxdoc ...")
 #   ./build.sh test [release|asan|tsan]  build that variant and run all tests
 #   ./build.sh build [release|debug|asan|tsan]
-#   ./build.sh bench                     build (release) and run the benchmarks
+#   ./build.sh bench [report options]    build (release), run the benchmarks, print one table
 # VX_JOBS limits the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ pkg-config
   qtbase5-dev libqt5sql5-sqlite libfreetype-dev hershey-fonts-data fonts-dejavu-core
   libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3
-  zlib1g-dev lldb libzxing-dev)
+  zlib1g-dev lldb libzxing-dev python3)
 
 install_missing() {
   local missing=()
@@ -67,8 +67,10 @@ case "$cmd" in
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "build/$variant" --output-on-failure -j "${VX_JOBS:-$(nproc)}" --timeout 300 ;;
   bench)
+    # Every benchmark and whole-command figure in one table with its ratios
+    # (bench/report.py --help for the options, e.g. --filter REGEX).
     build_variant release
-    for b in build/release/bench/bench_*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done ;;
+    exec python3 bench/report.py --build build/release "$@" ;;
   *)
     echo "usage: ./build.sh demo|mark|test|build|bench [...]" >&2; exit 2 ;;
 esac
