@@ -6,10 +6,12 @@ steps of a size series (1 k -> 10 k -> 100 k entities, ideally about 10),
 and against the figures saved in bench/baseline.json (before/after).
 
   bench/report.py [--build DIR] [--save-baseline FILE] [--baseline FILE]
-                  [--only-bench] [--filter REGEX]
+                  [--vs BASEDIR [--rounds N]] [--only-bench] [--filter REGEX]
 
 DIR is a release build folder (default build/release). --save-baseline
-writes this run's figures for a later comparison. Whole-command figures are
+writes this run's figures for a later comparison; --vs measures a baseline
+build in the same run, round by round in turn with this one (paired, as the
+machine's speed drifts), and compares medians. Whole-command figures are
 taken with a fresh home and the instant board (time factor 0) unless said.
 """
 import argparse
@@ -26,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def run_benchmarks(build, pattern):
+def run_benchmarks(build, pattern, repetitions=1, exclude=""):
     rows = []
     bench_dir = os.path.join(build, "bench")
     for name in sorted(os.listdir(bench_dir)):
@@ -36,6 +38,10 @@ def run_benchmarks(build, pattern):
         args = [path, "--benchmark_format=json"]
         if pattern:
             args.append("--benchmark_filter=" + pattern)
+        elif exclude:
+            args.append("--benchmark_filter=-" + exclude)
+        if repetitions > 1:
+            args += ["--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true"]
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         out = subprocess.run(args, capture_output=True, text=True, env=env)
         if out.returncode != 0:
@@ -49,7 +55,9 @@ def run_benchmarks(build, pattern):
             continue
         for b in data.get("benchmarks", []):
             if b.get("run_type") == "aggregate":
-                continue
+                if b.get("aggregate_name") != "median":
+                    continue
+                b = dict(b, name=b["run_name"])
             rows.append(b)
     return rows
 
@@ -64,7 +72,7 @@ def main_figure(b):
     return t, unit, False
 
 
-def vxmark_figures(build, max_entities):
+def vxmark_figures(build, max_entities, rounds=1):
     """Whole-command figures: marks per second and board waiting on the
     example plate, zero waiting at real time, peak memory of large documents."""
     vxmark = os.path.join(build, "apps", "vxmark", "vxmark")
@@ -97,7 +105,8 @@ def vxmark_figures(build, max_entities):
             return wall, float(waited.group(1)) if waited else float("nan"), usage.ru_maxrss
 
         plate = os.path.join(ROOT, "examples", "plate.vxdoc")
-        wall, waited, _ = mark(plate, 1000, 0.0)
+        runs = sorted(mark(plate, 1000, 0.0)[:2] for _ in range(rounds))
+        wall, waited = runs[len(runs) // 2]
         figures["vxmark plate 1000 marks, instant board: marks/s"] = (1000 / wall, "marks/s", True)
         figures["vxmark plate 1000 marks, instant board: board waiting per mark"] = (waited * 1000 / 1000, "ms", False)
         wall, waited, _ = mark(plate, 100, 1.0)
@@ -135,20 +144,53 @@ def main():
     parser.add_argument("--save-baseline")
     parser.add_argument("--only-bench", action="store_true")
     parser.add_argument("--filter", default="")
+    parser.add_argument("--vs", help="a baseline build folder measured in the same run, in turn with this one")
+    parser.add_argument("--rounds", type=int, default=3, help="turns of this build and the --vs build")
+    parser.add_argument("--vs-exclude", default="/100000/",
+                        help="benchmarks left out of the --vs build (too slow there)")
     parser.add_argument("--max-entities", type=int, default=100000,
                         help="largest whole-command document (a slow baseline build may need 10000)")
     a = parser.parse_args()
 
     figures = {}   # name -> (value, unit, higher_is_better)
     extra = {}     # name -> same-run ratio text
-    for b in run_benchmarks(a.build, a.filter):
-        name = b["name"] + (" " + b["label"] if b.get("label") else "")
-        figures[name] = main_figure(b)
-        ratios = ["%s %.0f x" % (k.replace("_vs_copy", " vs copy"), v) for k, v in b.items() if k.endswith("_vs_copy")]
+    paired = {}    # name -> [baseline values], from --vs
+
+    def collect(build, into, exclude=""):
+        for b in run_benchmarks(build, a.filter, 3, exclude):
+            name = b["name"] + (" " + b["label"] if b.get("label") else "")
+            into.setdefault(name, []).append(b)
+
+    rounds = a.rounds if a.vs else 1
+    ours, theirs, commands_ours, commands_theirs = {}, {}, [], []
+    for _ in range(rounds):
+        collect(a.build, ours)
+        if a.vs:
+            collect(a.vs, theirs, "" if a.filter else a.vs_exclude)
+    if not a.only_bench:
+        for _ in range(rounds):
+            commands_ours.append(vxmark_figures(a.build, a.max_entities))
+            if a.vs:
+                commands_theirs.append(vxmark_figures(a.vs, min(a.max_entities, 10000)))
+
+    def median(values):
+        values = sorted(values)
+        return values[len(values) // 2]
+
+    for name, rows in ours.items():
+        value, unit, higher = main_figure(rows[0])
+        figures[name] = (median([main_figure(r)[0] for r in rows]), unit, higher)
+        ratios = ["%s %.0f x" % (k.replace("_vs_copy", " vs copy"), median([r[k] for r in rows]))
+                  for k in rows[0] if k.endswith("_vs_copy")]
         if ratios:
             extra[name] = ", ".join(ratios)
-    if not a.only_bench:
-        figures.update(vxmark_figures(a.build, a.max_entities))
+        if name in theirs:
+            paired[name] = [main_figure(r)[0] for r in theirs[name]]
+    for name in (commands_ours[0] if commands_ours else {}):
+        _, unit, higher = commands_ours[0][name]
+        figures[name] = (median([c[name][0] for c in commands_ours if name in c]), unit, higher)
+        if commands_theirs and name in commands_theirs[0]:
+            paired[name] = [c[name][0] for c in commands_theirs if name in c]
 
     # Tenfold steps of size series: same name with /1000/ -> /10000/ -> /100000/.
     tenfold = {}
@@ -165,9 +207,13 @@ def main():
     if a.save_baseline:
         with open(a.save_baseline, "w") as f:
             json.dump({k: v[0] for k, v in figures.items()}, f, indent=1, sort_keys=True)
+    print("%s; %d round(s), benchmark figures are medians of 3 repetitions%s" % (
+        a.build, rounds, (", in turn with " + a.vs) if a.vs else ""))
 
     baseline = {}
-    if a.baseline and os.path.exists(a.baseline):
+    if a.vs:
+        baseline = {name: median(values) for name, values in paired.items()}
+    elif a.baseline and os.path.exists(a.baseline):
         with open(a.baseline) as f:
             try:
                 baseline = json.load(f)
