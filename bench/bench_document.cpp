@@ -4,6 +4,8 @@
 // mark's turnaround (host and print document advanced, next copy queued).
 // Each tenfold step should cost about tenfold; bench/report.py prints the
 // ratios.
+#include "RecordingBoard.h"
+
 #include "print/data/PrintDataQueue.h"
 #include "print/data/PrintFlatDataGenerator.h"
 #include "print/data/PrintFlatDataSupplyer.h"
@@ -19,7 +21,6 @@
 #include "doc/TextEntity.h"
 #include "doc/VariableText.h"
 #include "laser/CmdExecuteWin.h"
-#include "laser/RecordingBoard.h"
 
 #include <QSharedPointer>
 #include <QTemporaryDir>
