@@ -125,7 +125,7 @@ void PrintTerminal::setPrintStatus(PrintStatus::Status status)
 
 bool PrintTerminal::canStartPrint() const
 {
-    if (runValueTrue("Print/NotifyingErr") || testPrinting_)
+    if (runValueTrue("Print/NotifyingErr") || m_testPrinting)
         return false;
     return printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
@@ -133,7 +133,7 @@ bool PrintTerminal::canStartPrint() const
 
 bool PrintTerminal::canStartInfraredPreview()
 {
-    return !testPrinting_ && printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
+    return !m_testPrinting && printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
 }
 
@@ -144,71 +144,71 @@ bool PrintTerminal::executeStopCmd()
 
 // --- registries -----------------------------------------------------------
 
-void PrintTerminal::addPrintStatusListener(PrintStatusListener* l) { addUnique(printStatusListeners, l); }
-void PrintTerminal::addPrintErrListener(PrintErrListener* l) { addUnique(printErrListeners, l); }
-void PrintTerminal::addExtendAxisStatusListener(ExtendAxisStatusListener* l) { addUnique(extendAxisStatusListeners, l); }
-void PrintTerminal::addPrintNextCountListener(PrintNextCountListener* l) { addUnique(printNextCountListeners, l); }
-void PrintTerminal::addPrepareStartPrintListener(PrepareStartPrintListener* l) { addUnique(prepareStartPrintListeners, l); }
-void PrintTerminal::addPreparePrintListener(PreparePrintListener* l) { addUnique(preparePrintListeners, l); }
-void PrintTerminal::addPrepareStopPrintListener(PrepareStopPrintListener* l) { addUnique(prepareStopPrintListeners, l); }
-void PrintTerminal::addPrepareInfraredListener(PrepareInfraredListener* l) { addUnique(prepareInfraredListeners, l); }
-void PrintTerminal::addPrintContentListener(PrintContentListener* l) { addUnique(printContentListeners, l); }
-void PrintTerminal::addPreviewMoveListener(InfraredPreviewMoveListener* l) { addUnique(previewMoveListeners, l); }
-void PrintTerminal::addPreProcessPrintListener(PreProcessPrintListener* l) { addUnique(preProcessPrintListeners, l); }
-void PrintTerminal::addPrintDocProcessListener(PrintDocumentProcessListener* l) { addUnique(printDocProcessListeners, l); }
-void PrintTerminal::addPrintOuterStartListener(PrintOuterStartListener* l) { addUnique(printOuterStartListeners, l); }
-void PrintTerminal::addPrepareUpdateNextListener(PrepareUpdateNextListener* l) { addUnique(prepareUpdateNextListeners, l); }
-void PrintTerminal::prependPreparePrintListener(PreparePrintListener* l) { prependUnique(preparePrintListeners, l); }
-void PrintTerminal::prependPrepareStartPrintListener(PrepareStartPrintListener* l) { prependUnique(prepareStartPrintListeners, l); }
-void PrintTerminal::removePrintStatusListener(PrintStatusListener* l) { printStatusListeners.removeAll(l); }
-void PrintTerminal::removePrintErrListener(PrintErrListener* l) { printErrListeners.removeAll(l); }
-void PrintTerminal::removeExtendAxisStatusListener(ExtendAxisStatusListener* l) { extendAxisStatusListeners.removeAll(l); }
-void PrintTerminal::removePrintNextCountListener(PrintNextCountListener* l) { printNextCountListeners.removeAll(l); }
-void PrintTerminal::removePrepareStartPrintListener(PrepareStartPrintListener* l) { prepareStartPrintListeners.removeAll(l); }
-void PrintTerminal::removePreparePrintListener(PreparePrintListener* l) { preparePrintListeners.removeAll(l); }
-void PrintTerminal::removePrepareStopPrintListener(PrepareStopPrintListener* l) { prepareStopPrintListeners.removeAll(l); }
-void PrintTerminal::removePrepareInfraredListener(PrepareInfraredListener* l) { prepareInfraredListeners.removeAll(l); }
-void PrintTerminal::removePrintContentListener(PrintContentListener* l) { printContentListeners.removeAll(l); }
-void PrintTerminal::removePreviewMoveListener(InfraredPreviewMoveListener* l) { previewMoveListeners.removeAll(l); }
-void PrintTerminal::removePreProcessPrintListener(PreProcessPrintListener* l) { preProcessPrintListeners.removeAll(l); }
-void PrintTerminal::removePrintDocProcessListener(PrintDocumentProcessListener* l) { printDocProcessListeners.removeAll(l); }
-void PrintTerminal::removePrintOuterStartListener(PrintOuterStartListener* l) { printOuterStartListeners.removeAll(l); }
-void PrintTerminal::removePrepareUpdateNextListener(PrepareUpdateNextListener* l) { prepareUpdateNextListeners.removeAll(l); }
+void PrintTerminal::addPrintStatusListener(PrintStatusListener* l) { addUnique(m_printStatusListeners, l); }
+void PrintTerminal::addPrintErrListener(PrintErrListener* l) { addUnique(m_printErrListeners, l); }
+void PrintTerminal::addExtendAxisStatusListener(ExtendAxisStatusListener* l) { addUnique(m_extendAxisStatusListeners, l); }
+void PrintTerminal::addPrintNextCountListener(PrintNextCountListener* l) { addUnique(m_printNextCountListeners, l); }
+void PrintTerminal::addPrepareStartPrintListener(PrepareStartPrintListener* l) { addUnique(m_prepareStartPrintListeners, l); }
+void PrintTerminal::addPreparePrintListener(PreparePrintListener* l) { addUnique(m_preparePrintListeners, l); }
+void PrintTerminal::addPrepareStopPrintListener(PrepareStopPrintListener* l) { addUnique(m_prepareStopPrintListeners, l); }
+void PrintTerminal::addPrepareInfraredListener(PrepareInfraredListener* l) { addUnique(m_prepareInfraredListeners, l); }
+void PrintTerminal::addPrintContentListener(PrintContentListener* l) { addUnique(m_printContentListeners, l); }
+void PrintTerminal::addPreviewMoveListener(InfraredPreviewMoveListener* l) { addUnique(m_previewMoveListeners, l); }
+void PrintTerminal::addPreProcessPrintListener(PreProcessPrintListener* l) { addUnique(m_preProcessPrintListeners, l); }
+void PrintTerminal::addPrintDocProcessListener(PrintDocumentProcessListener* l) { addUnique(m_printDocProcessListeners, l); }
+void PrintTerminal::addPrintOuterStartListener(PrintOuterStartListener* l) { addUnique(m_printOuterStartListeners, l); }
+void PrintTerminal::addPrepareUpdateNextListener(PrepareUpdateNextListener* l) { addUnique(m_prepareUpdateNextListeners, l); }
+void PrintTerminal::prependPreparePrintListener(PreparePrintListener* l) { prependUnique(m_preparePrintListeners, l); }
+void PrintTerminal::prependPrepareStartPrintListener(PrepareStartPrintListener* l) { prependUnique(m_prepareStartPrintListeners, l); }
+void PrintTerminal::removePrintStatusListener(PrintStatusListener* l) { m_printStatusListeners.removeAll(l); }
+void PrintTerminal::removePrintErrListener(PrintErrListener* l) { m_printErrListeners.removeAll(l); }
+void PrintTerminal::removeExtendAxisStatusListener(ExtendAxisStatusListener* l) { m_extendAxisStatusListeners.removeAll(l); }
+void PrintTerminal::removePrintNextCountListener(PrintNextCountListener* l) { m_printNextCountListeners.removeAll(l); }
+void PrintTerminal::removePrepareStartPrintListener(PrepareStartPrintListener* l) { m_prepareStartPrintListeners.removeAll(l); }
+void PrintTerminal::removePreparePrintListener(PreparePrintListener* l) { m_preparePrintListeners.removeAll(l); }
+void PrintTerminal::removePrepareStopPrintListener(PrepareStopPrintListener* l) { m_prepareStopPrintListeners.removeAll(l); }
+void PrintTerminal::removePrepareInfraredListener(PrepareInfraredListener* l) { m_prepareInfraredListeners.removeAll(l); }
+void PrintTerminal::removePrintContentListener(PrintContentListener* l) { m_printContentListeners.removeAll(l); }
+void PrintTerminal::removePreviewMoveListener(InfraredPreviewMoveListener* l) { m_previewMoveListeners.removeAll(l); }
+void PrintTerminal::removePreProcessPrintListener(PreProcessPrintListener* l) { m_preProcessPrintListeners.removeAll(l); }
+void PrintTerminal::removePrintDocProcessListener(PrintDocumentProcessListener* l) { m_printDocProcessListeners.removeAll(l); }
+void PrintTerminal::removePrintOuterStartListener(PrintOuterStartListener* l) { m_printOuterStartListeners.removeAll(l); }
+void PrintTerminal::removePrepareUpdateNextListener(PrepareUpdateNextListener* l) { m_prepareUpdateNextListeners.removeAll(l); }
 
 // --- notification ---------------------------------------------------------
 
 void PrintTerminal::notifyPrintStatusListeners(PrintStatus::Status status)
 {
-    for (int i = 0; i < printStatusListeners.size(); ++i)
-        printStatusListeners.at(i)->updatePrintStatusListener(status);
+    for (int i = 0; i < m_printStatusListeners.size(); ++i)
+        m_printStatusListeners.at(i)->updatePrintStatusListener(status);
 }
 
 void PrintTerminal::notifyPrintErrListeners(PrintErr::Err err, const QString& text)
 {
     Core::Settings::instance()->setRunValue("Print/NotifyingErr", true);
-    for (int i = 0; i < printErrListeners.size(); ++i)
-        printErrListeners.at(i)->updatePrintErrListener(err, text);
+    for (int i = 0; i < m_printErrListeners.size(); ++i)
+        m_printErrListeners.at(i)->updatePrintErrListener(err, text);
     Core::Settings::instance()->setRunValue("Print/NotifyingErr", false);
 }
 
 void PrintTerminal::notifyPreviewMoveListener(double x, double y)
 {
-    for (int i = 0; i < previewMoveListeners.size(); ++i)
-        previewMoveListeners.at(i)->updateInfraredPreviewMoveListener(x, y);
+    for (int i = 0; i < m_previewMoveListeners.size(); ++i)
+        m_previewMoveListeners.at(i)->updateInfraredPreviewMoveListener(x, y);
 }
 
 void PrintTerminal::notifyPrintDocProcessListener(PrintDocument* document)
 {
-    for (int i = 0; i < printDocProcessListeners.size(); ++i)
-        printDocProcessListeners.at(i)->updatePrintDocumentProcessListener(document);
+    for (int i = 0; i < m_printDocProcessListeners.size(); ++i)
+        m_printDocProcessListeners.at(i)->updatePrintDocumentProcessListener(document);
 }
 
 void PrintTerminal::notifyPrintOuterStartListener(bool* handled)
 {
     bool any = false;
-    for (int i = 0; i < printOuterStartListeners.size(); ++i) {
+    for (int i = 0; i < m_printOuterStartListeners.size(); ++i) {
         bool mine = false;
-        printOuterStartListeners.at(i)->updatePrintOuterStartListener(&mine);
+        m_printOuterStartListeners.at(i)->updatePrintOuterStartListener(&mine);
         any = any || mine;
     }
     if (handled && any)
@@ -217,8 +217,8 @@ void PrintTerminal::notifyPrintOuterStartListener(bool* handled)
 
 bool PrintTerminal::notifyPrepareUpdateNextListener()
 {
-    for (int i = 0; i < prepareUpdateNextListeners.size(); ++i) {
-        if (!prepareUpdateNextListeners.at(i)->updatePrepareUpdateNextListener())
+    for (int i = 0; i < m_prepareUpdateNextListeners.size(); ++i) {
+        if (!m_prepareUpdateNextListeners.at(i)->updatePrepareUpdateNextListener())
             return false;
     }
     return true;
@@ -226,8 +226,8 @@ bool PrintTerminal::notifyPrepareUpdateNextListener()
 
 bool PrintTerminal::notifyPrepareInfraredListeners(int start)
 {
-    for (int i = 0; i < prepareInfraredListeners.size(); ++i) {
-        if (!prepareInfraredListeners.at(i)->updatePrepareInfraredListener(start))
+    for (int i = 0; i < m_prepareInfraredListeners.size(); ++i) {
+        if (!m_prepareInfraredListeners.at(i)->updatePrepareInfraredListener(start))
             return false;
     }
     return true;
@@ -235,8 +235,8 @@ bool PrintTerminal::notifyPrepareInfraredListeners(int start)
 
 bool PrintTerminal::notifyPrepareInfraredListeners(PrintDocument* document)
 {
-    for (int i = 0; i < prepareInfraredListeners.size(); ++i) {
-        if (!prepareInfraredListeners.at(i)->updatePrepareInfraredListener(document))
+    for (int i = 0; i < m_prepareInfraredListeners.size(); ++i) {
+        if (!m_prepareInfraredListeners.at(i)->updatePrepareInfraredListener(document))
             return false;
     }
     return true;
@@ -245,8 +245,8 @@ bool PrintTerminal::notifyPrepareInfraredListeners(PrintDocument* document)
 bool PrintTerminal::notifyPreparePrintListeners()
 {
     errorText_.clear();
-    for (int i = 0; i < preparePrintListeners.size(); ++i) {
-        PreparePrintListener* listener = preparePrintListeners.at(i);
+    for (int i = 0; i < m_preparePrintListeners.size(); ++i) {
+        PreparePrintListener* listener = m_preparePrintListeners.at(i);
         if (!listener->updatePreparePrintListener()) {
             errorText_ = listener->refuseReason();
             return false;
@@ -258,8 +258,8 @@ bool PrintTerminal::notifyPreparePrintListeners()
 bool PrintTerminal::notifyPrepareStartPrintListeners()
 {
     errorText_.clear();
-    for (int i = 0; i < prepareStartPrintListeners.size(); ++i) {
-        PrepareStartPrintListener* listener = prepareStartPrintListeners.at(i);
+    for (int i = 0; i < m_prepareStartPrintListeners.size(); ++i) {
+        PrepareStartPrintListener* listener = m_prepareStartPrintListeners.at(i);
         if (!listener->updatePrepareStartPrintListener()) {
             errorText_ = listener->refuseReason();
             return false;
@@ -270,8 +270,8 @@ bool PrintTerminal::notifyPrepareStartPrintListeners()
 
 bool PrintTerminal::notifyPrepareStopPrintListeners()
 {
-    for (int i = 0; i < prepareStopPrintListeners.size(); ++i) {
-        PrepareStopPrintListener* listener = prepareStopPrintListeners.at(i);
+    for (int i = 0; i < m_prepareStopPrintListeners.size(); ++i) {
+        PrepareStopPrintListener* listener = m_prepareStopPrintListeners.at(i);
         if (!listener->updatePrepareStopPrintListener()) {
             errorText_ = listener->refuseReason();
             return false;
@@ -283,8 +283,8 @@ bool PrintTerminal::notifyPrepareStopPrintListeners()
 bool PrintTerminal::notifyPrintNextCountListener(QList<int>* entityIDs)
 {
     errorText_.clear();
-    for (int i = 0; i < printNextCountListeners.size(); ++i) {
-        PrintNextCountListener* listener = printNextCountListeners.at(i);
+    for (int i = 0; i < m_printNextCountListeners.size(); ++i) {
+        PrintNextCountListener* listener = m_printNextCountListeners.at(i);
         if (!listener->updatePrintNextCountListener(entityIDs)) {
             errorText_ = listener->refuseReason();
             return false;
@@ -295,8 +295,8 @@ bool PrintTerminal::notifyPrintNextCountListener(QList<int>* entityIDs)
 
 QString PrintTerminal::notifyPreProcessPrintListener()
 {
-    for (int i = 0; i < preProcessPrintListeners.size(); ++i) {
-        PreProcessPrintListener* listener = preProcessPrintListeners.at(i);
+    for (int i = 0; i < m_preProcessPrintListeners.size(); ++i) {
+        PreProcessPrintListener* listener = m_preProcessPrintListeners.at(i);
         if (!listener->updatePreProcessPrintListener())
             return listener->refuseReason();
     }

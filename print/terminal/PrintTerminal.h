@@ -246,32 +246,32 @@ private:
     //! A board request found nothing to send (or could not take stopMutex)
     //! and has not been answered since; set on the board thread, taken on
     //! the main thread.
-    std::atomic<bool> requestUnanswered{false};
-    int runPrintTotal_ = 0;  //!< main thread; marks the board makes in this run (0: no limit)
-    int runMarksCounted_ = 0; //!< main thread; marks reported in this run
+    std::atomic<bool> m_requestUnanswered{false};
+    int m_runPrintTotal = 0;  //!< main thread; marks the board makes in this run (0: no limit)
+    int m_runMarksCounted = 0; //!< main thread; marks reported in this run
     ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
     Laser::DocumentSerialNumber documentSerialNumber;
     //! Sends of a later piece refused in a row; board thread (under stopMutex),
     //! reset by the start in the main thread.
-    std::atomic<int> refusedSends_{0};
-    //! A later piece outside the field was held back; as refusedSends_.
-    std::atomic<bool> beyondFieldHeld_{false};
-    bool testPrinting_ = false; //!< a test mark is being made (main thread)
+    std::atomic<int> m_refusedSends{0};
+    //! A later piece outside the field was held back; as m_refusedSends.
+    std::atomic<bool> m_beyondFieldHeld{false};
+    bool m_testPrinting = false; //!< a test mark is being made (main thread)
 
-    QList<PrintStatusListener*> printStatusListeners;
-    QList<PrintErrListener*> printErrListeners;
-    QList<ExtendAxisStatusListener*> extendAxisStatusListeners;
-    QList<PrintNextCountListener*> printNextCountListeners;
-    QList<PrepareStartPrintListener*> prepareStartPrintListeners;
-    QList<PreparePrintListener*> preparePrintListeners;
-    QList<PrepareStopPrintListener*> prepareStopPrintListeners;
-    QList<PrepareInfraredListener*> prepareInfraredListeners;
-    QList<PrintContentListener*> printContentListeners;
-    QList<InfraredPreviewMoveListener*> previewMoveListeners;
-    QList<PreProcessPrintListener*> preProcessPrintListeners;
-    QList<PrintDocumentProcessListener*> printDocProcessListeners;
-    QList<PrintOuterStartListener*> printOuterStartListeners;
-    QList<PrepareUpdateNextListener*> prepareUpdateNextListeners;
+    QList<PrintStatusListener*> m_printStatusListeners;
+    QList<PrintErrListener*> m_printErrListeners;
+    QList<ExtendAxisStatusListener*> m_extendAxisStatusListeners;
+    QList<PrintNextCountListener*> m_printNextCountListeners;
+    QList<PrepareStartPrintListener*> m_prepareStartPrintListeners;
+    QList<PreparePrintListener*> m_preparePrintListeners;
+    QList<PrepareStopPrintListener*> m_prepareStopPrintListeners;
+    QList<PrepareInfraredListener*> m_prepareInfraredListeners;
+    QList<PrintContentListener*> m_printContentListeners;
+    QList<InfraredPreviewMoveListener*> m_previewMoveListeners;
+    QList<PreProcessPrintListener*> m_preProcessPrintListeners;
+    QList<PrintDocumentProcessListener*> m_printDocProcessListeners;
+    QList<PrintOuterStartListener*> m_printOuterStartListeners;
+    QList<PrepareUpdateNextListener*> m_prepareUpdateNextListeners;
 
     static PrintTerminal* _p_instance;
     //! Keeps a second outer start key out while one is being handled.

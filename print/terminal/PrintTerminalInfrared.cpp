@@ -64,7 +64,7 @@ bool PrintTerminal::startInfraredPreview(bool always)
 {
     if (!notifyPrepareInfraredListeners(1))
         return raise(PrintErr::InfraredRefused);
-    if (testPrinting_ || printStatus_ != PrintStatus::Idle || !activeDocument() || extendAxisStatus_ != ExtendAxisStatus::Idle)
+    if (m_testPrinting || printStatus_ != PrintStatus::Idle || !activeDocument() || extendAxisStatus_ != ExtendAxisStatus::Idle)
         return false;
     if (!syncAnalogSpecToBoard())
         return raise(PrintErr::AnalogSpecErr);

@@ -54,11 +54,11 @@ void PrintTerminal::updatePrintCounterListener(int count)
     {
         QMutexLocker lock(&stopMutex);
         stop = !prepareNextMark(count);
-        runMarksCounted_ += count;
+        m_runMarksCounted += count;
         // The board asked while the next copy was being made: it gets the
         // copy now rather than at its next request, unless it has made the
         // run's last mark.
-        if (!stop && (runPrintTotal_ <= 0 || runMarksCounted_ < runPrintTotal_))
+        if (!stop && (m_runPrintTotal <= 0 || m_runMarksCounted < m_runPrintTotal))
             answerUnansweredRequest();
     }
     // Outside the lock: the stop takes stopMutex itself.
@@ -146,7 +146,7 @@ QList<int> PrintTerminal::dynamicUpdate(const QList<int>& entityIDs)
 
 void PrintTerminal::notifyPrintContentListener()
 {
-    if (runEntityIDs.isEmpty() || printContentListeners.isEmpty())
+    if (runEntityIDs.isEmpty() || m_printContentListeners.isEmpty())
         return;
     Doc::Document* document = activeDocument();
     if (!document)
@@ -167,8 +167,8 @@ void PrintTerminal::notifyPrintContentListener()
     }
     if (contents.isEmpty())
         return;
-    for (int i = 0; i < printContentListeners.size(); ++i)
-        printContentListeners.at(i)->updatePrintContentListener(contents);
+    for (int i = 0; i < m_printContentListeners.size(); ++i)
+        m_printContentListeners.at(i)->updatePrintContentListener(contents);
 }
 
 void PrintTerminal::updatePrintResultListener(const Laser::PrintResultData& result)
@@ -182,15 +182,15 @@ void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNum
     // Board thread. Never waits: a stop or a counter update in progress wins.
     // A request turned away is answered once the next copy is queued.
     if (printStatus_ != PrintStatus::Printing) {
-        requestUnanswered = true;
+        m_requestUnanswered = true;
         return;
     }
     std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
-        requestUnanswered = true;
+        m_requestUnanswered = true;
         return;
     }
-    requestUnanswered = !sendRequestedDocument();
+    m_requestUnanswered = !sendRequestedDocument();
 }
 
 bool PrintTerminal::sendRequestedDocument()
@@ -202,18 +202,18 @@ bool PrintTerminal::sendRequestedDocument()
         return false;
     if (printDataManager_->isBeyondField()) {
         // A later piece reaches outside the field: never sent; the run ends.
-        if (!beyondFieldHeld_.exchange(true))
+        if (!m_beyondFieldHeld.exchange(true))
             Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnBeyondField()));
         return true;
     }
     if (Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber)) {
-        refusedSends_ = 0;
+        m_refusedSends = 0;
         return true;
     }
     // The board asks again every few milliseconds: a piece it keeps
     // refusing would be sent forever. A refusal can be passing (the board
     // full for a moment); a few in a row end the run, as at the start.
-    if (++refusedSends_ == kMaxRefusedSends) {
+    if (++m_refusedSends == kMaxRefusedSends) {
         Core::ConsoleSingleton::instance()->error(
             "PrintTerminal::updateRequestDocumentListener:: the board refused the next piece %d times.",
             kMaxRefusedSends);
@@ -225,10 +225,10 @@ bool PrintTerminal::sendRequestedDocument()
 
 void PrintTerminal::answerUnansweredRequest()
 {
-    if (printStatus_ != PrintStatus::Printing || !requestUnanswered.exchange(false))
+    if (printStatus_ != PrintStatus::Printing || !m_requestUnanswered.exchange(false))
         return;
     if (!sendRequestedDocument())
-        requestUnanswered = true;
+        m_requestUnanswered = true;
 }
 
 void PrintTerminal::slotOnBeyondField()
@@ -339,7 +339,7 @@ void PrintTerminal::updateOuterKeyStatusListener(int keyStatus)
         }
         outerStartRunning = true;
         bool handled = false;
-        if (!printOuterStartListeners.isEmpty())
+        if (!m_printOuterStartListeners.isEmpty())
             notifyPrintOuterStartListener(&handled);
         if (!handled)
             forceStartPrint();

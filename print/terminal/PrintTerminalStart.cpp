@@ -171,11 +171,11 @@ bool PrintTerminal::startPrint()
         && !runValueTrue("EventExecute/enable");
 
     documentSerialNumber = printDataManager_->documentSerialNumber();
-    refusedSends_ = 0;
-    beyondFieldHeld_ = false;
-    requestUnanswered = false; // a fresh run: no request of an earlier one is pending
-    runPrintTotal_ = countParams.total();
-    runMarksCounted_ = 0;
+    m_refusedSends = 0;
+    m_beyondFieldHeld = false;
+    m_requestUnanswered = false; // a fresh run: no request of an earlier one is pending
+    m_runPrintTotal = countParams.total();
+    m_runMarksCounted = 0;
     if (!Laser::CmdExecuteWin::executeSendDocument(printDataManager_->currentData(), documentSerialNumber)) {
         printDataManager_->clearSupplyer();
         return raise(PrintErr::SendDocumentErr);

@@ -94,7 +94,7 @@ bool PrintTerminal::canStartTestPrint() const
     // A test mark during a run or the preview would replace the board's data
     // and switch its marking off; a second one inside the wait of the first
     // would do the same to that one.
-    if (testPrinting_ || printStatus_ != PrintStatus::Idle) {
+    if (m_testPrinting || printStatus_ != PrintStatus::Idle) {
         Core::ConsoleSingleton::instance()->warning("PrintTerminal::printTest:: busy, test print refused.");
         return false;
     }
@@ -103,7 +103,7 @@ bool PrintTerminal::canStartTestPrint() const
 
 bool PrintTerminal::isTestMarking() const
 {
-    return testPrinting_;
+    return m_testPrinting;
 }
 
 bool PrintTerminal::waitTestMarkFinished()
@@ -126,7 +126,7 @@ bool PrintTerminal::printTestDocument(Doc::Document* document)
     QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
     if (!docObject)
         return false;
-    TestPrintScope scope(testPrinting_);
+    TestPrintScope scope(m_testPrinting);
     if (!Laser::CmdExecuteWin::executeSetPrintCount(docObject->printCountData()))
         return false;
     if (!Laser::CmdExecuteWin::executeSetPrintMode(docObject->printModeData()))
@@ -169,7 +169,7 @@ bool PrintTerminal::printTestPath(const Laser::MarkParams& params, const Core::P
 {
     if (path.isEmpty() || !canStartTestPrint() || refuseOutsideField("printTestPath", path.boundingRect()))
         return false;
-    TestPrintScope scope(testPrinting_);
+    TestPrintScope scope(m_testPrinting);
     if (!Laser::CmdExecuteWin::executeSetPrintCount(Laser::PrintCountParams()))
         return false;
     Laser::PrintModeParams mode;
