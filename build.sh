@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config
   qtbase5-dev libqt5sql5-sqlite libfreetype-dev hershey-fonts-data fonts-dejavu-core
-  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libsqlite3-dev
   zlib1g-dev lldb libzxing-dev python3)
 
 install_missing() {
