@@ -126,15 +126,11 @@ void BM_DuplicateCheck(benchmark::State& state)
 }
 BENCHMARK(BM_DuplicateCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
-// One mark's record: transaction, insert, commit, on a file of 1 M rows.
-void BM_InsertOneMark(benchmark::State& state)
+// One record a benchmark iteration, each a new content after `rows`; the
+// p50/p95/p99 of the save, commit included, go to the counters.
+template <typename Entity>
+void measureInserts(benchmark::State& state, Print::HistoryRecorder& recorder, Entity& entity, qint64 rows)
 {
-    const int rows = int(state.range(0));
-    const QString path = QDir(setup().home.path()).filePath(QStringLiteral("insert%1.db3").arg(rows));
-    QFile::remove(path);
-    QFile::copy(fileOf(rows), path);
-    Print::HistoryRecorder recorder(0, 1, 0, path);
-    auto entity = textEntity(path);
     std::vector<double> us;
     qint64 n = rows;
     for (auto _ : state) {
@@ -149,10 +145,22 @@ void BM_InsertOneMark(benchmark::State& state)
     state.counters["p95_us"] = percentile(us, 0.95);
     state.counters["p99_us"] = percentile(us, 0.99);
 }
+
+// One mark's record: transaction, insert, commit, on a file of 1 M rows.
+void BM_InsertOneMark(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString path = QDir(setup().home.path()).filePath(QStringLiteral("insert%1.db3").arg(rows));
+    QFile::remove(path);
+    QFile::copy(fileOf(rows), path);
+    Print::HistoryRecorder recorder(0, 1, 0, path);
+    auto entity = textEntity(path);
+    measureInserts(state, recorder, entity, rows);
+}
 BENCHMARK(BM_InsertOneMark)->Arg(1000000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 // A full file at the default limit with the delete strategy: every record
-// first deletes the oldest row and counts the rows again.
+// first deletes the oldest row.
 void BM_InsertOneMarkFullFile(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -162,20 +170,8 @@ void BM_InsertOneMarkFullFile(benchmark::State& state)
     Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", rows);
     Print::HistoryRecorder recorder(0, 1, 0, path);
     auto entity = textEntity(path);
-    std::vector<double> us;
-    qint64 n = rows;
-    for (auto _ : state) {
-        entity->setTextData(0, content(n++));
-        const auto start = Clock::now();
-        const bool ok = recorder.saveEntityRecords({entity.get()});
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        if (!ok)
-            state.SkipWithError("insert failed");
-    }
+    measureInserts(state, recorder, entity, rows);
     Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 100000000);
-    state.counters["p50_us"] = percentile(us, 0.50);
-    state.counters["p95_us"] = percentile(us, 0.95);
-    state.counters["p99_us"] = percentile(us, 0.99);
 }
 BENCHMARK(BM_InsertOneMarkFullFile)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

@@ -22,8 +22,8 @@ board["laserDriver"]["analogParams"]["enableSlowPowerCtrl"] = True
 json.dump(board, open(sys.argv[2], "w"))
 PY
 run() {
-  local spec=$1 home=$2 libs="" prog=$1
-  case "$spec" in *:*) libs=${spec%%:*}; prog=${spec#*:} ;; esac
+  local target=$1 home=$2 libs="" prog=$1
+  case "$target" in *:*) libs=${target%%:*}; prog=${target#*:} ;; esac
   VX_HOME=$home LD_LIBRARY_PATH=$libs QT_QPA_PLATFORM=offscreen "$prog" "$work"/docs/*.vxdoc
 }
 status=0

@@ -226,6 +226,9 @@ private:
     //! Processes events until the board reports a finished mark or the
     //! test-print time limit passes; true when it reported.
     bool waitTestMarkFinished();
+    //! Sends one test piece and marks it once, switching marking off when the
+    //! board reports the mark or at the limit; `where` names the caller in the log.
+    bool markTestPiece(const QByteArray& data, const char* where);
     //! Every change of printStatus_ goes through here, so that the result
     //! manager counts marks only while printing.
     void storePrintStatus(PrintStatus::Status status);

@@ -119,6 +119,24 @@ bool PrintTerminal::waitTestMarkFinished()
     return requester && requester->printFinishedCount() >= 1;
 }
 
+bool PrintTerminal::markTestPiece(const QByteArray& data, const char* where)
+{
+    IgnoredResultNotifications ignored;
+    const bool sent = Laser::CmdExecuteWin::executeSendDocument(data);
+    if (Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance())
+        requester->resetFinishedCount();
+    const bool started = sent && Laser::CmdExecuteWin::executeSwitchMark(1, true);
+    if (started) {
+        // Marking goes off when the board reports the mark, not after a fixed
+        // time that a longer document would outlast.
+        if (!waitTestMarkFinished())
+            Core::ConsoleSingleton::instance()->warning(
+                "PrintTerminal::%s:: no finished mark reported; marking switched off.", where);
+        Laser::CmdExecuteWin::executeSwitchMark(0, false);
+    }
+    return started;
+}
+
 bool PrintTerminal::printTestDocument(Doc::Document* document)
 {
     if (!document || !document->storage() || !canStartTestPrint())
@@ -144,20 +162,7 @@ bool PrintTerminal::printTestDocument(Doc::Document* document)
     if (data.isEmpty())
         return false;
 
-    IgnoredResultNotifications ignored;
-    const bool sent = Laser::CmdExecuteWin::executeSendDocument(data);
-    if (Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance())
-        requester->resetFinishedCount();
-    const bool started = sent && Laser::CmdExecuteWin::executeSwitchMark(1, true);
-    if (started) {
-        // Marking goes off when the board reports the mark, not after a fixed
-        // time that a longer document would outlast.
-        if (!waitTestMarkFinished())
-            Core::ConsoleSingleton::instance()->warning(
-                "PrintTerminal::printTestDocument:: no finished mark reported; marking switched off.");
-        Laser::CmdExecuteWin::executeSwitchMark(0, false);
-    }
-    return started;
+    return markTestPiece(data, "printTestDocument");
 }
 
 bool PrintTerminal::printTestPath(const Core::PathVariant& path)
@@ -182,18 +187,7 @@ bool PrintTerminal::printTestPath(const Laser::MarkParams& params, const Core::P
     if (data.isEmpty())
         return false;
 
-    IgnoredResultNotifications ignored;
-    const bool sent = Laser::CmdExecuteWin::executeSendDocument(data);
-    if (Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance())
-        requester->resetFinishedCount();
-    const bool started = sent && Laser::CmdExecuteWin::executeSwitchMark(1, true);
-    if (started) {
-        if (!waitTestMarkFinished())
-            Core::ConsoleSingleton::instance()->warning(
-                "PrintTerminal::printTestPath:: no finished mark reported; marking switched off.");
-        Laser::CmdExecuteWin::executeSwitchMark(0, false);
-    }
-    return started;
+    return markTestPiece(data, "printTestPath");
 }
 
 } // namespace Print

@@ -131,7 +131,7 @@ TEST_F(MarkApiReader, TheStopAfterAMarkNeverStopsALaterRun)
     results()->notifyPrintCounterListener(1);
     ASSERT_TRUE(api.stopPrint()); // the run ends before its 10 ms stop
     ASSERT_EQ(api.startMark(), 0);
-    TestSupport::spinFor(50);
+    ASSERT_TRUE(TestSupport::runDueCalls(50)); // past the earlier run's 10 ms stop
     EXPECT_EQ(terminal()->printStatus(), Print::PrintStatus::Printing) << "the new run has not counted yet";
     results()->notifyPrintCounterListener(1);
     EXPECT_TRUE(TestSupport::waitUntil([this] { return terminal()->printStatus() == Print::PrintStatus::Idle; }, 2000));

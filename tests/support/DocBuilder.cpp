@@ -1,6 +1,10 @@
 #include "DocBuilder.h"
 
+#include "doc/DocObject.h"
 #include "doc/Storage.h"
+#include "laser/PrintCountParams.h"
+#include "laser/PrintModeParams.h"
+#include "laser/StaticPrintParams.h"
 #include "doc/VariableText.h"
 
 namespace TestSupport {
@@ -127,6 +131,31 @@ QSharedPointer<Doc::OutputEntity> DocBuilder::addOutput(const QByteArray& record
     e->setRecord(record);
     add(e, layerID);
     return e;
+}
+
+void DocBuilder::setStartMode(int startMode)
+{
+    QSharedPointer<Doc::DocObject> object = m_document->storage()->queryDocObjectDirect();
+    Laser::PrintModeParams mode = object->printModeData();
+    Laser::StaticPrintParams statics = mode.staticParams();
+    statics.setMode(startMode);
+    mode.setStaticParams(statics);
+    object->setPrintModeData(mode);
+}
+
+void DocBuilder::setPrintMode(int printMode)
+{
+    QSharedPointer<Doc::DocObject> object = m_document->storage()->queryDocObjectDirect();
+    Laser::PrintModeParams mode = object->printModeData();
+    mode.setMode(printMode);
+    object->setPrintModeData(mode);
+}
+
+void DocBuilder::setPrintTotal(int total)
+{
+    Laser::PrintCountParams count;
+    count.setTotal(total);
+    m_document->storage()->queryDocObjectDirect()->setPrintCountData(count);
 }
 
 std::unique_ptr<Doc::Document> DocBuilder::take()

@@ -48,6 +48,12 @@ public:
     // Adds any entity built by the caller.
     void add(const QSharedPointer<Doc::Entity>& entity, int layerID = -1);
 
+    // The document's board start mode (0 at once, 1 trigger, 2 continuous, 4
+    // repeat), print mode and print count total (0 unlimited).
+    void setStartMode(int startMode);
+    void setPrintMode(int printMode);
+    void setPrintTotal(int total);
+
     Doc::Document* document() const { return m_document.get(); }
     // Hands the document over; the builder is empty afterwards.
     std::unique_ptr<Doc::Document> take();

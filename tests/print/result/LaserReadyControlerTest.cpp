@@ -47,13 +47,8 @@ public: // reachable from table rows
     {
         TestSupport::DocBuilder builder;
         builder.addSquare(0, 0, 10);
-        QSharedPointer<Doc::DocObject> docObject = builder.document()->storage()->queryDocObjectDirect();
-        Laser::PrintModeParams mode = docObject->printModeData();
-        Laser::StaticPrintParams statics = mode.staticParams();
-        statics.setMode(startMode);
-        mode.setMode(printMode);
-        mode.setStaticParams(statics);
-        docObject->setPrintModeData(mode);
+        builder.setStartMode(startMode);
+        builder.setPrintMode(printMode);
         return App::Application::instance().addDocument(builder.take());
     }
 

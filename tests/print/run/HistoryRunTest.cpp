@@ -97,17 +97,10 @@ protected:
         h.setTrySkipDuplicatedCount(10);
         h.setOutputPath(db);
         serial->setHistoryRecord(h);
+        builder.setStartMode(startMode);
+        builder.setPrintMode(0);
+        builder.setPrintTotal(total);
         std::unique_ptr<Doc::Document> doc = builder.take();
-        QSharedPointer<Doc::DocObject> object = doc->storage()->queryDocObjectDirect();
-        Laser::PrintModeParams mode = object->printModeData();
-        Laser::StaticPrintParams statics = mode.staticParams();
-        statics.setMode(startMode);
-        mode.setMode(0);
-        mode.setStaticParams(statics);
-        object->setPrintModeData(mode);
-        Laser::PrintCountParams count;
-        count.setTotal(total);
-        object->setPrintCountData(count);
         App::Application::instance().addDocument(std::move(doc));
     }
 

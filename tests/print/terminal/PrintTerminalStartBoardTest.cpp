@@ -74,13 +74,8 @@ public:
         else
             builder.addSquare(0, 0, 10);
         builder.addSquare(-20, -20, 5);
+        builder.setStartMode(startMode);
         std::unique_ptr<Doc::Document> doc = builder.take();
-        QSharedPointer<Doc::DocObject> object = doc->storage()->queryDocObjectDirect();
-        Laser::PrintModeParams mode = object->printModeData();
-        Laser::StaticPrintParams statics = mode.staticParams();
-        statics.setMode(startMode);
-        mode.setStaticParams(statics);
-        object->setPrintModeData(mode);
         doc->setFilePath(home.filePath("doc.vxdoc"));
         return App::Application::instance().addDocument(std::move(doc));
     }
