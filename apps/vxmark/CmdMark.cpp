@@ -187,9 +187,11 @@ int applyRunOverrides(const MarkOptions& options, Doc::DocObject* docObject, Run
 }
 
 //! A clean field and board statistics, so the summary and the render show this run only.
-void prepareBoard(Laser::Sim::SimBoard* board)
+//! The field keeps strokes only for a render or a read-back check.
+void prepareBoard(Laser::Sim::SimBoard* board, const MarkOptions& options)
 {
     if (board) {
+        board->setKeepStrokes(options.render.wanted() || options.verify);
         board->clearField();
         board->resetStatistics();
     }
@@ -374,7 +376,7 @@ int cmdMark(const QStringList& arguments)
     settings->setRunValue("Print/ignoreSaveDocAtStop", true);
 
     // Run.
-    prepareBoard(board);
+    prepareBoard(board, options);
     const bool keyTerminal = isatty(STDIN_FILENO) != 0;
     const bool keys = board && (keyTerminal || options.keysFromPipe);
     announceRun(out, options, count, runStartMode, keys);

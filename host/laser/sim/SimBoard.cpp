@@ -481,6 +481,18 @@ QVector<SimStroke> SimBoard::strokes() const
     return QVector<SimStroke>(m_strokes.begin(), m_strokes.end());
 }
 
+void SimBoard::setKeepStrokes(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepStrokes = keep;
+}
+
+bool SimBoard::keepsStrokes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_keepStrokes;
+}
+
 void SimBoard::clearField()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -520,6 +532,8 @@ void SimBoard::releaseDocumentStrokes(int n)
 
 void SimBoard::appendStrokes(const QVector<SimStroke>& strokes)
 {
+    if (!m_keepStrokes)
+        return;
     const int room = std::max(0, kMaxStrokes - m_strokes.size());
     const int taken = std::min(room, strokes.size());
     m_strokes.append(strokes.mid(0, taken));

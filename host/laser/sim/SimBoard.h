@@ -94,6 +94,11 @@ public:
     void resetStatistics();
     FlatReadError lastFormatError() const;      //!< why the last bad piece was refused
     QVector<SimStroke> strokes() const;         //!< everything done on the field since clearField()
+    //! Whether the board keeps its strokes for strokes(), documentStrokes() and
+    //! render() (default true). A run that neither renders nor checks the field
+    //! turns it off: the field memory then holds nothing.
+    void setKeepStrokes(bool keep);
+    bool keepsStrokes() const;
     void clearField();
     //! Documents finished since clearField() whose strokes are on the field.
     int documentsOnField() const;
@@ -194,6 +199,7 @@ private:
     QSet<QString> m_refused;
     FlatReadError m_lastFormatError;
     SimBoardStatistics m_stats;
+    bool m_keepStrokes = true;
     QVector<SimStroke> m_strokes;
     qint64 m_strokeBase = 0;                     //!< strokes released before m_strokes[0]
     QVector<qint64> m_documentEnds;              //!< stroke count at the end of each finished document

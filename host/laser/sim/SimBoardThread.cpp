@@ -168,13 +168,15 @@ void SimBoard::executePiece(std::unique_lock<std::mutex>& lock, const FlatPieceI
 {
     double pendingUs = 0.0;  // scaled model time not yet slept
     QVector<SimStroke> strokes;
+    // Without a field to keep, the motion model traces nothing.
+    QVector<SimStroke>* trace = m_keepStrokes ? &strokes : nullptr;
     for (const FlatSegmentInfo& segment : info.segments) {
         const int passes = std::clamp(segment.layer.markingCount, 1, kMaxMarkingPasses);
         for (int pass = 0; pass < passes; ++pass) {
             m_executor.beginSegment(segment.layer);
             for (const FlatRecordInfo& record : segment.records) {
                 strokes.clear();
-                const double us = m_executor.execute(record, &strokes);
+                const double us = m_executor.execute(record, trace);
                 for (SimStroke& stroke : strokes)
                     stroke.spotUm = segment.layer.dotDiameter;
                 appendStrokes(strokes);

@@ -127,6 +127,32 @@ TEST_F(SimFieldRenderTest, EachFinishedDocumentKeepsItsOwnStrokes)
     EXPECT_EQ(board->strokes().size(), board->documentStrokes(2).size());
 }
 
+TEST_F(SimFieldRenderTest, FieldWithoutStrokesStillMarksAndCounts)
+{
+    configure(0);
+    EXPECT_TRUE(board->keepsStrokes());
+    board->setKeepStrokes(false);
+    ASSERT_TRUE(board->switchMark(1, false));
+    ASSERT_TRUE(board->sendDocument(squarePiece(10000), &serial));
+    ASSERT_TRUE(board->waitForDocuments(1));
+    EXPECT_TRUE(board->strokes().isEmpty());
+    EXPECT_TRUE(board->documentStrokes(1).isEmpty());
+    EXPECT_EQ(board->render(options()).pixel(250, 150), qRgb(255, 255, 255));
+    const Laser::Sim::SimBoardStatistics stats = board->statistics();
+    EXPECT_EQ(stats.documents, 1);
+    EXPECT_GT(stats.records, 0);
+    EXPECT_EQ(stats.droppedStrokes, 0); // nothing was refused for lack of room
+
+    // Kept again, the next document's strokes are on the field as its own.
+    board->setKeepStrokes(true);
+    ASSERT_TRUE(board->sendDocument(squarePiece(5000), &serial));
+    ASSERT_TRUE(board->waitForDocuments(2));
+    EXPECT_EQ(board->documentsOnField(), 2);
+    EXPECT_TRUE(board->documentStrokes(1).isEmpty());
+    EXPECT_FALSE(board->documentStrokes(2).isEmpty());
+    EXPECT_EQ(board->strokes().size(), board->documentStrokes(2).size());
+}
+
 TEST_F(SimFieldRenderTest, JumpsAppearLightBlueOnRequest)
 {
     mark(squarePiece(10000));
