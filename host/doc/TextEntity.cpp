@@ -43,11 +43,10 @@ bool TextEntity::hasEveryGlyph(const QString& text, const std::function<bool(uin
 bool TextEntity::rebuild(QString* error)
 {
     m_text = m_content.text();
-    m_geometry = Core::PathVariant();
-    m_glyphBounds = QVector<QRectF>(); // not clear(): a copy on another thread may share the data
+    m_laid = Laid();
 
     QMutexLocker lock(FontCache::mutex());
-    TextLayout layout;
+    Laid laid;
     QString why;
     if (m_fontType == HersheyFontType) {
         const HersheyFont* font = FontCache::hershey(m_fontName, &why);
@@ -56,9 +55,9 @@ bool TextEntity::rebuild(QString* error)
                 *error = why;
             return false;
         }
-        layout.setHersheyFont(font);
         if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
             return false;
+        laid.hershey = font;
     } else {
         const OutlineFont* font = FontCache::outline(m_fontName, &why);
         if (!font) {
@@ -66,34 +65,52 @@ bool TextEntity::rebuild(QString* error)
                 *error = why;
             return false;
         }
-        layout.setOutlineFont(font);
         if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
             return false;
+        laid.outline = font;
     }
-    layout.setHeightMm(m_height);
-    layout.setLetterSpacingMm(m_spacing);
-    layout.setLineSpacingMm(m_lineSpacing);
-    layout.setAlignment(m_align == AlignCenter ? TextLayout::Centre
-                        : m_align == AlignRight ? TextLayout::Right
-                                                : TextLayout::Left);
-    layout.setRotationDeg(m_rotation);
-    layout.setOriginMm(m_origin);
-    TextLayout::Result result;
-    if (!layout.layout(m_text, &result, &why)) {
+    laid.height = m_height;
+    laid.spacing = m_spacing;
+    laid.lineSpacing = m_lineSpacing;
+    laid.align = m_align;
+    laid.rotation = m_rotation;
+    laid.origin = m_origin;
+    m_laid = laid;
+    TextLayout layout;
+    configure(&layout);
+    if (!layout.canLayout(&why)) {
+        m_laid = Laid();
         if (error)
             *error = why;
         return false;
     }
-    if (result.closed) {
-        // One list: inner contours are holes for the even-odd fill.
-        if (!result.polygons.isEmpty())
-            m_geometry.addPolygonList(Core::PolygonList(result.polygons));
-    } else {
-        for (const QPolygonF& stroke : result.polygons)
-            m_geometry.addPolygon(stroke);
-    }
-    m_glyphBounds = layout.glyphBounds(m_text);
     return true;
+}
+
+void TextEntity::configure(TextLayout* layout) const
+{
+    if (m_laid.hershey)
+        layout->setHersheyFont(m_laid.hershey);
+    else if (m_laid.outline)
+        layout->setOutlineFont(m_laid.outline);
+    layout->setHeightMm(m_laid.height);
+    layout->setLetterSpacingMm(m_laid.spacing);
+    layout->setLineSpacingMm(m_laid.lineSpacing);
+    layout->setAlignment(m_laid.align == AlignCenter ? TextLayout::Centre
+                         : m_laid.align == AlignRight ? TextLayout::Right
+                                                      : TextLayout::Left);
+    layout->setRotationDeg(m_laid.rotation);
+    layout->setOriginMm(m_laid.origin);
+}
+
+QVector<QRectF> TextEntity::glyphBounds() const
+{
+    if (!m_laid.hershey && !m_laid.outline)
+        return {};
+    QMutexLocker lock(FontCache::mutex());
+    TextLayout layout;
+    configure(&layout);
+    return layout.glyphBounds(m_text);
 }
 
 Entity* TextEntity::clone() const { return new TextEntity(*this); }
@@ -140,6 +157,28 @@ bool TextEntity::updateData(DataUpdateRecorder* recorder, int step, bool* flag)
     return ok;
 }
 
-Core::PathVariant TextEntity::localPathVariant() const { return m_geometry; }
+Core::PathVariant TextEntity::localPathVariant() const
+{
+    Core::PathVariant geometry;
+    if (!m_laid.hershey && !m_laid.outline)
+        return geometry;
+    TextLayout::Result result;
+    {
+        QMutexLocker lock(FontCache::mutex());
+        TextLayout layout;
+        configure(&layout);
+        if (!layout.layout(m_text, &result))
+            return geometry;
+    }
+    if (result.closed) {
+        // One list: inner contours are holes for the even-odd fill.
+        if (!result.polygons.isEmpty())
+            geometry.addPolygonList(Core::PolygonList(result.polygons));
+    } else {
+        for (const QPolygonF& stroke : result.polygons)
+            geometry.addPolygon(stroke);
+    }
+    return geometry;
+}
 
 } // namespace Doc

@@ -10,10 +10,18 @@
 
 namespace Doc {
 
+class HersheyFont;
+class OutlineFont;
+class TextLayout;
+
 // Text laid out with a single-stroke (Hershey) or outline (FreeType) font.
-// The content is variable text; the geometry is rebuilt whenever it changes.
-// origin is the start of the first baseline (mm); rotation turns the text
-// about it (degrees, counter-clockwise).
+// The content is variable text; rebuild() takes the text and the layout
+// whenever the content changes. origin is the start of the first baseline
+// (mm); rotation turns the text about it (degrees, counter-clockwise).
+//
+// The glyph polygons are laid out on each request from what rebuild()
+// took, not kept: they are by far the largest part of a text, and the
+// document and each print copy would otherwise hold their own.
 class VXDOC_EXPORT TextEntity : public Entity
 {
 public:
@@ -43,11 +51,12 @@ public:
     QPointF origin() const { return m_origin; }         // mm
     void setOrigin(const QPointF& mm) { m_origin = mm; }
 
-    // Lays the current text out again; false (geometry emptied) when the
-    // font cannot be loaded.
+    // Takes the current text and layout settings for the geometry; false
+    // (geometry emptied) when the font cannot be loaded, lacks a glyph of the
+    // text or the height is not positive.
     bool rebuild(QString* error = nullptr);
     // Local bounds of each laid-out glyph (mm), for checks and previews.
-    QVector<QRectF> glyphBounds() const { return m_glyphBounds; }
+    QVector<QRectF> glyphBounds() const;
 
     Entity* clone() const override;
     int entityType() const override;
@@ -77,9 +86,23 @@ private:
     Align m_align = AlignLeft;
     double m_rotation = 0.0;    // degrees
     QPointF m_origin;           // mm
-    QString m_text;             // text the geometry was built from
-    Core::PathVariant m_geometry;
-    QVector<QRectF> m_glyphBounds;
+    // The layout settings rebuild() took; the geometry is laid out from
+    // these and m_text, so a setter changes it only with the next rebuild.
+    struct Laid
+    {
+        const HersheyFont* hershey = nullptr; // both null: no geometry
+        const OutlineFont* outline = nullptr; // fonts of FontCache live as long as the process
+        double height = 0.0;
+        double spacing = 0.0;
+        double lineSpacing = 0.0;
+        Align align = AlignLeft;
+        double rotation = 0.0;
+        QPointF origin;
+    };
+    //! Sets layout up from m_laid; call with FontCache::mutex() held.
+    void configure(TextLayout* layout) const;
+    QString m_text;             // text the geometry is laid out from
+    Laid m_laid;
 };
 
 } // namespace Doc

@@ -84,6 +84,52 @@ TEST(TextEntity, SerialAdvancesTheGeometry)
     EXPECT_FALSE(text->hasRandomCode());
 }
 
+TEST(TextEntity, GeometryIsTheLayoutOfTheTextLastTaken)
+{
+    // The geometry is laid out on request: a copy advanced past its source
+    // shows its own new text, the source keeps its own, and a setting
+    // changed without a rebuild leaves the geometry as it was taken.
+    auto fresh = [](const char* content, double height) {
+        TextEntity t;
+        t.setContent(VariableText({VariableSegment::fixed(QString::fromLatin1(content))}));
+        t.setHeight(height);
+        EXPECT_TRUE(t.rebuild());
+        return t.pathVariant();
+    };
+    DocBuilder b;
+    auto text = b.addSerialText(QString(), 41, 1, 100, 0, false);
+    text->setHeight(5.0);
+    ASSERT_TRUE(text->rebuild());
+    std::unique_ptr<Entity> copy(text->clone());
+    DataUpdateRecorder rec;
+    ASSERT_TRUE(copy->updateData(&rec, 1, nullptr));
+    struct Case
+    {
+        const char* name;
+        const Entity* entity;
+        const char* content;
+    };
+    const Case cases[] = {{"source keeps 41", text.data(), "41"}, {"copy shows 42", copy.get(), "42"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.entity->contentText(), QString::fromLatin1(c.content)) << c.name;
+        EXPECT_EQ(c.entity->pathVariant(), fresh(c.content, 5.0)) << c.name;
+        EXPECT_NE(c.entity->pathVariant(), fresh(c.content, 6.0)) << c.name;
+    }
+    text->setHeight(6.0);
+    EXPECT_EQ(text->pathVariant(), fresh("41", 5.0));
+    ASSERT_TRUE(text->rebuild());
+    EXPECT_EQ(text->pathVariant(), fresh("41", 6.0));
+    EXPECT_EQ(text->glyphBounds().size(), 2);
+
+    // A height that cannot be laid out leaves no geometry.
+    text->setHeight(0.0);
+    QString error;
+    EXPECT_FALSE(text->rebuild(&error));
+    EXPECT_TRUE(error.contains(QLatin1String("not positive"))) << error.toStdString();
+    EXPECT_TRUE(text->pathVariant().isEmpty());
+    EXPECT_TRUE(text->glyphBounds().isEmpty());
+}
+
 TEST(BarcodeEntity, ModulesBecomeMergedClosedPolygons)
 {
     struct Case

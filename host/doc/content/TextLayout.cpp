@@ -38,6 +38,21 @@ QRectF TextLayout::boundsOf(const QVector<QPolygonF>& polygons)
     return x1 >= x0 ? QRectF(QPointF(x0, y0), QPointF(x1, y1)) : QRectF();
 }
 
+bool TextLayout::canLayout(QString* error) const
+{
+    if (!hasFont()) {
+        if (error)
+            *error = QStringLiteral("TextLayout: no font set");
+        return false;
+    }
+    if (!(m_heightMm > 0.0)) {
+        if (error)
+            *error = QStringLiteral("TextLayout: text height %1 mm is not positive").arg(m_heightMm);
+        return false;
+    }
+    return true;
+}
+
 bool TextLayout::layout(const QString& text, Result* result, QString* error) const
 {
     return place(text, result, nullptr, error);
@@ -55,16 +70,8 @@ bool TextLayout::place(const QString& text, Result* result, QVector<QRectF>* gly
                        QString* error) const
 {
     *result = Result();
-    if (!hasFont()) {
-        if (error)
-            *error = QStringLiteral("TextLayout: no font set");
+    if (!canLayout(error))
         return false;
-    }
-    if (!(m_heightMm > 0.0)) {
-        if (error)
-            *error = QStringLiteral("TextLayout: text height %1 mm is not positive").arg(m_heightMm);
-        return false;
-    }
     result->closed = m_outline != nullptr;
 
     QTransform rotation;

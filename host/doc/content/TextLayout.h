@@ -54,6 +54,9 @@ public:
     QPointF originMm() const { return m_originMm; }
     void setOriginMm(const QPointF& originMm) { m_originMm = originMm; }
 
+    // False with *error when layout() would fail: no font set or a height
+    // that is not positive.
+    bool canLayout(QString* error = nullptr) const;
     // Lays the text out; false with *error when no font is set or the
     // height is not positive.
     bool layout(const QString& text, Result* result, QString* error = nullptr) const;
