@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compares the pieces of two builds byte for byte on the examples and on the
 # seeded documents of make-documents.py, with the default board and with an
-# analog driver whose slow power control is on.
+# analog driver whose slow power control is on: the generator on its own
+# (vx_piece_dump) and a run's supplier through `vxmark encode` (eight copies,
+# the fill cache and the fills made ahead included).
 #   bench/pieces/compare-pieces.sh BASELINE_DUMP [NEW_DUMP]
 # Each DUMP is a vx_piece_dump program; a DUMP may be "LIBDIR:PROGRAM" to run
 # it against the libraries of LIBDIR (a saved baseline build). NEW_DUMP
@@ -26,10 +28,34 @@ run() {
   case "$target" in *:*) libs=${target%%:*}; prog=${target#*:} ;; esac
   VX_HOME=$home LD_LIBRARY_PATH=$libs QT_QPA_PLATFORM=offscreen "$prog" "$work"/docs/*.vxdoc
 }
+# One line per document and point limit: the SHA-1 of every piece that
+# `vxmark encode` writes, in order. The vxmark of a dump's build sits in
+# its apps/vxmark folder.
+encode() {
+  local target=$1 home=$2 tag=$3 libs="" prog=$1
+  case "$target" in *:*) libs=${target%%:*}; prog=${target#*:} ;; esac
+  local vxmark
+  vxmark=$(dirname "$prog")/../apps/vxmark/vxmark
+  for doc in "$work"/docs/*.vxdoc; do
+    for limit in 0 300; do
+      local out="$work/encode-$tag" copy="$work/encode-$tag.vxdoc"
+      rm -rf "$out" && cp "$doc" "$copy"
+      local args=(encode "$copy" --out "$out" --copies 8)
+      [ "$limit" -gt 0 ] && args+=(--point-limit "$limit")
+      if VX_HOME=$home LD_LIBRARY_PATH=$libs QT_QPA_PLATFORM=offscreen "$vxmark" "${args[@]}" >/dev/null 2>&1; then
+        echo "$(basename "$doc") limit $limit: $(cat "$out"/*.flat | sha1sum | cut -c1-40)"
+      else
+        echo "$(basename "$doc") limit $limit: refused"
+      fi
+    done
+  done
+}
 status=0
 for home in home-default home-analog; do
   run "$base" "$work/$home" >"$work/base-$home.txt"
   run "$new" "$work/$home" >"$work/new-$home.txt"
+  encode "$base" "$work/$home" base >>"$work/base-$home.txt"
+  encode "$new" "$work/$home" new >>"$work/new-$home.txt"
   if diff -u "$work/base-$home.txt" "$work/new-$home.txt"; then
     echo "$home: $(wc -l <"$work/new-$home.txt") runs identical"
   else

@@ -1,5 +1,7 @@
 #include "print/data/GeneratorFillWriter.h"
 
+#include "print/data/FillResultCache.h"
+
 #include "print/data/GeneratorOutput.h"
 #include "print/data/GeneratorVectorWriter.h"
 #include "print/document/PrintDocument.h"
@@ -23,18 +25,42 @@ bool GeneratorFillWriter::isSpiralEnabled() const
     return layer && layer->spiralMarkData().enable();
 }
 
+QVector<FillJob> GeneratorFillWriter::fillJobs(const QList<Core::PolygonList>& lists, const Fill::FillData& fillData,
+                                               const Core::DPIPathHandler& dpi, bool separateFill)
+{
+    QVector<FillJob> jobs;
+    if (lists.isEmpty())
+        return jobs;
+    Fill::FillData data = fillData;
+    const bool separate = separateFill && data.loopType() == 3;
+    const double base = data.rotateAngle(); // degrees
+    for (int k = 0; k < data.repeatCount(); ++k) {
+        if (data.autoRotate() && std::fabs(data.autoRotateAngle()) > 0.001)
+            data.setRotateAngle(Fill::FillData::formatRotateAngle(data.autoRotateAngle() * k + base));
+        // Fill lengths are physical (mm) like the spiral's; the polygons are
+        // in dots, so the fill generator gets the lengths mapped to dots.
+        Fill::FillData dotData = data;
+        dotData.setSpacing(dpi.mapToDot(data.spacing()));
+        dotData.setEdgeOffset(dpi.mapToDot(data.edgeOffset()));
+        if (!separate && data.overralCalcType() == 1) {
+            Core::PolygonList joined;
+            for (const Core::PolygonList& list : lists)
+                joined += list;
+            jobs.append(FillJob{joined, dotData});
+        } else {
+            for (const Core::PolygonList& list : lists)
+                jobs.append(FillJob{list, dotData});
+        }
+    }
+    return jobs;
+}
+
 void GeneratorFillWriter::fillPolygonLists(const QList<Core::PolygonList>& lists, const Fill::FillData& fillData)
 {
     if (lists.isEmpty())
         return;
-    Fill::FillPathGenerator generator(m_fillHandle);
-    Fill::FillData data = fillData;
-
-    // Fill lengths are physical (mm) like the spiral's; the polygons are in
-    // dots, so the fill generator gets the lengths mapped to dots.
-    const Core::DPIPathHandler* dpi = m_output->document()->dpiPathHandler();
-    const double spacing = data.spacing(); // mm
-    const int loop = data.loopType();
+    const double spacing = fillData.spacing(); // mm
+    const int loop = fillData.loopType();
     int retraceCount = 0;
     if (spacing > 0.0 && spacing < 1.0 && (loop == 0 || loop == 2))
         retraceCount = int(std::min(20.0, 1.0 / spacing) * 0.5);
@@ -43,33 +69,20 @@ void GeneratorFillWriter::fillPolygonLists(const QList<Core::PolygonList>& lists
     m_spiralForFill = isSpiralEnabled();
 
     const Doc::Entity* entity = m_output->currentEntity();
-    const bool separate = entity && entity->separateFill() && loop == 3;
-    const double base = data.rotateAngle(); // degrees
-    for (int k = 0; k < data.repeatCount(); ++k) {
-        if (data.autoRotate() && std::fabs(data.autoRotateAngle()) > 0.001)
-            data.setRotateAngle(Fill::FillData::formatRotateAngle(data.autoRotateAngle() * k + base));
-        Fill::FillData dotData = data;
-        dotData.setSpacing(dpi->mapToDot(data.spacing()));
-        dotData.setEdgeOffset(dpi->mapToDot(data.edgeOffset()));
-        generator.setData(dotData);
-        if (!separate && data.overralCalcType() == 1) {
-            Core::PolygonList joined;
-            for (const Core::PolygonList& list : lists)
-                joined += list;
-            if (m_output->isInterrupted())
-                break;
-            m_vector->setFilling(true);
-            generator.fill(joined);
-            m_vector->setFilling(false);
+    const QVector<FillJob> jobs =
+        fillJobs(lists, fillData, *m_output->document()->dpiPathHandler(), entity && entity->separateFill());
+    Fill::FillPathGenerator generator(m_fillHandle);
+    for (const FillJob& job : jobs) {
+        if (m_output->isInterrupted())
+            break;
+        m_vector->setFilling(true);
+        if (m_cache) {
+            m_cache->fill(job.polygons, job.data, m_fillHandle);
         } else {
-            for (const Core::PolygonList& list : lists) {
-                if (m_output->isInterrupted())
-                    break;
-                m_vector->setFilling(true);
-                generator.fill(list);
-                m_vector->setFilling(false);
-            }
+            generator.setData(job.data);
+            generator.fill(job.polygons);
         }
+        m_vector->setFilling(false);
     }
     m_vector->setFillRetrace(0, m_vector->isFillingOutline());
 }

@@ -55,6 +55,7 @@ bool PrintFlatBufferDataSupplyer::generateNextCopy()
         return false;
     }
     m_queue->append(piece);
+    lookAhead(true);
     return true;
 }
 

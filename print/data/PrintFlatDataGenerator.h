@@ -77,6 +77,9 @@ public:
     bool isDocumentSplit() const { return m_output.isDocumentSplit(); }
     //! A piece generated in this run holds a record outside the field.
     bool isBeyondField() const { return m_output.isBeyondField(); }
+    //! Fills go through `cache` (not owned, outlives the generator's runs;
+    //! null: none). Set while the generator is not running.
+    void setFillCache(FillResultCache* cache) { m_fill.setFillCache(cache); }
     //! Paused before a synchronised entity (rather than at the point limit).
     bool isWaitingSync() const { return m_output.isWaitingSync(); }
     void clearWaitingSync() { m_output.setWaitingSync(false); }

@@ -27,6 +27,7 @@ void PrintFlatDataSupplyer::startSupply()
     if (!m_document)
         return;
     restartGeneration();
+    lookAhead(false);
 }
 
 void PrintFlatDataSupplyer::beginFeeding()
@@ -89,6 +90,7 @@ bool PrintFlatDataSupplyer::nextDocument()
     const QByteArray piece = generateFirstPiece();
     if (!piece.isEmpty())
         m_queue->replaceAll(piece);
+    lookAhead(true);
     return true;
 }
 

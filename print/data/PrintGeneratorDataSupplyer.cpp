@@ -1,13 +1,19 @@
 #include "print/data/PrintGeneratorDataSupplyer.h"
 
+#include "print/data/FillLookAhead.h"
+#include "print/data/FillResultCache.h"
 #include "print/data/PrintDataQueue.h"
 #include "print/data/PrintFlatDataGenerator.h"
 
 namespace Print {
 
 PrintGeneratorDataSupplyer::PrintGeneratorDataSupplyer(QObject* parent)
-    : PrintDataSupplyer(parent), m_generator(new PrintFlatDataGenerator)
+    : PrintDataSupplyer(parent)
+    , m_fillCache(std::make_unique<FillResultCache>())
+    , m_lookAhead(std::make_unique<FillLookAhead>(m_fillCache.get(), FillLookAhead::defaultDepth()))
+    , m_generator(new PrintFlatDataGenerator)
 {
+    m_generator->setFillCache(m_fillCache.get());
     // The supplier holds the generator's baton from the start.
     m_generator->reset();
 }
@@ -68,10 +74,13 @@ void PrintGeneratorDataSupplyer::restartGeneration()
 {
     m_generator->doInterrupt();
     m_generator->reset();
+    m_lookAhead->resync();
     const QByteArray piece = generateFirstPiece();
     if (!piece.isEmpty())
         m_queue->replaceAll(piece);
 }
+
+void PrintGeneratorDataSupplyer::lookAhead(bool advanced) { m_lookAhead->schedule(m_document, advanced); }
 
 bool PrintGeneratorDataSupplyer::fillQueue()
 {

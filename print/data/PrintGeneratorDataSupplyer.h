@@ -4,9 +4,12 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <memory>
 
 namespace Print {
 
+class FillLookAhead;
+class FillResultCache;
 class PrintFlatDataGenerator;
 
 //! What the suppliers that run a generator thread share (the flat, flat
@@ -37,6 +40,8 @@ public:
     void haltGeneration() override;
 
     PrintFlatDataGenerator* generator() const { return m_generator; }
+    FillResultCache* fillCache() const { return m_fillCache.get(); }
+    FillLookAhead* fillLookAhead() const { return m_lookAhead.get(); }
     bool isStopped() const { return m_stopped.load(); }
     bool isFilling() const { return m_filling.load(); }
 
@@ -53,11 +58,19 @@ protected:
     //! Ends the run in progress and generates the first piece of a new one
     //! into the queue, replacing what it holds.
     void restartGeneration();
+    //! Has the fills of the next copies made ahead (FillLookAhead);
+    //! `advanced`: the document was updated once since the last call.
+    void lookAhead(bool advanced);
     //! Appends pieces of the running generation until the queue is full,
     //! feeding stops, the generator pauses before a synchronised entity or
     //! reaches the end. Answers false when another fill was in progress.
     bool fillQueue();
 
+    //! Recent fills by exact input, for the generator and the look-ahead.
+    std::unique_ptr<FillResultCache> m_fillCache;
+    //! Fills of the copies to come, made while the current one marks;
+    //! declared after the cache, so it stops before the cache goes.
+    std::unique_ptr<FillLookAhead> m_lookAhead;
     PrintFlatDataGenerator* m_generator;    //!< owned; baton passed with its thread
     std::atomic<bool> m_stopped{true};      //!< true until beginFeeding; doBuffer does nothing
     std::atomic<bool> m_filling{false};     //!< doBuffer is running

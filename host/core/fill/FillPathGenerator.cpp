@@ -347,8 +347,9 @@ bool FillPathGenerator::fill(const QVector<QPolygonF>& polygons)
 bool FillPathGenerator::fail(const QString& why)
 {
     m_error = why;
-    Core::ConsoleSingleton::instance()->warning("FillPathGenerator::fill:: %s; the rest of this fill is dropped.",
-                                                qPrintable(why));
+    if (m_warnings)
+        Core::ConsoleSingleton::instance()->warning("FillPathGenerator::fill:: %s; the rest of this fill is dropped.",
+                                                    qPrintable(why));
     return false;
 }
 

@@ -36,6 +36,9 @@ public:
     bool fill(const QVector<QPolygonF>& polygons);
     // Why the last fill() failed; empty after a fill that did not fail.
     QString error() const { return m_error; }
+    // Off: a failure writes no console warning (a fill made ahead of time,
+    // whose failure shows when it is made for real). On by default.
+    void setWarnings(bool on) { m_warnings = on; }
 
     // More scan lines or rings than this in one fill is taken as a spacing
     // error and nothing is filled.
@@ -55,6 +58,7 @@ private:
     FillHandleInterface* m_handler;
     FillData m_data;
     QString m_error;
+    bool m_warnings = true;
 };
 
 }  // namespace Fill

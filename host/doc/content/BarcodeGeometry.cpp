@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace Doc {
 
@@ -20,6 +21,10 @@ constexpr int kMaxQuietZoneModules = 1000;
 constexpr double kMaxBarHeightMm = 10000.0;
 // Bar height of 1-D codes when neither the caller nor zint gives one, modules.
 constexpr double kDefaultBarHeightModules = 50.0;
+
+// zint does not promise to be safe from several threads at once, and
+// barcodes are encoded on the main thread and by fills made ahead.
+std::mutex g_zintMutex;
 
 struct SymbolDeleter
 {
@@ -175,6 +180,7 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
         return false;
     }
 
+    std::unique_lock<std::mutex> zintLock(g_zintMutex);
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol) {
         setError(error, QStringLiteral("Barcode: out of memory"));
@@ -219,6 +225,8 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     } else {
         m_rowHeightMm = moduleSizeMm;
     }
+    symbol.reset();
+    zintLock.unlock();
     buildPolygons();
     return true;
 }
