@@ -77,6 +77,11 @@ foreach(_line IN LISTS _lines)
     set(_weak TRUE)
   endif()
   string(REGEX REPLACE "^(vtable for |typeinfo for |typeinfo name for |VTT for |construction vtable for |non-virtual thunk to |virtual thunk to |guard variable for )+" "" _bare "${_name}")
+  # Weak instantiations of the standard library's own templates, whose
+  # arguments may hold parentheses and spaces the scope rule below cannot cut.
+  if(_weak AND _bare MATCHES "^(std|__gnu_cxx)::")
+    continue()
+  endif()
   # The scope: the name up to its parameter list, template arguments removed.
   string(REGEX REPLACE "\\(.*$" "" _scope "${_bare}")
   string(REGEX REPLACE "^.* " "" _scope "${_scope}")

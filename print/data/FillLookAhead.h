@@ -1,5 +1,4 @@
 #pragma once
-#include "print/PrintExport.h"
 
 #include "core/DPIPathHandler.h"
 
@@ -41,7 +40,7 @@ class PrintDocument;
 //!
 //! Threads: schedule(), resync() and cancel() on the supplier's thread;
 //! the workers touch only their own entity copies and the cache.
-class VXPRINT_EXPORT FillLookAhead {
+class FillLookAhead {
 public:
     //! `cache` is not owned and outlives this object. `depth` copies are
     //! made ahead; the workers are as many (at least one).

@@ -1,5 +1,4 @@
 #pragma once
-#include "print/PrintExport.h"
 
 #include "core/PolygonList.h"
 #include "core/fill/FillData.h"
@@ -32,7 +31,7 @@ namespace Print {
 //!
 //! Threads: every operation may be called from any thread; the handler of
 //! fill() is called on the calling thread only.
-class VXPRINT_EXPORT FillResultCache {
+class FillResultCache {
 public:
     //! Kept results hold at most this many path steps (24 bytes each).
     static constexpr qsizetype kDefaultStepLimit = 1 << 20;
