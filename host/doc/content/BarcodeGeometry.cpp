@@ -4,6 +4,8 @@
 #include <zint.h>
 
 #include <cmath>
+#include <cstring>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +27,48 @@ constexpr double kDefaultBarHeightModules = 50.0;
 // zint does not promise to be safe from several threads at once, and
 // barcodes are encoded on the main thread and by fills made ahead.
 std::mutex g_zintMutex;
+
+// Recent symbols by their exact input. Encoding is a pure function of the
+// input, and the same content is encoded several times per mark (the
+// document's entity, its print copy, the fill made ahead).
+struct RecentSymbol
+{
+    BarcodeGeometry::Type type;
+    QString text;
+    double moduleSizeMm;
+    int quietZoneModules;
+    double barHeightMm;
+    BarcodeGeometry geometry;
+};
+constexpr int kRecentSymbols = 32;
+std::mutex g_recentMutex;
+std::list<RecentSymbol> g_recent; // most recent first
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool findRecent(BarcodeGeometry::Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
+                double barHeightMm, BarcodeGeometry* geometry)
+{
+    std::lock_guard<std::mutex> lock(g_recentMutex);
+    for (auto it = g_recent.begin(); it != g_recent.end(); ++it) {
+        if (it->type == type && it->quietZoneModules == quietZoneModules && sameBits(it->moduleSizeMm, moduleSizeMm)
+            && sameBits(it->barHeightMm, barHeightMm) && it->text == text) {
+            *geometry = it->geometry;
+            g_recent.splice(g_recent.begin(), g_recent, it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void keepRecent(BarcodeGeometry::Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
+                double barHeightMm, const BarcodeGeometry& geometry)
+{
+    std::lock_guard<std::mutex> lock(g_recentMutex);
+    g_recent.push_front(RecentSymbol{type, text, moduleSizeMm, quietZoneModules, barHeightMm, geometry});
+    if (int(g_recent.size()) > kRecentSymbols)
+        g_recent.pop_back();
+}
 
 struct SymbolDeleter
 {
@@ -179,6 +223,8 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
         setError(error, QStringLiteral("Barcode: cannot encode \"%1\" as %2: %3").arg(text, name, why));
         return false;
     }
+    if (findRecent(type, text, moduleSizeMm, quietZoneModules, barHeightMm, this))
+        return true;
 
     std::unique_lock<std::mutex> zintLock(g_zintMutex);
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
@@ -228,6 +274,7 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     symbol.reset();
     zintLock.unlock();
     buildPolygons();
+    keepRecent(type, text, moduleSizeMm, quietZoneModules, barHeightMm, *this);
     return true;
 }
 

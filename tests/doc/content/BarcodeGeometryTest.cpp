@@ -4,8 +4,11 @@
 
 #include <zint.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using Doc::BarcodeGeometry;
 
@@ -304,4 +307,37 @@ TEST(BarcodeGeometry, TypeNamesRoundTrip)
     BarcodeGeometry::Type unused;
     EXPECT_TRUE(BarcodeGeometry::typeFromName(QStringLiteral("qr"), &unused));
     EXPECT_FALSE(BarcodeGeometry::typeFromName(QStringLiteral("PDF417"), &unused));
+}
+
+// Symbols encoded again (the same content is encoded several times per
+// mark, also on other threads) are the same as the first time; a module size
+// one bit off is other input and gets its own geometry.
+TEST(BarcodeGeometry, EncodingAgainGivesTheSameSymbol)
+{
+    const QStringList texts = {QStringLiteral("SN 0001"), QStringLiteral("SN 0002"), QStringLiteral("LOT-7")};
+    QVector<BarcodeGeometry> first(texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        ASSERT_TRUE(first[i].encode(BarcodeGeometry::DataMatrix, texts.at(i), 0.5, 1));
+
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                const int i = round % texts.size();
+                BarcodeGeometry again;
+                if (!again.encode(BarcodeGeometry::DataMatrix, texts.at(i), 0.5, 1)
+                    || again.modules() != first[i].modules() || again.polygons() != first[i].polygons())
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+
+    BarcodeGeometry wider;
+    ASSERT_TRUE(wider.encode(BarcodeGeometry::DataMatrix, texts.at(0), std::nextafter(0.5, 1.0), 1));
+    EXPECT_EQ(wider.modules(), first[0].modules());
+    EXPECT_NE(wider.moduleSizeMm(), first[0].moduleSizeMm());
 }
