@@ -22,21 +22,21 @@ struct UnusedBytes
     int count;
 };
 
-QVector<UnusedBytes> unusedBytes(FlatOpcodeTable::Shape shape)
+UnusedBytes unusedBytes(FlatOpcodeTable::Shape shape)
 {
     switch (shape) {
     case FlatOpcodeTable::ShapeNone:
-        return {{1, 6}};
+        return {1, 6};
     case FlatOpcodeTable::ShapeInt32:
     case FlatOpcodeTable::ShapeUInt32:
     case FlatOpcodeTable::ShapeFloat32:
-        return {{5, 2}};
+        return {5, 2};
     case FlatOpcodeTable::ShapePowerRamp:
-        return {{2, 1}};
+        return {2, 1};
     case FlatOpcodeTable::ShapeXY:
         break;
     }
-    return {};
+    return {0, 0};
 }
 
 } // namespace
@@ -152,17 +152,23 @@ bool FlatPieceReader::readSegment(const QByteArray& bytes, int offset, bool last
         return false;
 
     int pos = offset + kSegmentHeaderBytes;
+    // The records lie within the piece: the segment's size was checked above.
+    s->records.reserve(int(s->recordCount));
     for (quint32 i = 0; i < s->recordCount; ++i, pos += kRecordBytes) {
-        const FlatRecordInfo record(bytes.mid(pos, kRecordBytes), pos);
+        const FlatRecordInfo record(bytes.constData() + pos, pos);
         const int opcode = record.opcode();
         if (i == 0 && opcode != FlatOpcodeTable::SegmentStart)
             return fail(pos, QStringLiteral("first record is %1, not SegmentStart").arg(record.name()));
         if (!FlatOpcodeTable::isKnown(opcode))
             return fail(pos, QStringLiteral("unknown opcode %1").arg(opcode));
-        for (const UnusedBytes& u : unusedBytes(FlatOpcodeTable::shape(opcode))) {
-            if (!checkZero(bytes, pos + u.first, u.count,
-                           QStringLiteral("unused parameter byte of %1").arg(record.name())))
+        const UnusedBytes u = unusedBytes(FlatOpcodeTable::shape(opcode));
+        for (int k = 0; k < u.count; ++k) {
+            // The message is made only for a byte that is not zero.
+            if (bytes.at(pos + u.first + k) != 0) {
+                checkZero(bytes, pos + u.first, u.count,
+                          QStringLiteral("unused parameter byte of %1").arg(record.name()));
                 return false;
+            }
         }
         s->records.append(record);
     }

@@ -3,22 +3,35 @@
 #include "laser/sim/FlatOpcodeTable.h"
 
 #include <QtEndian>
+
+#include <algorithm>
 #include <cstring>
 
 namespace Laser {
 namespace Sim {
 
 FlatRecordInfo::FlatRecordInfo(const QByteArray& bytes, int offset)
-    : m_bytes(bytes.left(7))
+    : m_set(true)
     , m_offset(offset)
 {
-    if (m_bytes.size() < 7)
-        m_bytes.append(QByteArray(7 - m_bytes.size(), '\0'));
+    std::memcpy(m_bytes, bytes.constData(), size_t(std::min(bytes.size(), 7)));
+}
+
+FlatRecordInfo::FlatRecordInfo(const char* record, int offset)
+    : m_set(true)
+    , m_offset(offset)
+{
+    std::memcpy(m_bytes, record, sizeof m_bytes);
+}
+
+QByteArray FlatRecordInfo::bytes() const
+{
+    return m_set ? QByteArray(reinterpret_cast<const char*>(m_bytes), sizeof m_bytes) : QByteArray();
 }
 
 int FlatRecordInfo::opcode() const
 {
-    return m_bytes.isEmpty() ? 0 : static_cast<quint8>(m_bytes.at(0));
+    return m_bytes[0];
 }
 
 QString FlatRecordInfo::name() const
@@ -28,27 +41,27 @@ QString FlatRecordInfo::name() const
 
 qint16 FlatRecordInfo::x() const
 {
-    return qFromLittleEndian<qint16>(m_bytes.constData() + 1);
+    return qFromLittleEndian<qint16>(m_bytes + 1);
 }
 
 qint16 FlatRecordInfo::y() const
 {
-    return qFromLittleEndian<qint16>(m_bytes.constData() + 3);
+    return qFromLittleEndian<qint16>(m_bytes + 3);
 }
 
 quint16 FlatRecordInfo::word() const
 {
-    return qFromLittleEndian<quint16>(m_bytes.constData() + 5);
+    return qFromLittleEndian<quint16>(m_bytes + 5);
 }
 
 qint32 FlatRecordInfo::int32() const
 {
-    return qFromLittleEndian<qint32>(m_bytes.constData() + 1);
+    return qFromLittleEndian<qint32>(m_bytes + 1);
 }
 
 quint32 FlatRecordInfo::uint32() const
 {
-    return qFromLittleEndian<quint32>(m_bytes.constData() + 1);
+    return qFromLittleEndian<quint32>(m_bytes + 1);
 }
 
 float FlatRecordInfo::float32() const
@@ -61,12 +74,12 @@ float FlatRecordInfo::float32() const
 
 quint8 FlatRecordInfo::rampPower() const
 {
-    return static_cast<quint8>(m_bytes.at(1));
+    return m_bytes[1];
 }
 
 quint32 FlatRecordInfo::rampDuration() const
 {
-    return qFromLittleEndian<quint32>(m_bytes.constData() + 3);
+    return qFromLittleEndian<quint32>(m_bytes + 3);
 }
 
 QString FlatRecordInfo::valuesText() const
@@ -86,7 +99,7 @@ QString FlatRecordInfo::valuesText() const
         break;
     }
     if (!FlatOpcodeTable::isKnown(opcode()))
-        return QString::fromLatin1(m_bytes.mid(1).toHex(' '));
+        return QString::fromLatin1(bytes().mid(1).toHex(' '));
     return QString();
 }
 

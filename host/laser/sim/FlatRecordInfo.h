@@ -14,11 +14,13 @@ public:
     FlatRecordInfo() = default;
     //! bytes must hold exactly 7 bytes; offset is where they start in the piece.
     FlatRecordInfo(const QByteArray& bytes, int offset);
+    //! The 7 bytes at `record` (read, not kept); offset as above.
+    FlatRecordInfo(const char* record, int offset);
 
     int offset() const { return m_offset; }   //!< byte offset of the record in its piece
     int opcode() const;
     QString name() const;                      //!< opcode name, e.g. "MarkTo"
-    QByteArray bytes() const { return m_bytes; }
+    QByteArray bytes() const;
 
     // Shape XY (JumpTo, MarkTo, MarkPoint, DotTo): coordinates in board dots.
     qint16 x() const;
@@ -36,7 +38,9 @@ public:
     QString valuesText() const;
 
 private:
-    QByteArray m_bytes;
+    // Held in place: a piece decodes thousands of records.
+    unsigned char m_bytes[7] = {};
+    bool m_set = false; //!< made from bytes (a default record has none)
     int m_offset = 0;
 };
 
