@@ -6,6 +6,7 @@
 #include "doc/DocumentWriter.h"
 #include "doc/Entity.h"
 #include "doc/EntityReaders.h"
+#include "doc/JsonArrayScan.h"
 #include "doc/Layer.h"
 #include "doc/ProgressJournal.h"
 #include "doc/Storage.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace Doc {
@@ -42,8 +44,68 @@ std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* err
     return doc;
 }
 
+namespace {
+
+//! data's entities, parsed one at a time from their places in the text (or
+//! taken from a tree of the whole text when `whole` is set).
+class EntityElements
+{
+public:
+    EntityElements(const QByteArray& data, const JsonArrayScan* scan, const QJsonArray& whole)
+        : m_data(data), m_scan(scan), m_whole(whole)
+    {
+    }
+    int size() const { return m_scan ? m_scan->elements.size() : m_whole.size(); }
+    //! False when the element is not JSON on its own.
+    bool at(int i, QJsonValue* value)
+    {
+        if (!m_scan) {
+            *value = m_whole.at(i);
+            return true;
+        }
+        // In brackets: an element need not be an object.
+        const QPair<int, int> place = m_scan->elements.at(i);
+        m_buffer.clear();
+        m_buffer.append('[');
+        m_buffer.append(m_data.constData() + place.first, place.second);
+        m_buffer.append(']');
+        QJsonParseError parse;
+        const QJsonDocument json = QJsonDocument::fromJson(m_buffer, &parse);
+        if (parse.error != QJsonParseError::NoError || json.array().size() != 1)
+            return false;
+        *value = json.array().at(0);
+        return true;
+    }
+
+private:
+    const QByteArray& m_data;
+    const JsonArrayScan* m_scan;
+    QJsonArray m_whole;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
 std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const QString& fileName,
                                                    const QString& baseDir, QString* error)
+{
+    // The tree of a whole large document is several times its file and was
+    // the peak of a run: the entities are parsed one at a time. A text the
+    // scan does not follow, or an element that is not JSON, is read again
+    // from the tree of the whole text, whose parser names the fault.
+    JsonArrayScan scan;
+    if (scan.scan(data, "entities")) {
+        bool parsed = true;
+        std::unique_ptr<Document> doc = readData(data, &scan, fileName, baseDir, error, &parsed);
+        if (parsed)
+            return doc;
+    }
+    return readData(data, nullptr, fileName, baseDir, error, nullptr);
+}
+
+std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const JsonArrayScan* scan,
+                                                   const QString& fileName, const QString& baseDir, QString* error,
+                                                   bool* parsed)
 {
     ReadContext ctx;
     ctx.baseDir = baseDir;
@@ -54,7 +116,11 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
     };
 
     QJsonParseError parse;
-    const QJsonDocument json = QJsonDocument::fromJson(data, &parse);
+    const QJsonDocument json = QJsonDocument::fromJson(scan ? scan->withoutElements(data) : data, &parse);
+    if (parse.error != QJsonParseError::NoError && parsed) {
+        *parsed = false;
+        return nullptr;
+    }
     if (parse.error != QJsonParseError::NoError) {
         const QByteArray before = data.left(parse.offset);
         const int line = before.count('\n') + 1;
@@ -138,11 +204,17 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         storage->addLayer(layer);
     }
 
-    QJsonArray entities;
-    root.readArray(QStringLiteral("entities"), entities, true);
+    QJsonArray whole;
+    root.readArray(QStringLiteral("entities"), whole, true);
+    EntityElements entities(data, scan, whole);
     QList<QSharedPointer<Entity>> read;
     for (int i = 0; root.ok() && i < entities.size(); ++i) {
-        QSharedPointer<Entity> e = readEntity(entities.at(i), indexed(QStringLiteral("entities"), i), ctx, false);
+        QJsonValue element;
+        if (!entities.at(i, &element)) { // only with a scan, which comes with parsed
+            *parsed = false;
+            return nullptr;
+        }
+        QSharedPointer<Entity> e = readEntity(element, indexed(QStringLiteral("entities"), i), ctx, false);
         if (!e)
             break;
         read << e;

@@ -150,6 +150,89 @@ INSTANTIATE_TEST_SUITE_P(
                 "layers[0].spiral.diameter", "-1"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
+namespace {
+
+// Documents whose entities are read one at a time from their places in the
+// text; the reader must give what the tree of the whole text gives.
+struct PartsCase
+{
+    const char* name;
+    const char* entities; // the text after "entities":, from the next line on
+    bool good;
+};
+
+void PrintTo(const PartsCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadByParts : public ::testing::TestWithParam<PartsCase> {};
+
+QByteArray partsDocument(const char* entities, bool escapedKey)
+{
+    // An entities key written with an escape is one the scan does not
+    // follow: that document is read from the tree of the whole text.
+    return QByteArray("{\"format\": \"vxdoc\", \"version\": 1,\n"
+                      "\"layers\": [{\"id\": 1, \"name\": \"L\"}],\n")
+        + (escapedKey ? "\"entit\\u0069es\":\n" : "\"entities\":\n") + entities;
+}
+
+} // namespace
+
+TEST_P(ReadByParts, SameDocumentOrMessageAsTheWholeTree)
+{
+    const PartsCase& c = GetParam();
+    QString partsError;
+    QString wholeError;
+    auto parts = DocumentReader::readData(partsDocument(c.entities, false), QStringLiteral("d.vxdoc"), QString(),
+                                          &partsError);
+    auto whole = DocumentReader::readData(partsDocument(c.entities, true), QStringLiteral("d.vxdoc"), QString(),
+                                          &wholeError);
+    EXPECT_EQ(bool(whole), c.good) << wholeError.toStdString();
+    EXPECT_EQ(partsError, wholeError);
+    ASSERT_EQ(bool(parts), bool(whole));
+    if (parts) {
+        EXPECT_EQ(DocumentWriter::toData(*parts), DocumentWriter::toData(*whole));
+        EXPECT_EQ(parts->storage()->queryInfiniteDrawEntities(), whole->storage()->queryInfiniteDrawEntities());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadByParts,
+    ::testing::Values(
+        PartsCase{"twoEntities",
+                  "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]},\n"
+                  " {\"kind\": \"text\", \"id\": 6, \"layer\": 1, \"segments\": [{\"type\": \"fixed\", \"text\": \"A\"}]}]}",
+                  true},
+        // brackets, commas, quotes and backslashes inside strings are text
+        PartsCase{"separatorsInStrings",
+                  "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"name\": \"a]},{\\\"b\\\\\", "
+                  "\"polylines\": [[[0,0],[1,1]]]}]}",
+                  true},
+        PartsCase{"compactAndUnicode",
+                  "[{\"kind\":\"path\",\"id\":5,\"layer\":1,\"name\":\"\xc3\xa9t\xc3\xa9 \\u00e9\","
+                  "\"polylines\":[[[0,0],[1,1]]]}]}",
+                  true},
+        PartsCase{"groupWithMembers",
+                  "[\n {\"kind\": \"group\", \"id\": 20, \"layer\": 1, \"members\": [\n"
+                  "   {\"kind\": \"path\", \"id\": 21, \"polylines\": [[[0,0],[1,1]]]},\n"
+                  "   {\"kind\": \"path\", \"id\": 22, \"polylines\": [[[0,0],[2,2]]]}]}\n ]\n}\n",
+                  true},
+        PartsCase{"noEntities", "[ ]}", true},
+        PartsCase{"keysAfterTheEntities", "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]}],\n"
+                  "\"document\": {\"printCount\": {\"total\": 3}}}", true},
+        // faults: the same message as from the whole tree
+        PartsCase{"missingComma", "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]}\n"
+                  " {\"kind\": \"path\", \"id\": 6, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]}]}", false},
+        PartsCase{"trailingComma", "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]},\n]}",
+                  false},
+        PartsCase{"unclosedString", "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"name\": \"a}]}", false},
+        PartsCase{"brokenInsideAnElement", "[{\"kind\": \"path\", \"id\": 5, \"layer\": 1, \"polylines\": [[[0,0],[1,1]}]]}",
+                  false},
+        PartsCase{"textAfterTheEnd", "[]} x", false},
+        PartsCase{"elementNotAnObject", "[5]}", false},
+        PartsCase{"entitiesNotAnArray", "{}}", false},
+        PartsCase{"readerFaultInAnElement", "[{\"kind\": \"path\", \"id\": 5, \"layer\": 9, \"polylines\": [[[0,0],[1,1]]]}]}",
+                  false}),
+    [](const ::testing::TestParamInfo<PartsCase>& p) { return std::string(p.param.name); });
+
 TEST(DocumentFile, ExamplesLoad)
 {
     for (const char* name : {"serial-plate.vxdoc", "grayscale-image.vxdoc", "groups-and-layers.vxdoc"}) {
