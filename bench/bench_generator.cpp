@@ -128,9 +128,12 @@ double generateAll(Print::PrintFlatDataGenerator& gen, Print::PrintDocument* doc
     return bytes / 7.0; // headers are few; records dominate
 }
 
-void runThroughput(benchmark::State& state, Doc::Document* document)
+// pointLimit 0: the document's own (pieces of 20000 records).
+void runThroughput(benchmark::State& state, Doc::Document* document, int pointLimit = 0)
 {
     Print::PrintDocument doc(document, 0);
+    if (pointLimit > 0)
+        doc.setMaxPointCount(pointLimit);
     Print::PrintFlatDataGenerator gen;
     double records = 0.0;
     for (auto _ : state)
@@ -165,6 +168,16 @@ void BM_Generator_Vector(benchmark::State& state)
 }
 // The work happens on the generator thread: rates are per wall-clock second.
 BENCHMARK(BM_Generator_Vector)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same document in a single piece: the writing alone, without the
+// hand-overs to the supplier between pieces.
+void BM_Generator_VectorOnePiece(benchmark::State& state)
+{
+    BenchHome home;
+    const auto document = vectorDocument(int(state.range(0)), 100);
+    runThroughput(state, document.get(), 1 << 30);
+}
+BENCHMARK(BM_Generator_VectorOnePiece)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Generator_Fill(benchmark::State& state)
 {

@@ -17,9 +17,9 @@ bool FlatPieceBuilder::appendRecord(const QByteArray& record)
     return true;
 }
 
-void FlatPieceBuilder::growOpen()
+void FlatPieceBuilder::growOpen(size_t bytes)
 {
-    m_openBytes.resize(std::max(m_openBytes.size() * 2, size_t(64 * FlatRecord::Size)));
+    m_openBytes.resize(std::max({m_openBytes.size() * 2, size_t(64 * FlatRecord::Size), bytes}));
 }
 
 QByteArray FlatPieceBuilder::records() const

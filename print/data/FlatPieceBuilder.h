@@ -41,12 +41,36 @@ public:
     //! is noted: its low 16 bits would put it elsewhere in the field.
     void appendXY(int opcode, qint32 x, qint32 y)
     {
-        m_beyondField |= (quint64(qint64(x) + FieldHalfDots) > quint64(2 * FieldHalfDots))
-                       | (quint64(qint64(y) + FieldHalfDots) > quint64(2 * FieldHalfDots));
+        m_beyondField |= isBeyondField(x, y);
         writeXYRecord(appendSlot(), opcode, short(quint16(quint32(x))), short(quint16(quint32(y))), 0);
     }
     //! Half the field in dots: the field spans 50000 dots around its centre.
     static constexpr qint32 FieldHalfDots = 25000;
+    //! The point (dots) lies outside the field.
+    static bool isBeyondField(qint32 x, qint32 y)
+    {
+        return (quint64(qint64(x) + FieldHalfDots) > quint64(2 * FieldHalfDots))
+             | (quint64(qint64(y) + FieldHalfDots) > quint64(2 * FieldHalfDots));
+    }
+    //! Room for `count` records at the end of the open segment, for a writer
+    //! that keeps its state in registers: it writes up to `count` records
+    //! from the answer on, then counts them with commitRecords() before any
+    //! other call.
+    char* reserveRecords(size_t count)
+    {
+        const size_t bytes = count * size_t(FlatRecord::Size);
+        if (m_openBytes.size() - m_openUsed < bytes)
+            growOpen(m_openUsed + bytes);
+        return m_openBytes.data() + m_openUsed;
+    }
+    //! Counts `count` records written after reserveRecords(); `beyondField`
+    //! when one of their points lay outside the field.
+    void commitRecords(quint32 count, bool beyondField)
+    {
+        m_openUsed += size_t(count) * size_t(FlatRecord::Size);
+        m_openRecordCount += count;
+        m_beyondField |= beyondField;
+    }
     //! An XY record since the last clearBeyondField lay outside the field.
     bool isBeyondField() const { return m_beyondField; }
     void clearBeyondField() { m_beyondField = false; }
@@ -86,7 +110,8 @@ public:
     void clearPieceData();
 
 private:
-    void growOpen();
+    //! Grows the open segment's buffer to at least `bytes` (and at least double).
+    void growOpen(size_t bytes = 0);
 
     bool m_beyondField = false;
 

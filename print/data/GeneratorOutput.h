@@ -49,18 +49,22 @@ public:
     void writeParameterSet(const Laser::MarkParams& params);
     void writeParameterSet(const Laser::SubMarkParams& params);
     bool hasRecords() const { return m_builder.hasRecords(); }
+    //! The piece builder, for a writer that puts a run of records in place
+    //! (FlatPieceBuilder::reserveRecords).
+    FlatPieceBuilder& builder() { return m_builder; }
 
     // ---- Segments and pieces ----
     //! Closes the open segment with the layer block of `params`.
     void closeSegment(const Laser::MarkParams& params);
     //! The records of the piece (closed segments and open one) exceed the
     //! document's point limit.
-    bool isOverPointLimit() const
-    {
-        // The limit bounds the whole piece: the closed segments of earlier
-        // layer groups count as well as the open one.
-        return quint64(m_closedRecordCount) + m_builder.recordCount() > m_pointLimit;
-    }
+    bool isOverPointLimit() const { return recordsInPiece() > m_pointLimit; }
+    //! The records of the piece so far: the point limit bounds the whole
+    //! piece, the closed segments of earlier layer groups as well as the
+    //! open one.
+    quint64 recordsInPiece() const { return quint64(m_closedRecordCount) + m_builder.recordCount(); }
+    //! Records; the document's maxPointCount of this run.
+    quint32 pointLimit() const { return m_pointLimit; }
     //! Cuts the piece at the point limit: closes the segment with the layer's
     //! parameters, builds the piece, hands it over, and writes an open
     //! sub-parameter block again at the head of the new segment.

@@ -2,6 +2,7 @@
 
 #include "print/data/FlatDataEncoder.h"
 #include "print/data/FlatOpcode.h"
+#include "print/data/FlatRecord.h"
 #include "print/data/GeneratorOutput.h"
 #include "print/document/PrintDocument.h"
 
@@ -103,14 +104,79 @@ void GeneratorVectorWriter::markPoints(const QVector<QPointF>& points)
     }
 }
 
+void GeneratorVectorWriter::markPolyline(const QPointF* points, int count)
+{
+    FlatPieceBuilder& builder = m_output->builder();
+    const quint64 limit = m_output->pointLimit();
+    // Points per look at the interruption flag; an interrupted run hands
+    // nothing more over, so the records written after it do not matter.
+    constexpr int Batch = 256;
+    int i = 0;
+    while (i < count && !m_output->isInterrupted()) {
+        const int end = std::min(count, i + Batch);
+        // A corner and a mark per point at most.
+        char* const begin = builder.reserveRecords(size_t(2 * (end - i)));
+        char* out = begin;
+        const quint64 before = m_output->recordsInPiece();
+        const QPoint from = m_hasLastMarkMove ? m_lastMarkEnd : m_lastJumpPoint;
+        qint32 x0 = from.x();
+        qint32 y0 = from.y();
+        int lastDx = m_lastMarkDx;
+        int lastDy = m_lastMarkDy;
+        bool hasLast = m_hasLastMarkMove;
+        bool beyond = false;
+        bool cut = false;
+        while (i < end) {
+            const qint32 x = roundCoordinate(points[i].x());
+            const qint32 y = roundCoordinate(points[i].y());
+            ++i;
+            const int dx = x - x0;
+            const int dy = y - y0;
+            if (hasLast && isSharpCorner(lastDx, lastDy, dx, dy)) {
+                writeNoneRecord(out, FlatOpcode::Corner);
+                out += FlatRecord::Size;
+            }
+            beyond |= FlatPieceBuilder::isBeyondField(x, y);
+            writeXYRecord(out, FlatOpcode::MarkTo, short(quint16(quint32(x))), short(quint16(quint32(y))), 0);
+            out += FlatRecord::Size;
+            x0 = x;
+            y0 = y;
+            lastDx = dx;
+            lastDy = dy;
+            hasLast = true;
+            if (before + quint64((out - begin) / FlatRecord::Size) > limit) {
+                cut = true;
+                break;
+            }
+        }
+        builder.commitRecords(quint32((out - begin) / FlatRecord::Size), beyond);
+        if (out != begin) {
+            m_lastMarkEnd = QPoint(x0, y0);
+            m_currentPosition = m_lastMarkEnd;
+            m_lastMarkDx = lastDx;
+            m_lastMarkDy = lastDy;
+            m_hasLastMarkMove = true;
+        }
+        if (cut && !m_output->isInterrupted()) {
+            m_output->setCutInsidePath(true);
+            m_output->flushPiece();
+            m_output->setCutInsidePath(false);
+        }
+    }
+}
+
 void GeneratorVectorWriter::printPlainPolygon(const QPolygonF& polygon)
 {
     const QPointF* points = polygon.constData();
     jumpTo(points[0].x(), points[0].y());
-    for (int i = 1, n = polygon.size(); i < n; ++i) {
-        if (m_output->isInterrupted())
-            break;
-        markToDots(roundedPoint(points[i].x(), points[i].y()));
+    if (m_filling && !m_fillingOutline && m_fillRetraceCount > 0) {
+        for (int i = 1, n = polygon.size(); i < n; ++i) {
+            if (m_output->isInterrupted())
+                break;
+            markToDots(roundedPoint(points[i].x(), points[i].y()));
+        }
+    } else {
+        markPolyline(points + 1, polygon.size() - 1);
     }
     closeMarkPath();
 }

@@ -44,6 +44,10 @@ public:
 private:
     //! markTo of a rounded point; the caller has checked the interruption.
     void markToDots(const QPoint& p);
+    //! markTo of each of `count` points (dots) in turn, without fill
+    //! retraces: the same records and cuts, with the writer's state kept in
+    //! registers between the point-limit checks.
+    void markPolyline(const QPointF* points, int count);
 
     GeneratorOutput* m_output;       //!< not owned
     QPoint m_lastJumpPoint;          //!< dots; target of the last jumpTo
