@@ -3,16 +3,38 @@
 prints them as one table with their ratios: against the same-run baseline a
 benchmark reports (a memory copy of the same bytes), between the tenfold
 steps of a size series (1 k -> 10 k -> 100 k entities, ideally about 10),
-and against the figures saved in bench/baseline.json (before/after).
+and against a baseline: the figures saved in bench/baseline.json, or a
+second build measured in the same run (--vs).
 
-  bench/report.py [--build DIR] [--save-baseline FILE] [--baseline FILE]
-                  [--vs BASEDIR [--rounds N]] [--only-bench] [--filter REGEX]
+  bench/report.py [--build DIR] [--rounds N] [--filter REGEX] [--min-time S]
+                  [--max-entities N] [--only-bench] [--timeout S]
+                  [--baseline FILE | --vs OTHER_DIR [--vs-exclude REGEX]]
+                  [--save-baseline FILE]
 
-DIR is a release build folder (default build/release). --save-baseline
-writes this run's figures for a later comparison; --vs measures a baseline
-build in the same run, round by round in turn with this one (paired, as the
-machine's speed drifts), and compares medians. Whole-command figures are
-taken with a fresh home and the instant board (time factor 0) unless said.
+DIR is a release build folder (default build/release). Each round runs every
+benchmark program once (one repetition of each benchmark, at least
+--min-time seconds each, default 0.1) and then the whole-command figures;
+a figure is the median of its rounds (default 3).
+
+Paired comparison of two builds, e.g. this tree against main's:
+
+  python3 bench/report.py --build build/release --vs ../main/build/release
+
+runs each program and each whole command in this build and then in
+OTHER_DIR, round by round, so that both see the same machine (its speed
+drifts with the load). 'baseline' is then the other build's median and
+'better' the median of the per-round ratios. Benchmarks the other build
+lacks are not run there (their baseline shows '-'); a program that fails or
+runs past --timeout seconds (default 300) is left out of the later rounds of
+that build. With the default options it takes about four minutes here;
+--filter REGEX (benchmarks and whole commands by name), --rounds 1,
+--max-entities 10000 (no 100 k-entity documents) or --only-bench make it
+shorter, and a slow old build may need --max-entities 10000.
+
+--save-baseline FILE writes this build's medians for a later comparison
+(bench/baseline.json holds those of main before the performance work, used
+without --vs). Whole-command figures are taken with a fresh home and the
+instant board (time factor 0) unless said.
 """
 import argparse
 import json
@@ -26,40 +48,58 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 
-def run_benchmarks(build, pattern, repetitions=1, exclude=""):
-    rows = []
+def programs_of(build):
     bench_dir = os.path.join(build, "bench")
-    for name in sorted(os.listdir(bench_dir)):
-        path = os.path.join(bench_dir, name)
-        if not name.startswith("bench_") or not os.access(path, os.X_OK) or os.path.isdir(path):
-            continue
-        args = [path, "--benchmark_format=json"]
-        if pattern:
-            args.append("--benchmark_filter=" + pattern)
-        elif exclude:
-            args.append("--benchmark_filter=-" + exclude)
-        if repetitions > 1:
-            args += ["--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true"]
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        out = subprocess.run(args, capture_output=True, text=True, env=env)
-        if out.returncode != 0:
-            print("%s failed: %s" % (name, out.stderr.strip()[-300:]), file=sys.stderr)
-            continue
-        text = out.stdout[out.stdout.find("{"):] if "{" in out.stdout else ""
-        try:
-            data = json.loads(text) if text else {}
-        except ValueError:
-            print("%s: unreadable output" % name, file=sys.stderr)
-            continue
-        for b in data.get("benchmarks", []):
-            if b.get("run_type") == "aggregate":
-                if b.get("aggregate_name") != "median":
-                    continue
-                b = dict(b, name=b["run_name"])
-            rows.append(b)
-    return rows
+    if not os.path.isdir(bench_dir):
+        return []
+    return [name for name in sorted(os.listdir(bench_dir))
+            if name.startswith("bench_") and os.access(os.path.join(bench_dir, name), os.X_OK)
+            and not os.path.isdir(os.path.join(bench_dir, name))]
+
+
+def list_benchmarks(build, program, timeout):
+    """Names of the program's benchmarks, or None when it does not answer."""
+    try:
+        out = subprocess.run([os.path.join(build, "bench", program), "--benchmark_list_tests"],
+                             capture_output=True, text=True, env=ENV, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+    if out.returncode != 0:
+        return None
+    return [line.strip() for line in out.stdout.splitlines() if line.startswith("BM_")]
+
+
+def exact_filter(names):
+    """A benchmark filter that selects exactly these names."""
+    return "^(" + "|".join(re.escape(n) for n in names) + ")$"
+
+
+def run_program(build, program, names, min_time, timeout):
+    """Rows of one run of `program` limited to `names`; None on failure or time-out."""
+    args = [os.path.join(build, "bench", program), "--benchmark_format=json",
+            "--benchmark_filter=" + exact_filter(names), "--benchmark_min_time=%g" % min_time]
+    try:
+        out = subprocess.run(args, capture_output=True, text=True, env=ENV, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        print("%s/%s: no answer within %d s, left out from now on" % (build, program, timeout), file=sys.stderr)
+        return None
+    if out.returncode != 0:
+        print("%s/%s failed: %s" % (build, program, out.stderr.strip()[-300:]), file=sys.stderr)
+        return None
+    text = out.stdout[out.stdout.find("{"):] if "{" in out.stdout else ""
+    try:
+        data = json.loads(text) if text else {}
+    except ValueError:
+        print("%s/%s: unreadable output" % (build, program), file=sys.stderr)
+        return None
+    return [b for b in data.get("benchmarks", []) if b.get("run_type") != "aggregate"]
+
+
+def row_name(b):
+    return b["name"] + (" " + b["label"] if b.get("label") else "")
 
 
 def main_figure(b):
@@ -67,62 +107,105 @@ def main_figure(b):
     for key, unit in (("records_per_s", "records/s"), ("marks_per_s", "marks/s")):
         if key in b:
             return b[key], unit, True
-    t = b.get("real_time", 0.0)
-    unit = b.get("time_unit", "ns")
-    return t, unit, False
+    return b.get("real_time", 0.0), b.get("time_unit", "ns"), False
 
 
-def vxmark_figures(build, max_entities, rounds=1):
-    """Whole-command figures: marks per second and board waiting on the
-    example plate, zero waiting at real time, peak memory of large documents."""
-    vxmark = os.path.join(build, "apps", "vxmark", "vxmark")
-    figures = {}
-    work = tempfile.mkdtemp(prefix="vxbench-")
-    try:
-        def home(time_factor):
-            h = os.path.join(work, "home-%s" % time_factor)
-            os.makedirs(h, exist_ok=True)
-            with open(os.path.join(ROOT, "examples", "board.json")) as f:
-                board = json.load(f)
-            board["timeFactor"] = time_factor
-            with open(os.path.join(h, "board.json"), "w") as f:
-                json.dump(board, f)
-            return h
+def entity_count(name):
+    """Entities of a document benchmark (BM_Document_<what>/<kind>/<count>/...), else None."""
+    m = re.match(r"BM_Document_\w+/\d+/(\d+)/", name)
+    return int(m.group(1)) if m else None
 
-        def mark(doc, count, time_factor):
-            """Wall seconds, board waiting seconds, peak memory (KB) of one vxmark mark."""
-            copy = os.path.join(work, "mark.vxdoc")
-            shutil.copy(doc, copy)
-            start = time.monotonic()
-            with open(os.path.join(work, "out.txt"), "w+") as out:
-                child = subprocess.Popen([vxmark, "mark", copy, "--count", str(count)], stdout=out,
-                                         stderr=subprocess.DEVNULL,
-                                         env=dict(os.environ, VX_HOME=home(time_factor), QT_QPA_PLATFORM="offscreen"))
-                _, _, usage = os.wait4(child.pid, 0)  # this child's own figures
-                wall = time.monotonic() - start
-                out.seek(0)
-                waited = re.search(r"board waited for data: ([0-9.]+) s", out.read())
-            return wall, float(waited.group(1)) if waited else float("nan"), usage.ru_maxrss
 
+class Commands:
+    """Whole-command figures of one vxmark: marks per second and board waiting
+    on the example plate, waiting at real time, wall time and peak memory of
+    large documents. The large documents are written once per report."""
+
+    def __init__(self, work, max_entities, pattern):
+        self.work = work
+        self.max_entities = max_entities
+        self.pattern = pattern
+        self.documents = {}
+
+    def wanted(self, name):
+        return not self.pattern or re.search(self.pattern, name)
+
+    def home(self, time_factor):
+        h = os.path.join(self.work, "home-%s" % time_factor)
+        shutil.rmtree(h, ignore_errors=True)  # fresh: no history of an earlier run
+        os.makedirs(h)
+        with open(os.path.join(ROOT, "examples", "board.json")) as f:
+            board = json.load(f)
+        board["timeFactor"] = time_factor
+        with open(os.path.join(h, "board.json"), "w") as f:
+            json.dump(board, f)
+        return h
+
+    def document(self, kind, n):
+        key = (kind, n)
+        if key not in self.documents:
+            doc = os.path.join(self.work, "%s-%d.vxdoc" % key)
+            subprocess.run([sys.executable, os.path.join(HERE, "documents", "make-large-document.py"), kind,
+                            str(n), doc], check=True)
+            self.documents[key] = doc
+        return self.documents[key]
+
+    def mark(self, vxmark, doc, count, time_factor, timeout):
+        """Wall seconds, board waiting seconds, peak memory (KB) of one vxmark
+        mark, or None when it fails or runs past the time-out."""
+        copy = os.path.join(self.work, "mark.vxdoc")
+        shutil.copy(doc, copy)
+        start = time.monotonic()
+        with open(os.path.join(self.work, "out.txt"), "w+") as out:
+            child = subprocess.Popen([vxmark, "mark", copy, "--count", str(count)], stdout=out,
+                                     stderr=subprocess.DEVNULL, env=dict(ENV, VX_HOME=self.home(time_factor)))
+            deadline = start + timeout
+            while True:
+                pid, status, usage = os.wait4(child.pid, os.WNOHANG)  # this child's own figures
+                if pid:
+                    break
+                if time.monotonic() > deadline:
+                    child.kill()
+                    child.wait()
+                    print("%s: no end within %d s" % (vxmark, timeout), file=sys.stderr)
+                    return None
+                time.sleep(0.01)
+            wall = time.monotonic() - start
+            out.seek(0)
+            waited = re.search(r"board waited for data: ([0-9.]+) s", out.read())
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            print("%s mark %s failed" % (vxmark, os.path.basename(doc)), file=sys.stderr)
+            return None
+        return wall, float(waited.group(1)) if waited else float("nan"), usage.ru_maxrss
+
+    def figures(self, build, timeout):
+        """name -> (value, unit, higher_is_better) of this build's vxmark."""
+        vxmark = os.path.join(build, "apps", "vxmark", "vxmark")
+        figures = {}
         plate = os.path.join(ROOT, "examples", "plate.vxdoc")
-        runs = sorted(mark(plate, 1000, 0.0)[:2] for _ in range(rounds))
-        wall, waited = runs[len(runs) // 2]
-        figures["vxmark plate 1000 marks, instant board: marks/s"] = (1000 / wall, "marks/s", True)
-        figures["vxmark plate 1000 marks, instant board: board waiting per mark"] = (waited * 1000 / 1000, "ms", False)
-        wall, waited, _ = mark(plate, 100, 1.0)
-        figures["vxmark plate 100 marks, real time: board waiting in all"] = (waited * 1000, "ms", False)
+        names = ("vxmark plate 1000 marks, instant board: marks/s",
+                 "vxmark plate 1000 marks, instant board: board waiting per mark")
+        if any(self.wanted(n) for n in names):
+            run = self.mark(vxmark, plate, 1000, 0.0, timeout)
+            if run:
+                figures[names[0]] = (1000 / run[0], "marks/s", True)
+                figures[names[1]] = (run[1] * 1000 / 1000, "ms", False)
+        name = "vxmark plate 100 marks, real time: board waiting in all"
+        if self.wanted(name):
+            run = self.mark(vxmark, plate, 100, 1.0, timeout)
+            if run:
+                figures[name] = (run[1] * 1000, "ms", False)
         for kind in ("text", "path"):
-            for n in (n for n in (10000, 100000) if n <= max_entities):
-                doc = os.path.join(work, "%s-%d.vxdoc" % (kind, n))
-                subprocess.run([sys.executable, os.path.join(HERE, "documents", "make-large-document.py"), kind,
-                                str(n), doc], check=True)
-                wall, _, peak = mark(doc, 1, 0.0)
-                figures["vxmark mark %s %dk entities: wall" % (kind, n // 1000)] = (wall * 1000, "ms", False)
-                figures["vxmark mark %s %dk entities: peak memory per entity" % (kind, n // 1000)] = (
-                    peak * 1024.0 / n, "B", False)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return figures
+            for n in (n for n in (10000, 100000) if n <= self.max_entities):
+                wall_name = "vxmark mark %s %dk entities: wall" % (kind, n // 1000)
+                peak_name = "vxmark mark %s %dk entities: peak memory per entity" % (kind, n // 1000)
+                if not (self.wanted(wall_name) or self.wanted(peak_name)):
+                    continue
+                run = self.mark(vxmark, self.document(kind, n), 1, 0.0, timeout)
+                if run:
+                    figures[wall_name] = (run[0] * 1000, "ms", False)
+                    figures[peak_name] = (run[2] * 1024.0 / n, "B", False)
+        return figures
 
 
 def fmt(v):
@@ -137,104 +220,168 @@ def fmt(v):
     return "%.3f" % v
 
 
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2.0
+
+
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(description="Benchmark table with ratios (see the head of this file).")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
-    parser.add_argument("--baseline", default=os.path.join(HERE, "baseline.json"))
-    parser.add_argument("--save-baseline")
-    parser.add_argument("--only-bench", action="store_true")
-    parser.add_argument("--filter", default="")
-    parser.add_argument("--vs", help="a baseline build folder measured in the same run, in turn with this one")
-    parser.add_argument("--rounds", type=int, default=3, help="turns of this build and the --vs build")
-    parser.add_argument("--vs-exclude", default="/100000/",
-                        help="benchmarks left out of the --vs build (too slow there)")
+    parser.add_argument("--baseline", default=os.path.join(HERE, "baseline.json"),
+                        help="saved figures to compare with when there is no --vs")
+    parser.add_argument("--save-baseline", metavar="FILE")
+    parser.add_argument("--only-bench", action="store_true", help="no whole-command figures")
+    parser.add_argument("--filter", default="", help="only figures whose name matches this regular expression")
+    parser.add_argument("--vs", metavar="OTHER_DIR",
+                        help="a second build measured in the same run, in turn with this one")
+    parser.add_argument("--vs-exclude", default="", metavar="REGEX",
+                        help="benchmarks left out of the --vs build")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds; each figure is the median of its rounds")
+    parser.add_argument("--min-time", type=float, default=0.1,
+                        help="seconds each benchmark runs at least per round (fixed iteration counts excepted)")
     parser.add_argument("--max-entities", type=int, default=100000,
-                        help="largest whole-command document (a slow baseline build may need 10000)")
+                        help="largest document of the document benchmarks and whole commands")
+    parser.add_argument("--timeout", type=int, default=300,
+                        help="seconds a benchmark program or a command may take before it is left out")
     a = parser.parse_args()
+    rounds = max(a.rounds, 1)
+    builds = [a.build] + ([a.vs] if a.vs else [])
 
-    figures = {}   # name -> (value, unit, higher_is_better)
-    extra = {}     # name -> same-run ratio text
-    paired = {}    # name -> [baseline values], from --vs
+    def selected(name):
+        if a.filter and not re.search(a.filter, name):
+            return False
+        n = entity_count(name)
+        return n is None or n <= a.max_entities
 
-    def collect(build, into, exclude=""):
-        for b in run_benchmarks(build, a.filter, 3, exclude):
-            name = b["name"] + (" " + b["label"] if b.get("label") else "")
-            into.setdefault(name, []).append(b)
-
-    rounds = a.rounds if a.vs else 1
-    ours, theirs, commands_ours, commands_theirs = {}, {}, [], []
-    for _ in range(rounds):
-        collect(a.build, ours)
+    # Which benchmarks each build runs: the other build only those this one
+    # runs too, so that every figure it gives has a pair.
+    plan = {build: {} for build in builds}  # build -> program -> [names]
+    for program in programs_of(a.build):
+        names = [n for n in (list_benchmarks(a.build, program, a.timeout) or []) if selected(n)]
+        if not names:
+            continue
+        plan[a.build][program] = names
         if a.vs:
-            collect(a.vs, theirs, "" if a.filter else a.vs_exclude)
-    if not a.only_bench:
-        for _ in range(rounds):
-            commands_ours.append(vxmark_figures(a.build, a.max_entities))
-            if a.vs:
-                commands_theirs.append(vxmark_figures(a.vs, min(a.max_entities, 10000)))
+            theirs = set(list_benchmarks(a.vs, program, a.timeout) or []) if program in programs_of(a.vs) else set()
+            common = [n for n in names if n in theirs and not (a.vs_exclude and re.search(a.vs_exclude, n))]
+            if common:
+                plan[a.vs][program] = common
 
-    def median(values):
-        values = sorted(values)
-        return values[len(values) // 2]
+    # build -> name -> [(round, value)]; units and directions from this build.
+    values = {build: {} for build in builds}
+    kinds = {}    # name -> (unit, higher_is_better)
+    extra = {}    # name -> same-run ratio -> [values per round]
+    order = []    # names in the order first seen
 
-    for name, rows in ours.items():
-        value, unit, higher = main_figure(rows[0])
-        figures[name] = (median([main_figure(r)[0] for r in rows]), unit, higher)
-        ratios = ["%s %.0f x" % (k.replace("_vs_copy", " vs copy"), median([r[k] for r in rows]))
-                  for k in rows[0] if k.endswith("_vs_copy")]
-        if ratios:
-            extra[name] = ", ".join(ratios)
-        if name in theirs:
-            paired[name] = [main_figure(r)[0] for r in theirs[name]]
-    for name in (commands_ours[0] if commands_ours else {}):
-        _, unit, higher = commands_ours[0][name]
-        figures[name] = (median([c[name][0] for c in commands_ours if name in c]), unit, higher)
-        if commands_theirs and name in commands_theirs[0]:
-            paired[name] = [c[name][0] for c in commands_theirs if name in c]
+    def note(build, r, name, value, unit, higher):
+        if name not in kinds:
+            order.append(name)
+            kinds[name] = (unit, higher)
+        values[build].setdefault(name, []).append((r, value))
 
-    # Tenfold steps of size series: same name with /1000/ -> /10000/ -> /100000/.
+    work = tempfile.mkdtemp(prefix="vxbench-")
+    started = time.monotonic()
+    try:
+        commands = Commands(work, a.max_entities, a.filter)
+        for r in range(rounds):
+            print("round %d of %d (%.0f s)" % (r + 1, rounds, time.monotonic() - started), file=sys.stderr)
+            for program in plan[a.build]:
+                for build in builds:
+                    names = plan[build].get(program)
+                    if not names:
+                        continue
+                    rows = run_program(build, program, names, a.min_time, a.timeout)
+                    if rows is None:
+                        del plan[build][program]
+                        continue
+                    for b in rows:
+                        name = row_name(b)
+                        value, unit, higher = main_figure(b)
+                        note(build, r, name, value, unit, higher)
+                        if build == a.build:
+                            for k in b:
+                                if k.endswith("_vs_copy"):
+                                    extra.setdefault(name, {}).setdefault(k, []).append(b[k])
+            if not a.only_bench:
+                for build in builds:
+                    for name, (value, unit, higher) in commands.figures(build, a.timeout).items():
+                        note(build, r, name, value, unit, higher)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    figures = {name: median([v for _, v in values[a.build][name]]) for name in order if name in values[a.build]}
+
+    # Tenfold steps of size series: same name with /1000/ -> /10000/ -> /100000/
+    # (whole commands: 10k -> 100k).
     tenfold = {}
     for name in figures:
-        for small, big in (("/1000/", "/10000/"), ("/10000/", "/100000/")):
-            if small in name:
-                bigger = name.replace(small, big)
-                if bigger in figures and figures[name][0] > 0:
-                    v, _, higher = figures[name]
-                    w = figures[bigger][0]
-                    # Cost ratio: time grows, a rate shrinks.
-                    tenfold[bigger] = (v / w) if higher else (w / v)
+        for small, big in (("/1000/", "/10000/"), ("/10000/", "/100000/"), (" 10k ", " 100k ")):
+            bigger = name.replace(small, big)
+            if small in name and bigger in figures and figures[name] > 0 and figures[bigger] > 0:
+                v, w = figures[name], figures[bigger]
+                # Cost ratio: time and memory grow, a rate shrinks.
+                tenfold[bigger] = (v / w) if kinds[name][1] else (w / v)
 
     if a.save_baseline:
         with open(a.save_baseline, "w") as f:
-            json.dump({k: v[0] for k, v in figures.items()}, f, indent=1, sort_keys=True)
-    print("%s; %d round(s), benchmark figures are medians of 3 repetitions%s" % (
-        a.build, rounds, (", in turn with " + a.vs) if a.vs else ""))
+            json.dump(figures, f, indent=1, sort_keys=True)
 
-    baseline = {}
+    def better(ours, theirs, higher):
+        if not theirs or not ours:
+            return None
+        return ours / theirs if higher else theirs / ours
+
+    baseline, ratio = {}, {}
     if a.vs:
-        baseline = {name: median(values) for name, values in paired.items()}
+        for name in figures:
+            pairs = dict(values[a.vs].get(name, []))
+            if not pairs:
+                continue
+            baseline[name] = median(list(pairs.values()))
+            # Paired: each round's ratio, then their median.
+            per_round = [better(v, pairs[r], kinds[name][1]) for r, v in values[a.build][name] if r in pairs]
+            per_round = [x for x in per_round if x is not None]
+            if per_round:
+                ratio[name] = median(per_round)
     elif a.baseline and os.path.exists(a.baseline):
         with open(a.baseline) as f:
             try:
-                baseline = json.load(f)
+                saved = json.load(f)
             except ValueError:
+                saved = {}
                 print("%s: not a baseline, ignored" % a.baseline, file=sys.stderr)
+        for name in figures:
+            if name in saved:
+                baseline[name] = saved[name]
+                b = better(figures[name], saved[name], kinds[name][1])
+                if b is not None:
+                    ratio[name] = b
 
+    print("%s; %d round(s) in %.0f s, medians%s" % (
+        a.build, rounds, time.monotonic() - started,
+        (", in turn with " + a.vs + " ('better': median of the paired ratios)") if a.vs else
+        (", baseline " + a.baseline if baseline else "")))
     width = max(len(n) for n in figures) if figures else 10
     header = "%-*s %12s %-10s %12s %9s %9s  %s" % (width, "figure", "now", "unit", "baseline", "better", "tenfold",
                                                   "same-run baseline")
     print(header)
     print("-" * len(header))
     for name in figures:
-        v, unit, higher = figures[name]
+        unit, _ = kinds[name]
         base = baseline.get(name)
-        better = ""
-        if base:
-            better = "%.2f x" % ((v / base) if higher else (base / v if v else float("inf")))
-        print("%-*s %12s %-10s %12s %9s %9s  %s" % (width, name, fmt(v), unit, fmt(base) if base else "-", better,
-                                                    ("%.1f" % tenfold[name]) if name in tenfold else "",
-                                                    extra.get(name, "")))
-    print("\n'better': how many times better than the saved baseline (above 1: better). 'tenfold': cost of the"
+        print("%-*s %12s %-10s %12s %9s %9s  %s" % (
+            width, name, fmt(figures[name]), unit, fmt(base) if base is not None else "-",
+            ("%.2f x" % ratio[name]) if name in ratio else "",
+            ("%.1f" % tenfold[name]) if name in tenfold else "",
+            ", ".join("%s %.0f x" % (k.replace("_vs_copy", " vs copy"), median(v))
+                      for k, v in extra.get(name, {}).items())))
+    if a.vs:
+        missing = [n for n in figures if n not in baseline]
+        if missing:
+            print("\nnot measured in %s (absent there, excluded or failed): %d figure(s)" % (a.vs, len(missing)))
+    print("\n'better': how many times better than the baseline (above 1: better). 'tenfold': cost of the"
           "\nstep from a tenth of the size (about 10 is linear).")
 
 
