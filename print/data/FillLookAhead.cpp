@@ -58,13 +58,33 @@ bool FillLookAhead::isGuessable(Doc::Entity* entity)
         && entity->hasUpdateData() && !entity->hasRandomCode();
 }
 
-bool FillLookAhead::guessesHold(PrintDocument* document)
+QList<Doc::Entity*> FillLookAhead::guessableEntities(PrintDocument* document)
+{
+    // The document is walked once per resync (a large document has no
+    // walk per mark); later the copies are found by identifier, as a copy
+    // may have been replaced meanwhile.
+    if (!m_scanned) {
+        m_guessableIds.clear();
+        for (Doc::Entity* entity : document->entities()) {
+            if (isGuessable(entity))
+                m_guessableIds.append(entity->getID());
+        }
+        m_scanned = true;
+    }
+    QList<Doc::Entity*> entities;
+    for (int id : qAsConst(m_guessableIds)) {
+        Doc::Entity* entity = document->entity(id);
+        if (isGuessable(entity))
+            entities.append(entity);
+    }
+    return entities;
+}
+
+bool FillLookAhead::guessesHold(const QList<Doc::Entity*>& entities)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     bool hold = true;
-    for (Doc::Entity* entity : document->entities()) {
-        if (!isGuessable(entity))
-            continue;
+    for (Doc::Entity* entity : entities) {
         const auto found = m_foreseen.constFind(qMakePair(entity->getID(), m_position));
         if (found != m_foreseen.constEnd() && found.value() != entity->contentText())
             hold = false;
@@ -82,27 +102,32 @@ void FillLookAhead::schedule(PrintDocument* document, bool advanced)
 {
     if (!document)
         return;
+    QList<Doc::Entity*> guessable = guessableEntities(document);
+    if (guessable.isEmpty())
+        return;
     if (advanced) {
         ++m_position;
         if (m_scheduled > 0)
             --m_scheduled;
-        if (!guessesHold(document))
+        if (!guessesHold(guessable)) {
             resync();
+            guessable = guessableEntities(document);
+        }
     }
-    if (m_scheduled >= m_depth)
+    // The guesses must fit the cache beside the fills of the copy being
+    // marked, or they would push each other out before they are used: with
+    // many filled barcodes fewer copies are guessed, with too many none.
+    const int depth = std::min(m_depth, FillResultCache::kEntryLimit / (2 * int(guessable.size())));
+    if (m_scheduled >= depth)
         return;
     const Core::DPIPathHandler dpi = document->dpiPathHandler() ? *document->dpiPathHandler()
                                                                  : Core::DPIPathHandler(0);
     std::vector<Job> jobs;
-    for (Doc::Entity* entity : document->entities()) {
-        if (!isGuessable(entity))
-            continue;
-        for (int steps = m_scheduled + 1; steps <= m_depth; ++steps)
+    for (Doc::Entity* entity : qAsConst(guessable)) {
+        for (int steps = m_scheduled + 1; steps <= depth; ++steps)
             jobs.push_back(Job{std::shared_ptr<Doc::Entity>(entity->clone()), steps, m_position + steps, dpi, nullptr});
     }
-    m_scheduled = m_depth;
-    if (jobs.empty())
-        return;
+    m_scheduled = depth;
     startWorkers();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -119,6 +144,7 @@ void FillLookAhead::resync()
     cancel();
     m_scheduled = 0;
     m_position = 0;
+    m_scanned = false;
 }
 
 void FillLookAhead::cancel()

@@ -3,6 +3,8 @@
 #include "core/DPIPathHandler.h"
 
 #include <QHash>
+#include <QList>
+#include <QVector>
 #include <QPair>
 #include <QString>
 
@@ -83,8 +85,10 @@ private:
     };
 
     static bool isGuessable(Doc::Entity* entity);
+    //! The copies whose fills are guessed (none when the document has none).
+    QList<Doc::Entity*> guessableEntities(PrintDocument* document);
     //! False when an entity's content differs from the one foreseen for it.
-    bool guessesHold(PrintDocument* document);
+    bool guessesHold(const QList<Doc::Entity*>& entities);
     void startWorkers();
     void work();
     void run(const Job& job);
@@ -93,6 +97,8 @@ private:
     const int m_depth;
     int m_scheduled = 0;   //!< supplier thread: copies ahead already asked for
     qint64 m_position = 0; //!< supplier thread: updates since the last resync
+    bool m_scanned = false;         //!< supplier thread: m_guessableIds found since the last resync
+    QVector<int> m_guessableIds;    //!< supplier thread
     std::mutex m_mutex;
     QHash<QPair<int, qint64>, QString> m_foreseen; //!< (entity id, position) -> content; under m_mutex
     std::condition_variable m_wake;

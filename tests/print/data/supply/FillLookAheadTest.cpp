@@ -24,7 +24,13 @@ protected:
     void SetUp() override
     {
         SupplyFixture::SetUp();
-        barcode = QSharedPointer<Doc::BarcodeEntity>::create();
+        barcode = addSerialBarcode(QPointF(0, 0));
+    }
+
+    //! A filled serial DataMatrix (0.5 mm modules, rings at 0.1 mm) at origin (mm).
+    QSharedPointer<Doc::BarcodeEntity> addSerialBarcode(const QPointF& origin)
+    {
+        auto barcode = QSharedPointer<Doc::BarcodeEntity>::create();
         barcode->setContent(Doc::VariableText(
             {Doc::VariableSegment::fixed(QStringLiteral("LOT-")), Doc::VariableSegment::serial(1, 1, 99999, 5, false)}));
         barcode->setSymbology(Doc::BarcodeEntity::DataMatrix);
@@ -34,9 +40,11 @@ protected:
         rings.setLoopType(Fill::FillData::ContourRings);
         rings.setSpacing(0.1);
         barcode->setFillMarkDatas({Doc::FillMarkData(rings, Laser::SubMarkParams())});
+        barcode->setOrigin(origin);
         barcode->rebuild();
         barcode->setLayerID(layerID);
         document->storage()->appendEntity(barcode);
+        return barcode;
     }
 
     // The whole of one copy from a generator without cache (one piece).
@@ -96,6 +104,34 @@ TEST_F(FillLookAheadTest, PiecesEqualThePlainGeneratorsCopyByCopy)
     // and copy 7 was asked for before the guesses could start again).
     EXPECT_GE(supplyer.fillCache()->hits(), 8u);
     EXPECT_LE(supplyer.fillCache()->misses(), 3u);
+}
+
+// Ten filled barcodes: fewer copies are guessed, so that the guesses fit the
+// cache beside the copy being marked, and every later copy finds its fills.
+TEST_F(FillLookAheadTest, ManyBarcodesAreAllFoundAhead)
+{
+    constexpr int kBarcodes = 10;
+    for (int i = 1; i < kBarcodes; ++i)
+        addSerialBarcode(QPointF(-40.0 + 8.0 * i, 10.0));
+    Print::PrintFlatDataSupplyer supplyer;
+    supplyer.setDocument(buildPrintDocument(1000000));
+    std::unique_ptr<Print::PrintDocument> plainDocument(buildPrintDocument(1000000));
+    Print::PrintFlatDataGenerator plain;
+    supplyer.resetSupply();
+    supplyer.startSupply();
+    constexpr int kCopies = 5;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        SCOPED_TRACE(copy);
+        if (copy > 0) {
+            ASSERT_TRUE(supplyer.fillLookAhead()->waitUntilIdle(20000));
+            ASSERT_TRUE(supplyer.nextDocument());
+            Doc::DataUpdateRecorder recorder;
+            plainDocument->updateData(&recorder, 1, nullptr);
+        }
+        EXPECT_EQ(supplyer.queue()->head(), plainCopy(plain, plainDocument.get()));
+    }
+    EXPECT_EQ(supplyer.fillCache()->misses(), quint64(kBarcodes));
+    EXPECT_EQ(supplyer.fillCache()->hits(), quint64(kBarcodes * (kCopies - 1)));
 }
 
 } // namespace
