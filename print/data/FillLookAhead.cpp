@@ -47,7 +47,7 @@ int FillLookAhead::defaultDepth()
 {
     // The supplier's, the generator's and the board's threads come first.
     const int processors = int(std::thread::hardware_concurrency());
-    return std::clamp(processors - 3, 1, 4);
+    return std::clamp(processors - 3, 1, 8);
 }
 
 bool FillLookAhead::isGuessable(Doc::Entity* entity)

@@ -53,7 +53,7 @@ public:
     FillLookAhead(const FillLookAhead&) = delete;
     FillLookAhead& operator=(const FillLookAhead&) = delete;
 
-    //! Depth for this machine: one per spare processor, at most four.
+    //! Depth for this machine: one per processor beyond three, one to eight.
     static int defaultDepth();
 
     //! The document's copies hold the content about to be marked (its next
