@@ -1,8 +1,10 @@
-// Hatch fill throughput: many small polygons with holes, and one polygon of
-// many vertices. "lines" counts reported fill paths per second.
+// Fill throughput: hatches of many small polygons with holes and of one
+// polygon of many vertices, and contour rings of outlines and of code-like
+// module grids. "lines" counts reported fill paths per second.
 #include "core/fill/FillData.h"
 #include "core/fill/FillHandleInterface.h"
 #include "core/fill/FillPathGenerator.h"
+#include "doc/content/BarcodeGeometry.h"
 
 #include <QPolygonF>
 #include <QVector>
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -55,12 +58,13 @@ QVector<QPolygonF> bigStar()
     return {p};
 }
 
-void runFill(benchmark::State& state, const QVector<QPolygonF>& polys, int loopType, double spacing)
+void runFill(benchmark::State& state, const QVector<QPolygonF>& polys, int loopType, double spacing,
+             double angle = 30.0)
 {
     Fill::FillData data;
     data.setEnable(true);
     data.setSpacing(spacing);
-    data.setRotateAngle(30.0);
+    data.setRotateAngle(angle);
     data.setLoopType(loopType);
     CountingHandler handler;
     Fill::FillPathGenerator gen(&handler);
@@ -114,6 +118,54 @@ void BM_RingsBigWave(benchmark::State& state)
     static const QVector<QPolygonF> polys = bigWave();
     runFill(state, polys, Fill::FillData::ContourRings, 1.0);
 }
-BENCHMARK(BM_RingsBigWave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RingsBigWave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Dots per mm of the example board's 110 mm field, as the generator maps a
+// fill's lengths and polygons.
+constexpr double kDotsPerMm = 1270000.0 / 110.0 / 25.4;
+
+QVector<QPolygonF> inDots(const QVector<QPolygonF>& mm)
+{
+    QVector<QPolygonF> dots;
+    for (const QPolygonF& p : mm) {
+        QPolygonF d;
+        for (const QPointF& q : p)
+            d << q * kDotsPerMm;
+        dots << d;
+    }
+    return dots;
+}
+
+// The example plate's code: a 12 x 12 DataMatrix of 0.5 mm modules, rings at
+// 0.1 mm, in dots.
+void BM_RingsPlateCode(benchmark::State& state)
+{
+    static const QVector<QPolygonF> polys = [] {
+        Doc::BarcodeGeometry code;
+        code.encode(Doc::BarcodeGeometry::DataMatrix, QStringLiteral("SN0001"), 0.5, 0);
+        return inDots(code.polygons());
+    }();
+    runFill(state, polys, Fill::FillData::ContourRings, 0.1 * kDotsPerMm, 0.0);
+}
+BENCHMARK(BM_RingsPlateCode)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// An 18 x 18 grid of random 0.5 mm modules (half of them dark, seeded), rings
+// at 0.1 mm, in dots: the larger codes the same way.
+void BM_RingsModuleGrid(benchmark::State& state)
+{
+    static const QVector<QPolygonF> polys = [] {
+        std::mt19937 random(18);
+        QVector<QPolygonF> mm;
+        for (int row = 0; row < 18; ++row) {
+            for (int column = 0; column < 18; ++column) {
+                if (random() % 2 == 0)
+                    mm << square(column * 0.5, row * 0.5, 0.5);
+            }
+        }
+        return inDots(mm);
+    }();
+    runFill(state, polys, Fill::FillData::ContourRings, 0.1 * kDotsPerMm, 0.0);
+}
+BENCHMARK(BM_RingsModuleGrid)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

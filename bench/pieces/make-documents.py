@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes seeded documents that cover every output path of the generator
-(vector, points, fills of every loop type, raster, dots, spirals, repeated
-layers, groups, pauses, many entities) into DIR, for comparing the pieces of
+(vector, points, fills of every loop type, contour rings on several threads,
+raster, dots, spirals, repeated layers, groups, pauses, many entities) into DIR, for comparing the pieces of
 two builds byte for byte (compare-pieces.sh)."""
 import json
 import os
@@ -154,6 +154,34 @@ def many(rng):
     return doc(layers, ents)
 
 
+def outline(cx, cy, n, radius):
+    """A closed outline of n points, radius(angle) from the centre."""
+    import math
+    return [[round(cx + radius(2 * math.pi * i / n) * math.cos(2 * math.pi * i / n), 4),
+             round(cy + radius(2 * math.pi * i / n) * math.sin(2 * math.pi * i / n), 4)] for i in range(n)]
+
+
+def rings(rng):
+    """Contour rings big enough to be computed on several threads: codes,
+    outline text, a disc with a hole, a star."""
+    import math
+    layers = [layer(1, rng), layer(2, rng)]
+    ents = []
+    for i, (symbology, module, spacing, offset) in enumerate([("datamatrix", 0.5, 0.1, 0), ("datamatrix", 0.3, 0.05, 0.02),
+                                                              ("qr", 0.4, 0.1, 0), ("datamatrix", 1.0, 0.1, -0.05)]):
+        f = fill(rng, 1, spacing)
+        f["fill"]["edgeOffset"] = offset
+        ents.append({"kind": "barcode", "layer": 1 + i % 2, "symbology": symbology, "segments": serial_segments(3 + i),
+                     "moduleSize": module, "origin": [-45 + 22 * i, 20], "fills": [f]})
+    ents.append({"kind": "text", "layer": 1, "segments": serial_segments(40), "fontType": "outline", "height": 5,
+                 "origin": [-40, -5], "fills": [fill(rng, 1, 0.1)]})
+    ents.append({"kind": "path", "layer": 2, "polygons": [outline(-30, -30, 120, lambda a: 8), outline(-30, -30, 60, lambda a: 3)],
+                 "fills": [fill(rng, 1, 0.3)]})
+    ents.append({"kind": "path", "layer": 1, "polygons": [outline(10, -30, 80, lambda a: 9 if round(a * 40 / math.pi) % 2 else 6)],
+                 "fills": [fill(rng, 1, 0.25)]})
+    return doc(layers, ents)
+
+
 def slow(rng):
     layers = [layer(1, rng, rise=0.5, fall=0.8), layer(2, rng, rise=30, fall=40)]
     ents = [{"kind": "path", "layer": 1 + i % 2, "polylines": [polyline(rng, 10)]} for i in range(30)]
@@ -175,7 +203,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, make in [("vector", vector), ("points", points), ("fills", fills), ("raster", raster),
-                       ("spiral", spiral), ("repeated", repeated), ("many", many), ("slowpower", slow)]:
+                       ("spiral", spiral), ("repeated", repeated), ("many", many), ("slowpower", slow),
+                       ("rings", rings)]:
         rng = random.Random("pieces-" + name)
         with open(os.path.join(out, name + ".vxdoc"), "w") as f:
             json.dump(make(rng), f)

@@ -2,7 +2,10 @@
 
 #include "core/ConsoleSingleton.h"
 #include "core/fill/FillHandleInterface.h"
+#include "core/fill/FillWorkers.h"
 #include "core/fill/HatchScanner.h"
+#include "core/fill/RingGeometry.h"
+#include "core/fill/RingSteps.h"
 
 #include <polyclipping/clipper.hpp>
 
@@ -21,10 +24,6 @@ using Island = QVector<Contour>;
 
 // Largest integer coordinate handed to Clipper; below its fast 64-bit range.
 constexpr double kClipperExtent = 1.0e9;
-// Centre pieces of a ring fill narrower than this share of the spacing, or
-// smaller than its square, are rounding noise of the offsets.
-constexpr double kCentreMargin = 0.02;
-constexpr double kCentreMinArea = 0.0025;
 
 // Sine and cosine of an angle in degrees, exact at multiples of 90 so that
 // axis-parallel hatches have exactly axis-parallel end points.
@@ -157,15 +156,6 @@ Contour toContour(const ClipperLib::Path& path, double scale)
     return c;
 }
 
-QVector<Contour> toContours(const ClipperLib::Paths& paths, double scale)
-{
-    QVector<Contour> out;
-    out.reserve(static_cast<int>(paths.size()));
-    for (const ClipperLib::Path& path : paths)
-        out.append(toContour(path, scale));
-    return out;
-}
-
 ClipperLib::Paths unionEvenOdd(const ClipperLib::Paths& paths)
 {
     ClipperLib::Clipper clipper;
@@ -191,118 +181,90 @@ void collectIslands(const ClipperLib::PolyNode* node, double scale, QVector<Isla
     }
 }
 
-// The shape moved inward by depth (Clipper units); round joins whose chords
-// stay within 1 % of the spacing.
-ClipperLib::Paths insetPaths(const ClipperLib::Paths& paths, double depth, double arcTolerance)
+size_t pointCount(const ClipperLib::Paths& paths)
 {
-    ClipperLib::ClipperOffset offset(2.0, arcTolerance);
-    offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths out;
-    offset.Execute(out, -depth);
-    ClipperLib::CleanPolygons(out, 1.415);
-    return out;
+    size_t n = 0;
+    for (const ClipperLib::Path& path : paths)
+        n += path.size();
+    return n;
 }
 
-// A copy of the closed paths within tolerance of them (Douglas-Peucker on
-// each path, split at its first and its farthest point), so the error does
-// not add up as it does when points are dropped one after the other.
-ClipperLib::Paths coarsePaths(const ClipperLib::Paths& paths, double tolerance)
+// Reports each closed path of three points or more, back in polygon units;
+// false when the handler interrupted the fill.
+bool emitRings(FillHandleInterface* handler, const ClipperLib::Paths& rings, double scale)
 {
-    ClipperLib::Paths out;
-    out.reserve(paths.size());
-    for (const ClipperLib::Path& path : paths) {
-        const size_t n = path.size();
-        if (n < 8) {
-            out.push_back(path);
+    for (const ClipperLib::Path& ring : rings) {
+        if (ring.size() < 3)
             continue;
-        }
-        std::vector<bool> keep(n + 1, false);
-        auto at = [&](size_t i) { return path[i % n]; };
-        size_t far = 0;
-        double farDist = -1.0;
-        for (size_t i = 1; i < n; ++i) {
-            const double dx = double(path[i].X - path[0].X), dy = double(path[i].Y - path[0].Y);
-            if (dx * dx + dy * dy > farDist) {
-                farDist = dx * dx + dy * dy;
-                far = i;
-            }
-        }
-        keep[0] = keep[far] = keep[n] = true;
-        std::vector<std::pair<size_t, size_t>> stack = {{0, far}, {far, n}};
-        while (!stack.empty()) {
-            const auto [a, b] = stack.back();
-            stack.pop_back();
-            const double ax = double(at(a).X), ay = double(at(a).Y);
-            const double dx = double(at(b).X) - ax, dy = double(at(b).Y) - ay;
-            const double length = std::sqrt(dx * dx + dy * dy);
-            size_t worst = a;
-            double worstDist = tolerance;
-            for (size_t i = a + 1; i < b; ++i) {
-                const double px = double(at(i).X) - ax, py = double(at(i).Y) - ay;
-                const double d = length > 0.0 ? std::fabs(dx * py - dy * px) / length : std::sqrt(px * px + py * py);
-                if (d > worstDist) {
-                    worstDist = d;
-                    worst = i;
-                }
-            }
-            if (worst != a) {
-                keep[worst] = true;
-                stack.emplace_back(a, worst);
-                stack.emplace_back(worst, b);
-            }
-        }
-        ClipperLib::Path kept;
-        for (size_t i = 0; i < n; ++i)
-            if (keep[i])
-                kept.push_back(path[i]);
-        out.push_back(std::move(kept));
+        if (handler->isFillInterrupted())
+            return false;
+        const double x0 = static_cast<double>(ring.front().X) / scale;
+        const double y0 = static_cast<double>(ring.front().Y) / scale;
+        handler->fillMoveTo(x0, y0);
+        for (size_t i = 1; i < ring.size(); ++i)
+            handler->fillLineTo(static_cast<double>(ring[i].X) / scale, static_cast<double>(ring[i].Y) / scale);
+        handler->fillLineTo(x0, y0);
+        handler->fillPathEnd();
     }
-    return out;
+    return true;
 }
 
-// The shape moved outward by distance (Clipper units), corners kept sharp.
-ClipperLib::Paths grownPaths(const ClipperLib::Paths& paths, double distance)
+// The ring fill on the calling thread: ring k+1 from ring k, then the
+// centre piece of step k, then ring k+1 reported. The coarse copy of a ring
+// made for one step's centre piece serves the next step as well.
+bool ringsOnThisThread(FillHandleInterface* handler, ClipperLib::Paths rings,
+                       const RingGeometry::Lengths& lengths)
 {
-    ClipperLib::ClipperOffset grow(1000.0);
-    grow.AddPaths(paths, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths out;
-    grow.Execute(out, distance);
-    return out;
+    ClipperLib::Paths coarse;
+    bool haveCoarse = false;
+    for (int k = 0; k <= FillPathGenerator::kMaxLines; ++k) {
+        ClipperLib::Paths next = RingGeometry::insetPaths(rings, RingGeometry::stepDepth(lengths, k),
+                                                          lengths.arcTolerance);
+        if (!haveCoarse)
+            coarse = RingGeometry::coarseCopy(rings, lengths);
+        ClipperLib::Paths centre = RingGeometry::halfRing(coarse, lengths, k);
+        haveCoarse = false;
+        if (!centre.empty() && !next.empty()) {
+            coarse = RingGeometry::coarseCopy(next, lengths);
+            haveCoarse = true;
+            centre = RingGeometry::centreRest(centre, RingGeometry::coveredBy(coarse, lengths, k), lengths);
+        }
+        if (!emitRings(handler, centre, lengths.scale))
+            return false;
+        rings.swap(next);
+        if (rings.empty())
+            break;
+        if (!emitRings(handler, rings, lengths.scale))
+            return false;
+    }
+    return true;
 }
 
-// Where a ring step of `step` units leaves the shape behind (it vanishes
-// between one ring and the next), the ring half a step in: without it the
-// band between the last ring's opposite sides would be up to two spacings
-// wide. `half` is `from` moved in by halfDepth, `next` the following ring.
-// Moving `next` back out with mitred joins gives `half` again wherever the
-// shape goes on, so what remains is the part of `half` with no further
-// ring. Coarse copies (within a small share of the spacing) are enough for
-// that and far cheaper than rings with thousands of round-join points.
-ClipperLib::Paths centrePieces(const ClipperLib::Paths& from, double halfDepth, const ClipperLib::Paths& next,
-                               double step, double spacing, double arcTolerance)
+// The same paths in the same order, the centre pieces made on workers
+// beside the ring chain.
+bool ringsOnThreads(FillHandleInterface* handler, ClipperLib::Paths shape, const RingGeometry::Lengths& lengths,
+                    int threads)
 {
-    const double coarse = 0.25 * kCentreMargin * spacing;
-    const ClipperLib::Paths half = insetPaths(coarsePaths(from, coarse), halfDepth, arcTolerance);
-    if (half.empty() || next.empty())
-        return half;
-    const ClipperLib::Paths covered = grownPaths(coarsePaths(next, coarse), 0.5 * step + kCentreMargin * spacing);
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(half, ClipperLib::ptSubject, true);
-    clipper.AddPaths(covered, ClipperLib::ptClip, true);
-    ClipperLib::Paths rest;
-    clipper.Execute(ClipperLib::ctDifference, rest, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    const double minArea = kCentreMinArea * spacing * spacing;
-    rest.erase(std::remove_if(rest.begin(), rest.end(),
-                              [&](const ClipperLib::Path& p) { return std::fabs(ClipperLib::Area(p)) < minArea; }),
-               rest.end());
-    return rest;
+    RingSteps steps(std::move(shape), lengths, threads, FillPathGenerator::kMaxLines);
+    while (const ClipperLib::Paths* paths = steps.next()) {
+        if (!emitRings(handler, *paths, lengths.scale))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 FillPathGenerator::FillPathGenerator(FillHandleInterface* handler)
     : m_handler(handler)
+    , m_threads(FillWorkers::defaultThreads())
 {
+}
+
+void FillPathGenerator::setThreads(int threads, int minPoints)
+{
+    m_threads = std::clamp(threads, 1, FillWorkers::kMaxThreads);
+    m_parallelMinPoints = std::max(0, minPoints);
 }
 
 bool FillPathGenerator::fill(const QList<QPolygonF>& polygons)
@@ -368,37 +330,12 @@ bool FillPathGenerator::fillRings(const QVector<Contour>& contours, double edgeO
     if (size / spacing > kMaxLines)
         return fail(QStringLiteral("spacing %1 gives more than %2 rings").arg(spacing).arg(kMaxLines));
     const double arcTolerance = std::max(0.25, 0.01 * spacing * scale);
-    const double spacingUnits = spacing * scale;
+    const RingGeometry::Lengths lengths{edgeOffset, spacing, scale, spacing * scale, arcTolerance};
 
-    const ClipperLib::Paths shape = unionEvenOdd(toPaths(contours, scale));
-    ClipperLib::Paths rings = shape;
-    for (int k = 0; k <= kMaxLines; ++k) {
-        const double depth = k == 0 ? edgeOffset + 0.5 * spacing : spacing;
-        ClipperLib::Paths next = insetPaths(rings, depth * scale, arcTolerance);
-        // The first step starts at the edge offset; its half step lies a
-        // quarter spacing inside it.
-        const ClipperLib::Paths centre = k == 0
-            ? centrePieces(shape, (edgeOffset + 0.25 * spacing) * scale, next, 0.5 * spacingUnits, spacingUnits,
-                           arcTolerance)
-            : centrePieces(rings, 0.5 * spacingUnits, next, spacingUnits, spacingUnits, arcTolerance);
-        if (!emitRings(toContours(centre, scale)))
-            return false;
-        rings.swap(next);
-        if (rings.empty())
-            break;
-        if (!emitRings(toContours(rings, scale)))
-            return false;
-    }
-    return true;
-}
-
-bool FillPathGenerator::emitRings(const QVector<Contour>& rings)
-{
-    for (const Contour& ring : rings) {
-        if (ring.size() >= 3 && !emitPath(ring, true))
-            return false;
-    }
-    return true;
+    ClipperLib::Paths shape = unionEvenOdd(toPaths(contours, scale));
+    if (m_threads > 1 && pointCount(shape) >= static_cast<size_t>(m_parallelMinPoints))
+        return ringsOnThreads(m_handler, std::move(shape), lengths, m_threads);
+    return ringsOnThisThread(m_handler, std::move(shape), lengths);
 }
 
 // The areas hatched one after the other: every island on its own (loop type

@@ -40,6 +40,14 @@ public:
     // whose failure shows when it is made for real). On by default.
     void setWarnings(bool on) { m_warnings = on; }
 
+    // Contour rings of shapes with at least minPoints outline points are
+    // computed on up to `threads` threads at once (this one and the shared
+    // fill workers); 1 computes every fill on the calling thread. The paths
+    // are the same either way and are reported on the calling thread.
+    // Default: the hardware threads, at most 4, from kParallelMinPoints on.
+    void setThreads(int threads, int minPoints = kParallelMinPoints);
+    static constexpr int kParallelMinPoints = 32;
+
     // More scan lines or rings than this in one fill is taken as a spacing
     // error and nothing is filled.
     static constexpr int kMaxLines = 4000000;
@@ -49,7 +57,6 @@ private:
     using Island = QVector<Contour>;
 
     bool fillRings(const QVector<Contour>& contours, double edgeOffset);
-    bool emitRings(const QVector<Contour>& rings);
     QVector<Island> hatchGroups(const QVector<Contour>& contours, double edgeOffset) const;
     bool hatchLines(const QVector<Island>& groups, double sine, double cosine);
     bool emitPath(const QVector<QPointF>& points, bool closed);
@@ -59,6 +66,8 @@ private:
     FillData m_data;
     QString m_error;
     bool m_warnings = true;
+    int m_threads;
+    int m_parallelMinPoints = kParallelMinPoints;
 };
 
 }  // namespace Fill
