@@ -90,7 +90,16 @@ void ConsoleSingleton::write(Level level, const char* format, va_list args)
         std::fflush(stderr);
     }
     if (m_logFile.isOpen()) {
-        const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        // Local time as ISO 8601 with milliseconds and no zone, as
+        // QDateTime::currentDateTime() gives it; after a change of the
+        // offset (daylight saving) a second's lines may still show the old one.
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        if (m_offsetCheckedMs == 0 || nowMs - m_offsetCheckedMs >= 1000 || nowMs < m_offsetCheckedMs) {
+            m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs).offsetFromUtc();
+            m_offsetCheckedMs = nowMs;
+        }
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMs + qint64(m_offsetSeconds) * 1000, Qt::UTC);
+        const QByteArray stamp = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toUtf8();
         m_logFile.write(stamp + ' ' + line + '\n');
         m_logFile.flush();
     }
@@ -114,6 +123,7 @@ bool ConsoleSingleton::setLogFile(const QString& path)
     if (m_logFile.isOpen())
         m_logFile.close();
     m_logFile.setFileName(path);
+    m_offsetCheckedMs = 0;
     if (path.isEmpty())
         return true;
     return m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);

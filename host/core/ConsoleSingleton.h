@@ -58,6 +58,10 @@ private:
     mutable std::mutex m_mutex;
     Level m_level = Warning;
     QFile m_logFile;
+    // Offset of local time from UTC for the log's time stamps, looked up
+    // at most once a second (a lookup reads the time zone every time).
+    qint64 m_offsetCheckedMs = 0;
+    int m_offsetSeconds = 0;
     bool m_capturing = false;
     QList<QPair<Level, QString>> m_captured;
 };

@@ -95,6 +95,30 @@ TEST_F(ConsoleSingletonTest, LogFileReceivesEveryLevelWithPrefix)
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
+// Each line starts with the local time to the millisecond, in ISO 8601
+// without the zone, as QDateTime gives the local time.
+TEST_F(ConsoleSingletonTest, LogLinesCarryTheLocalTime)
+{
+    console->setLevel(ConsoleSingleton::Silent);
+    ASSERT_TRUE(QDir().mkpath(home.filePath("log")));
+    const QString path = home.filePath("log/stamp.log");
+    ASSERT_TRUE(console->setLogFile(path));
+    const QString before = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    console->log("stamped");
+    const QString after = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    console->setLogFile(QString());
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray line = f.readLine();
+    const QString stamp = QString::fromUtf8(line.left(line.indexOf(' ')));
+    ASSERT_EQ(stamp.size(), 23) << line.constData();
+    EXPECT_TRUE(QDateTime::fromString(stamp, Qt::ISODateWithMs).isValid()) << line.constData();
+    // Same zone, same form: the readings order as text.
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
+}
+
 TEST_F(ConsoleSingletonTest, LinesFromSeveralThreadsAreAllKept)
 {
     console->setLevel(ConsoleSingleton::Silent);
