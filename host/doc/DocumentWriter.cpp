@@ -231,6 +231,17 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
 
 QJsonObject DocumentWriter::toJson(const Document& document)
 {
+    QJsonObject root = toJsonWithoutEntities(document);
+    // Entities in drawing order; the order in the file is the drawing order.
+    QJsonArray entities;
+    for (const QSharedPointer<Entity>& entity : savedEntities(document))
+        entities.append(entityToJson(*entity));
+    root.insert(QStringLiteral("entities"), entities);
+    return root;
+}
+
+QJsonObject DocumentWriter::toJsonWithoutEntities(const Document& document)
+{
     const Storage* storage = document.storage();
     QJsonObject root;
     root.insert(QStringLiteral("format"), QStringLiteral("vxdoc"));
@@ -256,12 +267,7 @@ QJsonObject DocumentWriter::toJson(const Document& document)
         layers.append(lo);
     }
     root.insert(QStringLiteral("layers"), layers);
-
-    // Entities in drawing order; the order in the file is the drawing order.
-    QJsonArray entities;
-    for (const QSharedPointer<Entity>& entity : savedEntities(document))
-        entities.append(entityToJson(*entity));
-    root.insert(QStringLiteral("entities"), entities);
+    root.insert(QStringLiteral("entities"), QJsonArray());
     return root;
 }
 
@@ -284,7 +290,32 @@ QList<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& docu
 
 QByteArray DocumentWriter::toData(const Document& document)
 {
-    return QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented);
+    // The text of toJson(), written an entity at a time: the tree of a whole
+    // large document is several times its file. The document is written with
+    // an empty entities array, which is then filled with each entity's own
+    // text indented to its depth (two levels, 8 spaces: the indented form
+    // puts every line of a value at the value's depth, and a string never
+    // holds a bare line break).
+    QByteArray out = QJsonDocument(toJsonWithoutEntities(document)).toJson(QJsonDocument::Indented);
+    static const QByteArray emptyArray("\n    \"entities\": [\n    ]");
+    const int at = out.indexOf(emptyArray);
+    if (at < 0) // not the form this was written for: the whole tree instead
+        return QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented);
+    const QByteArray tail = out.mid(at + emptyArray.size());
+    out.truncate(at + emptyArray.size() - 6); // keep "\n    \"entities\": ["
+    out.append('\n');
+    const QList<QSharedPointer<Entity>> entities = savedEntities(document);
+    for (int i = 0; i < entities.size(); ++i) {
+        QByteArray text = QJsonDocument(entityToJson(*entities.at(i))).toJson(QJsonDocument::Indented);
+        text.chop(1); // the line break after a whole document
+        text.replace('\n', QByteArrayLiteral("\n        "));
+        out.append("        ", 8);
+        out.append(text);
+        out.append(i + 1 < entities.size() ? ",\n" : "\n", i + 1 < entities.size() ? 2 : 1);
+    }
+    out.append("    ]", 5);
+    out.append(tail);
+    return out;
 }
 
 bool DocumentWriter::write(const Document& document, const QString& path, QString* error, QByteArray* data)

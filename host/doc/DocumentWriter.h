@@ -29,6 +29,10 @@ public:
     static QList<QSharedPointer<Entity>> savedEntities(const Document& document);
 
     static constexpr int FormatVersion = 1;
+
+private:
+    // toJson() with an empty entities array.
+    static QJsonObject toJsonWithoutEntities(const Document& document);
 };
 
 } // namespace Doc

@@ -244,6 +244,40 @@ TEST(DocumentFile, ExamplesLoad)
     }
 }
 
+TEST(DocumentFile, WrittenTextIsTheIndentedTreeOfTheDocument)
+{
+    // The file is written an entity at a time; its bytes are those of the
+    // document's whole tree in the indented form.
+    struct Case
+    {
+        const char* name;
+        QByteArray text; // empty: the example file of that name
+    };
+    const Case cases[] = {
+        {"plate.vxdoc", {}},
+        {"serial-plate.vxdoc", {}},
+        {"groups-and-layers.vxdoc", {}},
+        {"grayscale-image.vxdoc", {}},
+        {"noEntities", "{\"format\": \"vxdoc\", \"version\": 1, \"layers\": [{\"id\": 1}], \"entities\": []}"},
+        {"stringsWithBreaksAndQuotes",
+         "{\"format\": \"vxdoc\", \"version\": 1, \"layers\": [{\"id\": 1, \"name\": \"a\\n    ]\"}], \"entities\": ["
+         "{\"kind\": \"text\", \"id\": 3, \"layer\": 1, \"name\": \"x\\n        }\\\"\", "
+         "\"segments\": [{\"type\": \"fixed\", \"text\": \"A\\nB\"}]}, "
+         "{\"kind\": \"path\", \"id\": 4, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]}]}"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        std::unique_ptr<Document> doc;
+        if (c.text.isEmpty())
+            doc = Document::open(examplePath(c.name), &error);
+        else
+            doc = DocumentReader::readData(c.text, QString::fromLatin1(c.name), QString(), &error);
+        ASSERT_TRUE(doc) << c.name << ": " << error.toStdString();
+        const QByteArray tree = QJsonDocument(DocumentWriter::toJson(*doc)).toJson(QJsonDocument::Indented);
+        EXPECT_EQ(DocumentWriter::toData(*doc), tree) << c.name;
+    }
+}
+
 TEST(DocumentFile, SaveAndLoadRoundTrip)
 {
     // Every example written, read back and written again gives the same text.
