@@ -24,6 +24,7 @@ bool readPointList(JsonPlace& place, const QJsonValue& v, const QString& path, Q
     if (!v.isArray())
         return place.failAt(path, v, QStringLiteral("expected an array of points"));
     const QJsonArray a = v.toArray();
+    out.reserve(out.size() + a.size()); // exactly: a document holds its points for as long as it is open
     for (int i = 0; i < a.size(); ++i) {
         const QJsonArray p = a.at(i).toArray();
         if (!a.at(i).isArray() || p.size() != 2 || !p.at(0).isDouble() || !p.at(1).isDouble())
@@ -43,6 +44,7 @@ bool readPolygons(JsonPlace& place, const QString& key, QVector<QPolygonF>& out,
     QJsonArray a;
     if (!place.readArray(key, a))
         return place.ok();
+    out.reserve(out.size() + a.size());
     for (int i = 0; i < a.size(); ++i) {
         QPolygonF poly;
         if (!readPointList(place, a.at(i), indexed(place.childPath(key), i), poly, minPoints))
