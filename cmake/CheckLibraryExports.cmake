@@ -79,7 +79,7 @@ foreach(_line IN LISTS _lines)
   string(REGEX REPLACE "^(vtable for |typeinfo for |typeinfo name for |VTT for |construction vtable for |non-virtual thunk to |virtual thunk to |guard variable for )+" "" _bare "${_name}")
   # Weak instantiations of the standard library's own templates, whose
   # arguments may hold parentheses and spaces the scope rule below cannot cut.
-  if(_weak AND _bare MATCHES "^(std|__gnu_cxx)::")
+  if(_weak AND _bare MATCHES "^([^ (]+ )?(std|__gnu_cxx)::")
     continue()
   endif()
   # The scope: the name up to its parameter list, template arguments removed.
@@ -91,6 +91,11 @@ foreach(_line IN LISTS _lines)
     string(REGEX REPLACE "<[^<>]*>" "" _scope "${_scope}")
   endwhile()
   string(REPLACE "::" ";" _parts "${_scope}")
+  if(NOT _parts)
+    # A name the scope rule cannot cut is listed, never a reason to stop.
+    list(APPEND _stray "${_kind} ${_name}")
+    continue()
+  endif()
   list(GET _parts -1 _last)
   set(_ok FALSE)
   foreach(_p IN LISTS _parts)
