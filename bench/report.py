@@ -116,30 +116,74 @@ def entity_count(name):
     return int(m.group(1)) if m else None
 
 
+class Mark:
+    """One vxmark mark of a copy of `doc` in a home of its own, started at
+    once; result() waits for it: wall seconds, board waiting seconds, peak
+    memory (KB), or None when it fails or runs past the time-out."""
+
+    def __init__(self, vxmark, doc, count, time_factor, work, timeout):
+        self.vxmark, self.doc, self.timeout = vxmark, doc, timeout
+        self.dir = tempfile.mkdtemp(prefix="mark-", dir=work)
+        home = os.path.join(self.dir, "home")
+        os.makedirs(home)
+        with open(os.path.join(ROOT, "examples", "board.json")) as f:
+            board = json.load(f)
+        board["timeFactor"] = time_factor
+        with open(os.path.join(home, "board.json"), "w") as f:
+            json.dump(board, f)
+        copy = os.path.join(self.dir, "mark.vxdoc")
+        shutil.copy(doc, copy)
+        self.out = open(os.path.join(self.dir, "out.txt"), "w+")
+        self.start = time.monotonic()
+        self.child = subprocess.Popen([vxmark, "mark", copy, "--count", str(count)], stdout=self.out,
+                                      stderr=subprocess.DEVNULL, env=dict(ENV, VX_HOME=home))
+
+    def result(self):
+        try:
+            deadline = self.start + self.timeout
+            while True:
+                pid, status, usage = os.wait4(self.child.pid, os.WNOHANG)  # this child's own figures
+                if pid:
+                    break
+                if time.monotonic() > deadline:
+                    self.child.kill()
+                    self.child.wait()
+                    print("%s: no end within %d s" % (self.vxmark, self.timeout), file=sys.stderr)
+                    return None
+                time.sleep(0.005)
+            wall = time.monotonic() - self.start
+            self.out.seek(0)
+            waited = re.search(r"board waited for data: ([0-9.]+) s", self.out.read())
+        finally:
+            self.out.close()
+            shutil.rmtree(self.dir, ignore_errors=True)
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            print("%s mark %s failed" % (self.vxmark, os.path.basename(self.doc)), file=sys.stderr)
+            return None
+        return wall, float(waited.group(1)) if waited else float("nan"), usage.ru_maxrss
+
+
 class Commands:
-    """Whole-command figures of one vxmark: marks per second and board waiting
-    on the example plate, waiting at real time, wall time and peak memory of
+    """Whole-command figures of vxmark: marks per second and board waiting on
+    the example plate, waiting at real time, wall time and peak memory of
     large documents. The large documents are written once per report."""
 
-    def __init__(self, work, max_entities, pattern):
+    REAL_TIME = "vxmark plate 100 marks, real time: board waiting in all"
+
+    def __init__(self, work, max_entities, pattern, timeout):
         self.work = work
         self.max_entities = max_entities
         self.pattern = pattern
+        self.timeout = timeout
         self.documents = {}
+        self.plate = os.path.join(ROOT, "examples", "plate.vxdoc")
 
     def wanted(self, name):
         return not self.pattern or re.search(self.pattern, name)
 
-    def home(self, time_factor):
-        h = os.path.join(self.work, "home-%s" % time_factor)
-        shutil.rmtree(h, ignore_errors=True)  # fresh: no history of an earlier run
-        os.makedirs(h)
-        with open(os.path.join(ROOT, "examples", "board.json")) as f:
-            board = json.load(f)
-        board["timeFactor"] = time_factor
-        with open(os.path.join(h, "board.json"), "w") as f:
-            json.dump(board, f)
-        return h
+    @staticmethod
+    def vxmark(build):
+        return os.path.join(build, "apps", "vxmark", "vxmark")
 
     def document(self, kind, n):
         key = (kind, n)
@@ -150,58 +194,37 @@ class Commands:
             self.documents[key] = doc
         return self.documents[key]
 
-    def mark(self, vxmark, doc, count, time_factor, timeout):
-        """Wall seconds, board waiting seconds, peak memory (KB) of one vxmark
-        mark, or None when it fails or runs past the time-out."""
-        copy = os.path.join(self.work, "mark.vxdoc")
-        shutil.copy(doc, copy)
-        start = time.monotonic()
-        with open(os.path.join(self.work, "out.txt"), "w+") as out:
-            child = subprocess.Popen([vxmark, "mark", copy, "--count", str(count)], stdout=out,
-                                     stderr=subprocess.DEVNULL, env=dict(ENV, VX_HOME=self.home(time_factor)))
-            deadline = start + timeout
-            while True:
-                pid, status, usage = os.wait4(child.pid, os.WNOHANG)  # this child's own figures
-                if pid:
-                    break
-                if time.monotonic() > deadline:
-                    child.kill()
-                    child.wait()
-                    print("%s: no end within %d s" % (vxmark, timeout), file=sys.stderr)
-                    return None
-                time.sleep(0.01)
-            wall = time.monotonic() - start
-            out.seek(0)
-            waited = re.search(r"board waited for data: ([0-9.]+) s", out.read())
-        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
-            print("%s mark %s failed" % (vxmark, os.path.basename(doc)), file=sys.stderr)
+    def start_real_time(self, build):
+        """The real-time marks wait on the board's motion far more than they
+        compute (about half a second a mark): they run beside the rest of a
+        round. The answer goes to real_time_figures()."""
+        if not self.wanted(self.REAL_TIME):
             return None
-        return wall, float(waited.group(1)) if waited else float("nan"), usage.ru_maxrss
+        return Mark(self.vxmark(build), self.plate, 100, 1.0, self.work, self.timeout)
 
-    def figures(self, build, timeout):
-        """name -> (value, unit, higher_is_better) of this build's vxmark."""
-        vxmark = os.path.join(build, "apps", "vxmark", "vxmark")
+    def real_time_figures(self, started):
+        run = started.result() if started else None
+        return {self.REAL_TIME: (run[1] * 1000, "ms", False)} if run else {}
+
+    def figures(self, build):
+        """name -> (value, unit, higher_is_better) of this build's vxmark,
+        the real-time marks apart."""
+        vxmark = self.vxmark(build)
         figures = {}
-        plate = os.path.join(ROOT, "examples", "plate.vxdoc")
         names = ("vxmark plate 1000 marks, instant board: marks/s",
                  "vxmark plate 1000 marks, instant board: board waiting per mark")
         if any(self.wanted(n) for n in names):
-            run = self.mark(vxmark, plate, 1000, 0.0, timeout)
+            run = Mark(vxmark, self.plate, 1000, 0.0, self.work, self.timeout).result()
             if run:
                 figures[names[0]] = (1000 / run[0], "marks/s", True)
                 figures[names[1]] = (run[1] * 1000 / 1000, "ms", False)
-        name = "vxmark plate 100 marks, real time: board waiting in all"
-        if self.wanted(name):
-            run = self.mark(vxmark, plate, 100, 1.0, timeout)
-            if run:
-                figures[name] = (run[1] * 1000, "ms", False)
         for kind in ("text", "path"):
             for n in (n for n in (10000, 100000) if n <= self.max_entities):
                 wall_name = "vxmark mark %s %dk entities: wall" % (kind, n // 1000)
                 peak_name = "vxmark mark %s %dk entities: peak memory per entity" % (kind, n // 1000)
                 if not (self.wanted(wall_name) or self.wanted(peak_name)):
                     continue
-                run = self.mark(vxmark, self.document(kind, n), 1, 0.0, timeout)
+                run = Mark(vxmark, self.document(kind, n), 1, 0.0, self.work, self.timeout).result()
                 if run:
                     figures[wall_name] = (run[0] * 1000, "ms", False)
                     figures[peak_name] = (run[2] * 1024.0 / n, "B", False)
@@ -284,9 +307,10 @@ def main():
     work = tempfile.mkdtemp(prefix="vxbench-")
     started = time.monotonic()
     try:
-        commands = Commands(work, a.max_entities, a.filter)
+        commands = Commands(work, a.max_entities, a.filter, a.timeout)
         for r in range(rounds):
             print("round %d of %d (%.0f s)" % (r + 1, rounds, time.monotonic() - started), file=sys.stderr)
+            real_time = {build: commands.start_real_time(build) for build in builds} if not a.only_bench else {}
             for program in plan[a.build]:
                 for build in builds:
                     names = plan[build].get(program)
@@ -306,7 +330,10 @@ def main():
                                     extra.setdefault(name, {}).setdefault(k, []).append(b[k])
             if not a.only_bench:
                 for build in builds:
-                    for name, (value, unit, higher) in commands.figures(build, a.timeout).items():
+                    for name, (value, unit, higher) in commands.figures(build).items():
+                        note(build, r, name, value, unit, higher)
+                for build in builds:
+                    for name, (value, unit, higher) in commands.real_time_figures(real_time[build]).items():
                         note(build, r, name, value, unit, higher)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -317,7 +344,8 @@ def main():
     # (whole commands: 10k -> 100k).
     tenfold = {}
     for name in figures:
-        for small, big in (("/1000/", "/10000/"), ("/10000/", "/100000/"), (" 10k ", " 100k ")):
+        for small, big in (("/1000/", "/10000/"), ("/10000/", "/100000/"),
+                           (" 10k entities: wall", " 100k entities: wall")):
             bigger = name.replace(small, big)
             if small in name and bigger in figures and figures[name] > 0 and figures[bigger] > 0:
                 v, w = figures[name], figures[bigger]
