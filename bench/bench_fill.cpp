@@ -58,8 +58,9 @@ QVector<QPolygonF> bigStar()
     return {p};
 }
 
+// threads: 0 the generator's default, else how many threads one fill may use.
 void runFill(benchmark::State& state, const QVector<QPolygonF>& polys, int loopType, double spacing,
-             double angle = 30.0)
+             double angle = 30.0, int threads = 0)
 {
     Fill::FillData data;
     data.setEnable(true);
@@ -69,6 +70,8 @@ void runFill(benchmark::State& state, const QVector<QPolygonF>& polys, int loopT
     CountingHandler handler;
     Fill::FillPathGenerator gen(&handler);
     gen.setData(data);
+    if (threads > 0)
+        gen.setThreads(threads);
     for (auto _ : state) {
         gen.fill(polys);
         benchmark::DoNotOptimize(handler.sink);
@@ -137,7 +140,8 @@ QVector<QPolygonF> inDots(const QVector<QPolygonF>& mm)
 }
 
 // The example plate's code: a 12 x 12 DataMatrix of 0.5 mm modules, rings at
-// 0.1 mm, in dots.
+// 0.1 mm, in dots. Argument: the threads of one fill (0 the default); the CPU
+// column is the whole process's, workers included.
 void BM_RingsPlateCode(benchmark::State& state)
 {
     static const QVector<QPolygonF> polys = [] {
@@ -145,9 +149,9 @@ void BM_RingsPlateCode(benchmark::State& state)
         code.encode(Doc::BarcodeGeometry::DataMatrix, QStringLiteral("SN0001"), 0.5, 0);
         return inDots(code.polygons());
     }();
-    runFill(state, polys, Fill::FillData::ContourRings, 0.1 * kDotsPerMm, 0.0);
+    runFill(state, polys, Fill::FillData::ContourRings, 0.1 * kDotsPerMm, 0.0, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_RingsPlateCode)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RingsPlateCode)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // An 18 x 18 grid of random 0.5 mm modules (half of them dark, seeded), rings
 // at 0.1 mm, in dots: the larger codes the same way.
@@ -164,8 +168,8 @@ void BM_RingsModuleGrid(benchmark::State& state)
         }
         return inDots(mm);
     }();
-    runFill(state, polys, Fill::FillData::ContourRings, 0.1 * kDotsPerMm, 0.0);
+    runFill(state, polys, Fill::FillData::ContourRings, 0.1 * kDotsPerMm, 0.0, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_RingsModuleGrid)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RingsModuleGrid)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
