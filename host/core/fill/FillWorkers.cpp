@@ -1,13 +1,18 @@
 #include "core/fill/FillWorkers.h"
 
+#include "core/ConsoleSingleton.h"
+
 #include <algorithm>
+#include <system_error>
 
 namespace Fill {
 
+// Never destroyed: a fill may still run on another thread while the process
+// exits, and it must not find its workers gone.
 FillWorkers& FillWorkers::instance()
 {
-    static FillWorkers workers;
-    return workers;
+    static FillWorkers* const workers = new FillWorkers;
+    return *workers;
 }
 
 int FillWorkers::defaultThreads()
@@ -18,32 +23,30 @@ int FillWorkers::defaultThreads()
 
 // The calling thread of a fill is one of its threads, so one worker fewer;
 // at least one, so that a fill told to use several threads always has one.
+// Threads the system refuses are done without: fills then run more of their
+// work themselves.
 FillWorkers::FillWorkers()
 {
     const int count = std::max(1, defaultThreads() - 1);
     m_threads.reserve(count);
-    for (int i = 0; i < count; ++i)
-        m_threads.emplace_back([this] { run(); });
-}
-
-FillWorkers::~FillWorkers()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_queue.clear();
+    try {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+        Core::ConsoleSingleton::instance()->warning(
+            "FillWorkers:: %d of %d worker threads started (%s); fills do more of their work themselves.",
+            static_cast<int>(m_threads.size()), count, e.what());
     }
-    m_wake.notify_all();
-    for (std::thread& t : m_threads)
-        t.join();
 }
 
+// Without workers nothing would ever take the work, and what it holds would
+// stay queued.
 void FillWorkers::post(std::function<void()> work)
 {
+    if (m_threads.empty())
+        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping)
-            return;
         m_queue.push_back(std::move(work));
     }
     m_wake.notify_one();
@@ -53,9 +56,7 @@ void FillWorkers::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_stopping)
-            return;
+        m_wake.wait(lock, [this] { return !m_queue.empty(); });
         std::function<void()> work = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();

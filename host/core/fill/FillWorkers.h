@@ -10,9 +10,10 @@
 namespace Fill {
 
 // Worker threads shared by every fill of the process, started on first use
-// and joined at exit. A fill hands them pieces of its own work and never
-// depends on them to finish: its calling thread runs whatever is still
-// queued, so a fill completes even while every worker is busy elsewhere.
+// and kept until the process ends. A fill hands them pieces of its own work
+// and never depends on them to finish: its calling thread runs whatever is
+// still queued, so a fill completes even while every worker is busy
+// elsewhere, or when the system gave none.
 //
 // Thread-safe.
 class FillWorkers
@@ -25,11 +26,10 @@ public:
     static int defaultThreads();
     static constexpr int kMaxThreads = 4;
 
-    // Runs work on a worker thread, later. Work posted after shutdown
-    // began is dropped.
+    // Runs work on a worker thread, later; dropped when there is none.
     void post(std::function<void()> work);
 
-    ~FillWorkers();
+    ~FillWorkers() = delete;  // the instance lives as long as the process
     FillWorkers(const FillWorkers&) = delete;
     FillWorkers& operator=(const FillWorkers&) = delete;
 
@@ -40,8 +40,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;  // guarded by m_mutex
-    bool m_stopping = false;                     // guarded by m_mutex
-    std::vector<std::thread> m_threads;          // started and joined by the owner of instance()
+    std::vector<std::thread> m_threads;          // started by the constructor, never joined
 };
 
 }  // namespace Fill
