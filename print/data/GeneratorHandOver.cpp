@@ -1,16 +1,21 @@
 #include "print/data/GeneratorHandOver.h"
 
+#include <QThread>
+#include <QWaitCondition>
+
 #include <chrono>
-#include <thread>
 
 namespace Print {
 
 namespace {
 
-//! How long a side spins for the other's answer before it sleeps: a hand-over
-//! answered at once takes a few microseconds, while a sleep costs a wake-up
-//! on each side, tens of microseconds on a busy machine.
-constexpr std::chrono::microseconds SpinBeforeSleep(200);
+//! How long the generator looks for the supplier's answer to a hand-over
+//! before it sleeps: the supplier answers within a few microseconds, while
+//! a sleep costs a wake-up of tens of microseconds on a busy machine. The
+//! supplier does not look: a piece takes about a hundred microseconds to
+//! write, and a side spinning beside the writer slows it down (a shared
+//! core, the memory traffic) by more than its own wake-up costs.
+constexpr std::chrono::microseconds GeneratorLook(200);
 
 inline void relaxCpu()
 {
@@ -21,30 +26,38 @@ inline void relaxCpu()
 
 } // namespace
 
-void GeneratorHandOver::advance(std::atomic<quint64>& counter, std::condition_variable& signal)
+GeneratorHandOver::GeneratorHandOver()
+    : m_pieceReady(new QWaitCondition())
+    , m_continueGenerate(new QWaitCondition())
 {
-    {
-        std::lock_guard<std::mutex> lock(m_signalLock);
-        counter.fetch_add(1, std::memory_order_acq_rel);
-    }
-    signal.notify_all();
 }
 
-template <typename Done>
-void GeneratorHandOver::waitUntil(std::condition_variable& signal, Done done)
+GeneratorHandOver::~GeneratorHandOver()
 {
-    const auto spinEnd = std::chrono::steady_clock::now() + SpinBeforeSleep;
-    for (int i = 0; !done(); ++i) {
-        if (i < 64)
+    delete m_pieceReady;
+    delete m_continueGenerate;
+}
+
+template <typename Answered>
+void GeneratorHandOver::waitFor(QWaitCondition* condition, std::chrono::microseconds look, Answered answered)
+{
+    const auto lookEnd = std::chrono::steady_clock::now() + look;
+    for (int i = 1; look.count() > 0 && !answered(); ++i) {
+        // Pauses, which leave a shared core's resources to the other
+        // hardware thread, and now and then a yield, so that a side sharing
+        // its core with the other does not keep it from answering.
+        if (i % 64 != 0) {
             relaxCpu();
-        else
-            std::this_thread::yield();
-        if ((i & 7) == 7 && std::chrono::steady_clock::now() >= spinEnd) {
-            std::unique_lock<std::mutex> lock(m_signalLock);
-            signal.wait(lock, done);
-            return;
+            continue;
         }
+        QThread::yieldCurrentThread();
+        if (std::chrono::steady_clock::now() >= lookEnd)
+            break;
     }
+    m_baton.lock();
+    while (!answered())
+        condition->wait(&m_baton);
+    fence();
 }
 
 void GeneratorHandOver::take()
@@ -60,24 +73,16 @@ void GeneratorHandOver::release()
 {
     if (!m_supplierHolds)
         return;
+    m_resumes.fetch_add(1, std::memory_order_acq_rel);
     m_supplierHolds = false;
     fence();
     m_baton.unlock();
-    advance(m_resumes, m_continueGenerate);
+    m_continueGenerate->wakeAll();
 }
 
 void GeneratorHandOver::wakeGenerator()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_signalLock);
-    }
-    m_continueGenerate.notify_all();
-}
-
-void GeneratorHandOver::setWalking(bool walking)
-{
-    std::lock_guard<std::mutex> lock(m_signalLock);
-    m_walking.store(walking, std::memory_order_release);
+    m_continueGenerate->wakeAll();
 }
 
 void GeneratorHandOver::continueAndWait()
@@ -85,14 +90,13 @@ void GeneratorHandOver::continueAndWait()
     if (!m_supplierHolds || !isWalking())
         return;
     const quint64 seen = m_handOvers.load(std::memory_order_acquire);
+    m_resumes.fetch_add(1, std::memory_order_acq_rel);
     fence();
     m_baton.unlock();
-    advance(m_resumes, m_continueGenerate);
-    waitUntil(m_pieceReady, [this, seen] {
+    m_continueGenerate->wakeAll();
+    waitFor(m_pieceReady, std::chrono::microseconds(0), [this, seen] {
         return !isWalking() || m_handOvers.load(std::memory_order_acquire) != seen;
     });
-    m_baton.lock();
-    fence();
 }
 
 void GeneratorHandOver::beginRun()
@@ -104,23 +108,21 @@ void GeneratorHandOver::beginRun()
 void GeneratorHandOver::handOver()
 {
     const quint64 seen = m_resumes.load(std::memory_order_acquire);
+    m_handOvers.fetch_add(1, std::memory_order_acq_rel);
     fence();
     m_baton.unlock();
-    advance(m_handOvers, m_pieceReady);
-    waitUntil(m_continueGenerate,
-              [this, seen] { return m_resumes.load(std::memory_order_acquire) != seen; });
-    m_baton.lock();
-    fence();
+    m_pieceReady->wakeAll();
+    waitFor(m_continueGenerate, GeneratorLook,
+            [this, seen] { return m_resumes.load(std::memory_order_acquire) != seen; });
 }
 
 void GeneratorHandOver::endRun()
 {
-    // The walk ends before the baton is given up: whoever takes it next
-    // sees no walk in progress.
-    setWalking(false);
+    m_walking.store(false, std::memory_order_release);
+    QWaitCondition* pieceReady = m_pieceReady;
     fence();
     m_baton.unlock();
-    m_pieceReady.notify_all();
+    pieceReady->wakeAll();
     // Whoever sees this may reuse or delete the generator.
     setRunEnded(true);
 }
