@@ -269,6 +269,9 @@ def main():
     parser.add_argument("--timeout", type=int, default=300,
                         help="seconds a benchmark program or a command may take before it is left out")
     a = parser.parse_args()
+    for folder in [a.build] + ([a.vs] if a.vs else []):
+        if not os.path.isdir(os.path.join(folder, "bench")):
+            parser.error("%s: not a build folder (no bench/ in it)" % folder)
     rounds = max(a.rounds, 1)
     builds = [a.build] + ([a.vs] if a.vs else [])
 
@@ -311,7 +314,7 @@ def main():
         for r in range(rounds):
             print("round %d of %d (%.0f s)" % (r + 1, rounds, time.monotonic() - started), file=sys.stderr)
             real_time = {build: commands.start_real_time(build) for build in builds} if not a.only_bench else {}
-            for program in plan[a.build]:
+            for program in list(plan[a.build]):
                 for build in builds:
                     names = plan[build].get(program)
                     if not names:
