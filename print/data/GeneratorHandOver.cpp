@@ -1,6 +1,5 @@
 #include "print/data/GeneratorHandOver.h"
 
-#include <QThread>
 #include <QWaitCondition>
 
 #include <chrono>
@@ -15,7 +14,7 @@ namespace {
 //! supplier does not look: a piece takes about a hundred microseconds to
 //! write, and a side spinning beside the writer slows it down (a shared
 //! core, the memory traffic) by more than its own wake-up costs.
-constexpr std::chrono::microseconds GeneratorLook(200);
+constexpr std::chrono::microseconds GeneratorLook(100);
 
 inline void relaxCpu()
 {
@@ -42,16 +41,13 @@ template <typename Answered>
 void GeneratorHandOver::waitFor(QWaitCondition* condition, std::chrono::microseconds look, Answered answered)
 {
     const auto lookEnd = std::chrono::steady_clock::now() + look;
+    // Pauses only, which leave a shared core's resources to the other
+    // hardware thread. No yields: on a loaded machine a yield hands the core
+    // to another process for a whole time slice, while a sleeper that is
+    // woken gets it back at once.
     for (int i = 1; look.count() > 0 && !answered(); ++i) {
-        // Pauses, which leave a shared core's resources to the other
-        // hardware thread, and now and then a yield, so that a side sharing
-        // its core with the other does not keep it from answering.
-        if (i % 64 != 0) {
-            relaxCpu();
-            continue;
-        }
-        QThread::yieldCurrentThread();
-        if (std::chrono::steady_clock::now() >= lookEnd)
+        relaxCpu();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= lookEnd)
             break;
     }
     m_baton.lock();
