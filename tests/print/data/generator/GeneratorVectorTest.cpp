@@ -6,6 +6,8 @@
 #include "laser/LaserDriverParams.h"
 #include "laser/SlowPowerCtrlData.h"
 
+#include <random>
+
 using namespace GenTest;
 
 namespace {
@@ -52,6 +54,91 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GeneratorPathTest, ::testing::Values(
     // polygons of one point are skipped; points follow the polygons
     PathCase{"PointsAfterPolygons", {{{5, 5}}, {{0, 0}, {10, 0}}}, {{1, 2}, {3, 4}, {5, 6}},
              {"J 0,0", "M 10,0", "J 10,0", "P 1,2", "P 3,4", "P 5,6"}}),
+    CaseName());
+
+// A polyline is written in runs with the writer's state held in registers;
+// the same points marked one at a time (through the fill callbacks, which
+// take the point-by-point path) must give the same pieces, byte for byte,
+// wherever the point limit cuts them.
+struct PolylineCase {
+    const char* name;
+    QVector<QPointF> points; // dots
+};
+
+QVector<QPointF> zigzagPoints(int n)
+{
+    QVector<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(100.0 * i, (i % 2) * 300.0));
+    return points;
+}
+
+QVector<QPointF> straightPoints(int n)
+{
+    QVector<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(37.25 * i, -12.5 * i));
+    return points;
+}
+
+// Seeded steps of every direction, halves and zero-length moves among them,
+// wandering past the edge of the field and back.
+QVector<QPointF> randomWalk(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> step(-800, 800);
+    std::uniform_int_distribution<int> kind(0, 9);
+    QVector<QPointF> points{QPointF(24000.0, 0.0)};
+    for (int i = 1; i < n; ++i) {
+        const QPointF last = points.last();
+        const int k = kind(rng);
+        if (k == 0)
+            points.append(last); // zero-length move
+        else
+            points.append(last + QPointF(step(rng) + (k == 1 ? 0.5 : 0.0), step(rng) - (k == 2 ? 0.5 : 0.0)));
+    }
+    return points;
+}
+
+class GeneratorPolylineTest : public GeneratorTest, public ::testing::WithParamInterface<PolylineCase> {
+protected:
+    RunResult run(const PrintScript& script, int pointLimit)
+    {
+        gdoc = GenDoc();
+        gdoc.addLayer();
+        gdoc.add(script);
+        return generate(pointLimit);
+    }
+};
+
+TEST_P(GeneratorPolylineTest, GivesThePiecesOfPointByPointMarks)
+{
+    const QVector<QPointF> points = GetParam().points;
+    const PrintScript pointByPoint = [points](Doc::EntityPrintInterface* p) {
+        auto* gen = dynamic_cast<Print::PrintFlatDataGenerator*>(p);
+        ASSERT_NE(gen, nullptr);
+        gen->fillMoveTo(points.first().x(), points.first().y());
+        for (int i = 1; i < points.size(); ++i)
+            gen->fillLineTo(points[i].x(), points[i].y());
+        gen->fillPathEnd();
+    };
+    // Limits around the first records, odd ones, and around the writer's
+    // run of 256 points (up to 512 records).
+    for (const int limit : {1, 2, 3, 5, 64, 511, 512, 513, 20000}) {
+        SCOPED_TRACE(limit);
+        const RunResult expected = run(pointByPoint, limit);
+        const RunResult written = run(ScriptEntity::path(polyline(points)), limit);
+        ASSERT_FALSE(expected.pieces.isEmpty());
+        EXPECT_EQ(written.trace(), expected.trace());
+        EXPECT_TRUE(written.pieces == expected.pieces);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Polylines, GeneratorPolylineTest, ::testing::Values(
+    PolylineCase{"ZigZagEveryJointACorner", zigzagPoints(700)},
+    PolylineCase{"StraightNoCorner", straightPoints(700)},
+    PolylineCase{"TwoPoints", straightPoints(2)},
+    PolylineCase{"RandomWalkAcrossTheFieldEdge", randomWalk(1500, 20261224u)}),
     CaseName());
 
 using GeneratorVectorTest = GeneratorTest;
