@@ -26,7 +26,7 @@ drifts with the load). 'baseline' is then the other build's median and
 'better' the median of the per-round ratios. Benchmarks the other build
 lacks are not run there (their baseline shows '-'); a program that fails or
 runs past --timeout seconds (default 300) is left out of the later rounds of
-that build. With the default options it takes about four minutes here;
+that build. With the default options it takes about three minutes here;
 --filter REGEX (benchmarks and whole commands by name), --rounds 1,
 --max-entities 10000 (no 100 k-entity documents) or --only-bench make it
 shorter, and a slow old build may need --max-entities 10000.
