@@ -4,6 +4,7 @@
 // mark's turnaround (host and print document advanced, next copy queued).
 // Each tenfold step should cost about tenfold; bench/report.py prints the
 // ratios.
+#include "BenchGenerate.h"
 #include "RecordingBoard.h"
 
 #include "print/data/PrintDataQueue.h"
@@ -102,17 +103,7 @@ void BM_Document_Encode(benchmark::State& state)
     for (auto _ : state) {
         Print::PrintDocument doc(document.get(), 0);
         bytes = 0.0;
-        gen.reset();
-        gen.startGenerate(&doc);
-        gen.continueAndWait();
-        bytes += gen.pieceData().size();
-        while (!gen.isEnd()) {
-            gen.clearWaitingSync();
-            gen.clearPieceData();
-            gen.continueAndWait();
-            bytes += gen.pieceData().size();
-        }
-        gen.doInterrupt();
+        generateDocument(gen, &doc, [&](const QByteArray& piece) { bytes += piece.size(); });
     }
     state.SetLabel(kindName(int(state.range(0))));
     state.counters["bytes"] = bytes;

@@ -1,6 +1,7 @@
 // Throughput of the flat data generator thread (records per second) on
 // vector, fill and raster content, driven as a supplier drives it, and the
 // time to the first piece for a small and a very large document.
+#include "BenchGenerate.h"
 #include "BenchPathEntity.h"
 #include "print/data/PrintFlatDataGenerator.h"
 #include "print/document/PrintDocument.h"
@@ -114,17 +115,7 @@ std::unique_ptr<Doc::Document> rasterDocument(int entities)
 double generateAll(Print::PrintFlatDataGenerator& gen, Print::PrintDocument* doc)
 {
     double bytes = 0.0;
-    gen.reset();
-    gen.startGenerate(doc);
-    gen.continueAndWait();
-    bytes += gen.pieceData().size();
-    while (!gen.isEnd()) {
-        gen.clearWaitingSync();
-        gen.clearPieceData();
-        gen.continueAndWait();
-        bytes += gen.pieceData().size();
-    }
-    gen.doInterrupt();
+    generateDocument(gen, doc, [&](const QByteArray& piece) { bytes += piece.size(); });
     return bytes / 7.0; // headers are few; records dominate
 }
 

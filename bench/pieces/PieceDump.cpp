@@ -5,6 +5,7 @@
 // point limit, with and without three placements, two copies each (the
 // variable data advancing between them). VX_HOME selects the board
 // configuration, as for vxmark.
+#include "../BenchGenerate.h"
 #include "print/data/PrintFlatDataGenerator.h"
 #include "print/document/PrintDocument.h"
 #include "print/terminal/FlatPieceEncoder.h"
@@ -42,21 +43,6 @@ struct Digest {
     QString text() { return QStringLiteral("%1 pieces %2 bytes %3").arg(pieces).arg(bytes).arg(QString::fromLatin1(hash.result().toHex())); }
 };
 
-void generateCopy(Print::PrintFlatDataGenerator& gen, Print::PrintDocument* doc, Digest& digest)
-{
-    gen.reset();
-    gen.startGenerate(doc);
-    gen.continueAndWait();
-    digest.add(gen.pieceData());
-    while (!gen.isEnd()) {
-        gen.clearWaitingSync();
-        gen.clearPieceData();
-        gen.continueAndWait();
-        digest.add(gen.pieceData());
-    }
-    gen.doInterrupt();
-}
-
 void setPlacements(bool on)
 {
     Doc::DocTransformData::registerMetaTypes();
@@ -93,7 +79,7 @@ int main(int argc, char** argv)
                         Doc::DataUpdateRecorder recorder;
                         doc.updateData(&recorder, 1, nullptr);
                     }
-                    generateCopy(gen, &doc, digest);
+                    generateDocument(gen, &doc, [&](const QByteArray& piece) { digest.add(piece); });
                 }
                 out << QFileInfo(path).fileName() << (placed ? " placed" : " plain") << " limit " << limit
                     << " generator: " << digest.text() << "\n";

@@ -71,7 +71,6 @@ void GeneratorFillWriter::fillPolygonLists(const QList<Core::PolygonList>& lists
     const Doc::Entity* entity = m_output->currentEntity();
     const QVector<FillJob> jobs =
         fillJobs(lists, fillData, *m_output->document()->dpiPathHandler(), entity && entity->separateFill());
-    Fill::FillPathGenerator generator(m_fillHandle);
     for (const FillJob& job : jobs) {
         if (m_output->isInterrupted())
             break;
@@ -79,6 +78,7 @@ void GeneratorFillWriter::fillPolygonLists(const QList<Core::PolygonList>& lists
         if (m_cache) {
             m_cache->fill(job.polygons, job.data, m_fillHandle);
         } else {
+            Fill::FillPathGenerator generator(m_fillHandle);
             generator.setData(job.data);
             generator.fill(job.polygons);
         }

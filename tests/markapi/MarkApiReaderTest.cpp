@@ -33,11 +33,7 @@ protected:
         Laser::PrintCountParams count = docObject->printCountData();
         count.setFinishedCount(5);
         docObject->setPrintCountData(count);
-        Laser::PrintModeParams mode = docObject->printModeData();
-        Laser::StaticPrintParams staticParams = mode.staticParams();
-        staticParams.setMode(startMode);
-        mode.setStaticParams(staticParams);
-        docObject->setPrintModeData(mode);
+        builder.setStartMode(startMode);
         return activate(builder);
     }
 

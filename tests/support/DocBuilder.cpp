@@ -133,9 +133,11 @@ QSharedPointer<Doc::OutputEntity> DocBuilder::addOutput(const QByteArray& record
     return e;
 }
 
-void DocBuilder::setStartMode(int startMode)
+void DocBuilder::setStartMode(int startMode) { setStartMode(m_document.get(), startMode); }
+
+void DocBuilder::setStartMode(Doc::Document* document, int startMode)
 {
-    QSharedPointer<Doc::DocObject> object = m_document->storage()->queryDocObjectDirect();
+    QSharedPointer<Doc::DocObject> object = document->storage()->queryDocObjectDirect();
     Laser::PrintModeParams mode = object->printModeData();
     Laser::StaticPrintParams statics = mode.staticParams();
     statics.setMode(startMode);

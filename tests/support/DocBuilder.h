@@ -51,6 +51,8 @@ public:
     // The document's board start mode (0 at once, 1 trigger, 2 continuous, 4
     // repeat), print mode and print count total (0 unlimited).
     void setStartMode(int startMode);
+    //! The same for any document.
+    static void setStartMode(Doc::Document* document, int startMode);
     void setPrintMode(int printMode);
     void setPrintTotal(int total);
 

@@ -25,6 +25,7 @@
 namespace {
 
 using CrashDump::kSanitizerBuild;
+using CrashDump::kThreadSanitizerBuild;
 
 struct CrashRow
 {
@@ -40,17 +41,6 @@ struct CrashRow
     bool notUnderThreadSanitizer = false; //!< timing of two faulting threads the TSan runtime changes
 };
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizerBuild = true;
-#else
-constexpr bool kThreadSanitizerBuild = false;
-#endif
-#else
-constexpr bool kThreadSanitizerBuild = false;
-#endif
 
 // Whether a child may trace its parent here, as the dump child does.
 bool ptraceOfAParentWorks()

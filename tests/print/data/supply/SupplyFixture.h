@@ -6,6 +6,7 @@
 
 #include "print/document/PrintDocument.h"
 
+#include "DocBuilder.h"
 #include "TestHome.h"
 
 #include "core/PathVariant.h"
@@ -59,15 +60,7 @@ protected:
         for (int i = 0; i < count; ++i)
             addSquare(-40.0 + 8.0 * i, -10.0 + 2.0 * i);
     }
-    void setStartMode(int mode)
-    {
-        QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
-        Laser::PrintModeParams params = docObject->printModeData();
-        Laser::StaticPrintParams staticParams = params.staticParams();
-        staticParams.setMode(mode);
-        params.setStaticParams(staticParams);
-        docObject->setPrintModeData(params);
-    }
+    void setStartMode(int mode) { TestSupport::DocBuilder::setStartMode(document.get(), mode); }
     //! A print document of the current content; owned by the caller.
     Print::PrintDocument* buildPrintDocument(int maxPointCount = 20000) const
     {
