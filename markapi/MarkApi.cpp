@@ -113,8 +113,8 @@ int MarkApi::init()
     Print::LaserReadyControler::init();
 
     const Laser::LaserDriverParams driver = Laser::LaserConfig::instance()->laserDriverParams();
-    settings()->setRunValue("Fiber/Mopa", driver.driverType() == 0 && driver.fiberParams().enableMOPA());
-    settings()->setRunValue("Analog/SlowPowerCtrl",
+    settings()->setRunValue(Core::RunValue::fiberMopa, driver.driverType() == 0 && driver.fiberParams().enableMOPA());
+    settings()->setRunValue(Core::RunValue::analogSlowPowerCtrl,
                             driver.driverType() == 4 && driver.analogParams().enableSlowPowerCtrl());
 
     Doc::DocTransformData::registerMetaTypes();
@@ -131,11 +131,11 @@ int MarkApi::init()
     CMiniDumper::guardLoadedModules(); // plug-ins cannot silence the crash handler either
     App::Application::instance().notifyPluginStateChangeListener(1);
     App::Application::instance().doAppStartFinished();
-    settings()->setRunValue("StartupTime", QDateTime::currentDateTime());
-    settings()->setRunValue("AppState", 1);
+    settings()->setRunValue(Core::RunValue::startupTime, QDateTime::currentDateTime());
+    settings()->setRunValue(Core::RunValue::appState, 1);
 
-    if (settings()->hasRunValue("InitPrintEnv")) {
-        const int env = settings()->runValue("InitPrintEnv").toInt();
+    if (settings()->hasRunValue(Core::RunValue::initPrintEnv)) {
+        const int env = settings()->runValue(Core::RunValue::initPrintEnv).toInt();
         if (env != 0)
             result = env;
     }
@@ -154,7 +154,7 @@ int MarkApi::configureBoard()
         return 6;
     if (!Laser::CmdExecuteWin::executeIOConfig(config->ioConfigParams()))
         return 7;
-    settings()->setRunValue("LenRegion", config->laserCalibParams().region());
+    settings()->setRunValue(Core::RunValue::lenRegion, config->laserCalibParams().region());
     return 0;
 }
 
@@ -222,8 +222,8 @@ int MarkApi::openDocument(const QString& path)
 
 void MarkApi::readBoardId(QByteArray& id) const
 {
-    if (isUsable() && settings()->hasRunValue("ProductID"))
-        id = settings()->runValue("ProductID").toByteArray();
+    if (isUsable() && settings()->hasRunValue(Core::RunValue::productID))
+        id = settings()->runValue(Core::RunValue::productID).toByteArray();
 }
 
 void MarkApi::getEntities(QStringList& names) const
@@ -301,11 +301,11 @@ int MarkApi::startMarkEntity(const QString& name)
         return 1;
     Print::OuterMarkData data;
     data.setNames(QStringList{name});
-    settings()->setRunValue("PrintParams/outerMark", Print::OuterMarkData::toVariant(data));
+    settings()->setRunValue(Core::RunValue::outerMark, Print::OuterMarkData::toVariant(data));
     const int result = startMark();
     if (result != 0) {
         data.reset();
-        settings()->setRunValue("PrintParams/outerMark", Print::OuterMarkData::toVariant(data));
+        settings()->setRunValue(Core::RunValue::outerMark, Print::OuterMarkData::toVariant(data));
     }
     return result;
 }
@@ -321,7 +321,7 @@ int MarkApi::startTransformMarkDoc(const QList<double>& x, const QList<double>& 
         placement.setRotation(rotation[i]);
         placements.append(placement);
     }
-    settings()->setRunValue("print/transform", QVariant::fromValue(placements));
+    settings()->setRunValue(Core::RunValue::transform, QVariant::fromValue(placements));
     return startMark();
 }
 

@@ -152,8 +152,8 @@ int cmdInfo(Streams& c, const QStringList& args)
         return ExitFailure;
     }
     Core::Settings* settings = Core::Settings::instance();
-    const int limit = settings->value(QStringLiteral("HistoryRecord/recordCountLimit"), 100000).toInt();
-    const int strategy = settings->value(QStringLiteral("HistoryRecord/recordOverflowStrategy"), 0).toInt();
+    const int limit = settings->value(Core::Setting::recordCountLimit).toInt();
+    const int strategy = settings->value(Core::Setting::recordOverflowStrategy).toInt();
     c.out << "file: " << shown(QFileInfo(db).absoluteFilePath()) << "\n"
           << "records: " << summary.rows << "\n";
     if (summary.rows > 0)

@@ -217,8 +217,8 @@ void announceRun(QTextStream& out, const MarkOptions& options, int count, int st
 bool saveDocument(QTextStream& err, Doc::Document* document, RunOverrides* overrides, Core::Settings* settings)
 {
     overrides->restore();
-    settings->removeRunValue("Print/ignoreSaveDocAtStop");
-    if (!document->isUpdated() || !settings->value("Print/enablePrintSave", true).toBool())
+    settings->removeRunValue(Core::RunValue::ignoreSaveDocAtStop);
+    if (!document->isUpdated() || !settings->value(Core::Setting::enablePrintSave).toBool())
         return true;
     QString saveError;
     const bool saved = document->save(&saveError);
@@ -328,7 +328,7 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
 //! Refused with the way out; true when refused.
 bool refuseTestPrintSetting(QTextStream& err)
 {
-    if (!Core::Settings::instance()->value("Print/testPrint", false).toBool())
+    if (!Core::Settings::instance()->value(Core::Setting::testPrint).toBool())
         return false;
     err << "vxmark mark: [Print] testPrint=true in " << QDir::toNativeSeparators(Core::Settings::instance()->settingsFilePath())
         << " makes every run a test run, which counts no marks; set it to false to mark, or use vxmark test-print "
@@ -373,7 +373,7 @@ int cmdMark(const QStringList& arguments)
     const int count = applyRunOverrides(options, docObject.data(), &overrides);
     const int runStartMode = docObject->printModeData().staticParams().mode();
     Core::Settings* settings = Core::Settings::instance();
-    settings->setRunValue("Print/ignoreSaveDocAtStop", true);
+    settings->setRunValue(Core::RunValue::ignoreSaveDocAtStop, true);
 
     // Run.
     prepareBoard(board, options);
@@ -390,7 +390,7 @@ int cmdMark(const QStringList& arguments)
     InterruptSignal interrupt;
     MarkProgress progress(stdout, isatty(STDOUT_FILENO) != 0, count);
     // Before the session, which shows the marks; none when runs do not save.
-    MarkJournal journal(settings->value("Print/enablePrintSave", true).toBool() ? document : nullptr);
+    MarkJournal journal(settings->value(Core::Setting::enablePrintSave).toBool() ? document : nullptr);
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);

@@ -19,7 +19,7 @@ namespace VxMark {
 PrintStack::PrintStack()
 {
     // The region check of the start sequence reads the field size from here.
-    Core::Settings::instance()->setRunValue("LenRegion", Laser::LaserConfig::instance()->laserCalibParams().region());
+    Core::Settings::instance()->setRunValue(Core::RunValue::lenRegion, Laser::LaserConfig::instance()->laserCalibParams().region());
     App::Application::init();
     Print::PrintResultManager::init();
     Print::PrintTerminal::init();

@@ -50,7 +50,7 @@ bool PluginLoader::loadPlugins(bool enabledOnly)
         return false;
     }
     const QStringList disabled = enabledOnly
-        ? Core::Settings::instance()->value(QStringLiteral("Plugins/disabled")).toStringList()
+        ? Core::Settings::instance()->value(Core::Setting::disabledPlugins).toStringList()
         : QStringList();
     bool allLoaded = true;
     for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files, QDir::Name)) {

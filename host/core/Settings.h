@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/CoreExport.h"
+#include "core/SettingKeys.h"
 
 #include <mutex>
 #include <QString>
 #include <QVariant>
+#include <QSet>
 #include <QVariantMap>
 
 class QSettings;
@@ -41,6 +43,23 @@ public:
     // <home>/settings.ini
     QString settingsFilePath() const;
 
+    // Checked reads of the keys of core/SettingKeys.h: a stored value of the
+    // wrong type or outside what the key allows is named in one warning (once
+    // per key and value) and the key's default is returned; so is an absent
+    // one. A value outside a choice whose other values have a meaning is kept
+    // and named once. The result holds the key's type (bool, int, double,
+    // QString, QStringList; a variant key as stored).
+    QVariant value(const SettingKey& key) const;
+    void setValue(const SettingKey& key, const QVariant& value);
+    bool contains(const SettingKey& key) const;
+    void remove(const SettingKey& key);
+    QVariant runValue(const SettingKey& key) const;
+    void setRunValue(const SettingKey& key, const QVariant& value);
+    bool hasRunValue(const SettingKey& key) const;
+    void removeRunValue(const SettingKey& key);
+
+    // By name: a name of the table is checked as above, except that an absent
+    // key gives defaultValue and a refused one gives defaultValue when valid.
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
     // Written to the file at once.
     void setValue(const QString& key, const QVariant& value);
@@ -62,6 +81,10 @@ private:
     void switchHome(const QString& dir);
     QString homeLocked() const;
     QSettings* settingsLocked() const;
+    // The checked form of a stored value; fills *note with a message to
+    // write (outside the lock) the first time a key and value need one.
+    QVariant checkedLocked(const SettingKey& key, const QVariant& stored, const QVariant& fallback,
+                           QString* note) const;
 
     mutable std::mutex m_mutex;
     QString m_overrideDir;                    // from setHomeDir; empty = default
@@ -69,6 +92,7 @@ private:
     bool m_createHome = true;                 // create m_home on first use
     mutable QSettings* m_settings = nullptr;  // opened on first use
     QVariantMap m_runValues;
+    mutable QSet<QString> m_noted;            // "key=value" already named in a message
 };
 
 } // namespace Core

@@ -240,9 +240,9 @@ bool isSharpCornerByAngle(const QLine& previous, const QLine& next)
 quint32 currentFlatBufferIndex()
 {
     Core::Settings* settings = Core::Settings::instance();
-    if (!settings->hasRunValue(QStringLiteral("printFlatBufferIndex")))
+    if (!settings->hasRunValue(Core::RunValue::printFlatBufferIndex))
         return 0;
-    const int index = settings->runValue(QStringLiteral("printFlatBufferIndex")).toInt();
+    const int index = settings->runValue(Core::RunValue::printFlatBufferIndex).toInt();
     return index >= 1 ? quint32(index) : 0u;
 }
 

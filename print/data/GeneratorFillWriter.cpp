@@ -65,7 +65,7 @@ void GeneratorFillWriter::fillPolygonLists(const QList<Core::PolygonList>& lists
     if (spacing > 0.0 && spacing < 1.0 && (loop == 0 || loop == 2))
         retraceCount = int(std::min(20.0, 1.0 / spacing) * 0.5);
     m_vector->setFillRetrace(retraceCount,
-                             Core::Settings::instance()->runValue(QStringLiteral("FillingOutline")).toBool());
+                             Core::Settings::instance()->runValue(Core::RunValue::fillingOutline).toBool());
     m_spiralForFill = isSpiralEnabled();
 
     const Doc::Entity* entity = m_output->currentEntity();

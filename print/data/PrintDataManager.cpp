@@ -160,7 +160,7 @@ PrintDataSupplyer* PrintDataManager::createSupplyer(PrintDocument* document)
         console->log("PrintDataManager::setPrintDocument:: action.");
         return new PrintActionDataSupplyer;
     }
-    if (startMode == 1 && Core::Settings::instance()->value("Print/lowDelayBuffer", false).toBool()) {
+    if (startMode == 1 && Core::Settings::instance()->value(Core::Setting::lowDelayBuffer).toBool()) {
         console->log("PrintDataManager::setPrintDocument:: flat buffer.");
         return new PrintFlatBufferDataSupplyer;
     }

@@ -50,7 +50,7 @@ bool PrintDataSupplyer::isBeyondRegion(PrintDocument* document)
 {
     if (!document || !document->dpiPathHandler())
         return false;
-    const double side = Core::Settings::instance()->runValue("LenRegion").toDouble() + 0.1; // mm
+    const double side = Core::Settings::instance()->runValue(Core::RunValue::lenRegion).toDouble() + 0.1; // mm
     const QRectF square(side * -0.5, side * -0.5, side, side);                              // mm
     const QRectF r = document->dpiPathHandler()->mapToPhysical(document->printRegion());   // mm
     return square.left() > r.left() || square.top() > r.top() || r.right() > square.right()

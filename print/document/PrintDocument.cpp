@@ -30,11 +30,11 @@ namespace Print {
 
 namespace {
 
-const QString kSelectMark = QStringLiteral("PrintParams/selectMark");
-const QString kOuterMark = QStringLiteral("PrintParams/outerMark");
-const QString kTransform = QStringLiteral("print/transform");
-const QString kTransformActive = QStringLiteral("print/transformActive");
-const QString kTransformCount = QStringLiteral("print/transformCount");
+const Core::SettingKey& kSelectMark = Core::RunValue::selectMark;
+const Core::SettingKey& kOuterMark = Core::RunValue::outerMark;
+const Core::SettingKey& kTransform = Core::RunValue::transform;
+const Core::SettingKey& kTransformActive = Core::RunValue::transformActive;
+const Core::SettingKey& kTransformCount = Core::RunValue::transformCount;
 
 bool readSelectMark()
 {

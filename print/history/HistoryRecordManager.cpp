@@ -26,14 +26,14 @@ HistoryRecordManager* HistoryRecordManager::_p_instance = nullptr;
 
 namespace {
 
-QVariant setting(const char* key, const QVariant& fallback)
+QVariant setting(const Core::SettingKey& key)
 {
-    return Core::Settings::instance()->value(QLatin1String(key), fallback);
+    return Core::Settings::instance()->value(key);
 }
 
-void writeDirect(const char* key, const QVariant& value)
+void writeDirect(const Core::SettingKey& key, const QVariant& value)
 {
-    Core::Settings::instance()->setValue(QLatin1String(key), value);
+    Core::Settings::instance()->setValue(key, value);
 }
 
 } // namespace
@@ -419,69 +419,69 @@ void HistoryRecordManager::updatePrintStatusListener(PrintStatus::Status status)
 
 // ---- settings ----
 
-bool HistoryRecordManager::writeSetting(const char* key, const QVariant& value, const QVariant& fallback)
+bool HistoryRecordManager::writeSetting(const Core::SettingKey& key, const QVariant& value)
 {
-    if (setting(key, fallback) == value)
+    if (setting(key) == value)
         return false;
     writeDirect(key, value);
     emit paramsSettingChanged();
     return true;
 }
 
-int HistoryRecordManager::savePeriodType() const { return setting("HistoryRecord/savePeriodType", 0).toInt(); }
-void HistoryRecordManager::setSavePeriodType(int value) { writeDirect("HistoryRecord/savePeriodType", value); }
-int HistoryRecordManager::periodValue() const { return setting("HistoryRecord/periodValue", 1).toInt(); }
-void HistoryRecordManager::setPeriodValue(int value) { writeDirect("HistoryRecord/periodValue", value); }
-int HistoryRecordManager::duplicateCheckRange() const { return setting("HistoryRecord/duplicateCheckRange", 0).toInt(); }
-void HistoryRecordManager::setDuplicateCheckRange(int value) { writeDirect("HistoryRecord/duplicateCheckRange", value); }
+int HistoryRecordManager::savePeriodType() const { return setting(Core::Setting::savePeriodType).toInt(); }
+void HistoryRecordManager::setSavePeriodType(int value) { writeDirect(Core::Setting::savePeriodType, value); }
+int HistoryRecordManager::periodValue() const { return setting(Core::Setting::periodValue).toInt(); }
+void HistoryRecordManager::setPeriodValue(int value) { writeDirect(Core::Setting::periodValue, value); }
+int HistoryRecordManager::duplicateCheckRange() const { return setting(Core::Setting::duplicateCheckRange).toInt(); }
+void HistoryRecordManager::setDuplicateCheckRange(int value) { writeDirect(Core::Setting::duplicateCheckRange, value); }
 
-int HistoryRecordManager::recordCountLimit() const { return setting("HistoryRecord/recordCountLimit", 100000).toInt(); }
-void HistoryRecordManager::setRecordCountLimit(int value) { writeSetting("HistoryRecord/recordCountLimit", value, 100000); }
+int HistoryRecordManager::recordCountLimit() const { return setting(Core::Setting::recordCountLimit).toInt(); }
+void HistoryRecordManager::setRecordCountLimit(int value) { writeSetting(Core::Setting::recordCountLimit, value); }
 int HistoryRecordManager::recordOverflowStrategy() const
 {
-    return setting("HistoryRecord/recordOverflowStrategy", 0).toInt();
+    return setting(Core::Setting::recordOverflowStrategy).toInt();
 }
 void HistoryRecordManager::setRecordOverflowStrategy(int value)
 {
-    writeSetting("HistoryRecord/recordOverflowStrategy", value, 0);
+    writeSetting(Core::Setting::recordOverflowStrategy, value);
 }
-int HistoryRecordManager::recordSaveTime() const { return setting("HistoryRecord/recordSaveTime", 1).toInt(); }
-void HistoryRecordManager::setRecordSaveTime(int value) { writeSetting("HistoryRecord/recordSaveTime", value, 1); }
-bool HistoryRecordManager::isDateTimeRecord() const { return setting("HistoryRecord/isDateTimeRecord", true).toBool(); }
-void HistoryRecordManager::setDataTimeRecord(bool on) { writeSetting("HistoryRecord/isDateTimeRecord", on, true); }
-bool HistoryRecordManager::outputAllToSystem() const { return setting("HistoryRecord/outputAllToSystem", false).toBool(); }
+int HistoryRecordManager::recordSaveTime() const { return setting(Core::Setting::recordSaveTime).toInt(); }
+void HistoryRecordManager::setRecordSaveTime(int value) { writeSetting(Core::Setting::recordSaveTime, value); }
+bool HistoryRecordManager::isDateTimeRecord() const { return setting(Core::Setting::isDateTimeRecord).toBool(); }
+void HistoryRecordManager::setDataTimeRecord(bool on) { writeSetting(Core::Setting::isDateTimeRecord, on); }
+bool HistoryRecordManager::outputAllToSystem() const { return setting(Core::Setting::outputAllToSystem).toBool(); }
 void HistoryRecordManager::setOutputAllToSystem(bool on)
 {
-    if (setting("HistoryRecord/outputAllToSystem", false).toBool() == on)
+    if (setting(Core::Setting::outputAllToSystem).toBool() == on)
         return;
-    writeDirect("HistoryRecord/outputAllToSystem", on);
+    writeDirect(Core::Setting::outputAllToSystem, on);
     if (on)
-        writeDirect("HistoryRecord/recordOverflowStrategy", 0);
+        writeDirect(Core::Setting::recordOverflowStrategy, 0);
     emit paramsSettingChanged();
 }
 bool HistoryRecordManager::enableQueryDuplicateMark() const
 {
-    return setting("HistoryRecord/enableQueryDuplicateMark", true).toBool();
+    return setting(Core::Setting::enableQueryDuplicateMark).toBool();
 }
 void HistoryRecordManager::setEnableQueryDuplicateMark(bool on)
 {
-    writeSetting("HistoryRecord/enableQueryDuplicateMark", on, true);
+    writeSetting(Core::Setting::enableQueryDuplicateMark, on);
 }
 bool HistoryRecordManager::enableManagerPermissionQuery() const
 {
-    return setting("HistoryRecord/enableManagerPermissionQuery", false).toBool();
+    return setting(Core::Setting::enableManagerPermissionQuery).toBool();
 }
 void HistoryRecordManager::setEnableManagerPermissionQuery(bool on)
 {
-    writeSetting("HistoryRecord/enableManagerPermissionQuery", on, false);
+    writeSetting(Core::Setting::enableManagerPermissionQuery, on);
 }
 bool HistoryRecordManager::enableRestartPrintAfterDuplicate() const
 {
-    return setting("HistoryRecord/enableRestartPrintAfterDuplicate", false).toBool();
+    return setting(Core::Setting::enableRestartPrintAfterDuplicate).toBool();
 }
 void HistoryRecordManager::setEnableRestartPrintAfterDuplicate(bool on)
 {
-    writeSetting("HistoryRecord/enableRestartPrintAfterDuplicate", on, false);
+    writeSetting(Core::Setting::enableRestartPrintAfterDuplicate, on);
 }
 
 } // namespace Print

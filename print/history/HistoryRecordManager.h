@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 
+namespace Core { struct SettingKey; }
 namespace Doc { class Entity; }
 
 namespace Print {
@@ -129,7 +130,7 @@ private:
     void registerWithTerminal();
     void scheduleProblem(int code, const QVariant& data);
     void reportFailedWrite();
-    bool writeSetting(const char* key, const QVariant& value, const QVariant& fallback);
+    bool writeSetting(const Core::SettingKey& key, const QVariant& value);
 
     static HistoryRecordManager* _p_instance;
 

@@ -60,14 +60,14 @@ bool hasNoTable(QSqlDatabase& db)
     return query.value(0).toInt() == 0;
 }
 
-bool settingBool(const char* key, bool fallback)
+bool settingBool(const Core::SettingKey& key)
 {
-    return Core::Settings::instance()->value(QLatin1String(key), fallback).toBool();
+    return Core::Settings::instance()->value(key).toBool();
 }
 
-int settingInt(const char* key, int fallback)
+int settingInt(const Core::SettingKey& key)
 {
-    return Core::Settings::instance()->value(QLatin1String(key), fallback).toInt();
+    return Core::Settings::instance()->value(key).toInt();
 }
 
 } // namespace
@@ -378,9 +378,9 @@ bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
     const QString name = entity->name();
     const QString typeName = entityTypeName(entity->entityType());
 
-    const bool dateTime = settingBool("HistoryRecord/isDateTimeRecord", true);
-    const int limit = settingInt("HistoryRecord/recordCountLimit", 100000);
-    const int strategy = settingInt("HistoryRecord/recordOverflowStrategy", 0);
+    const bool dateTime = settingBool(Core::Setting::isDateTimeRecord);
+    const int limit = settingInt(Core::Setting::recordCountLimit);
+    const int strategy = settingInt(Core::Setting::recordOverflowStrategy);
 
     if (m_recordCount >= limit) {
         if (strategy != 1) {
@@ -455,7 +455,7 @@ QString HistoryRecorder::nextRecordFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    const int limit = settingInt("HistoryRecord/recordCountLimit", 100000);
+    const int limit = settingInt(Core::Setting::recordCountLimit);
 
     const QString baseName = info.baseName();
     QString base = baseName;

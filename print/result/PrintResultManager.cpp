@@ -20,7 +20,7 @@ PrintResultManager* PrintResultManager::_p_instance = nullptr;
 
 namespace {
 
-const char* const startKeyStateKey = "Print/StartPrintOuterKeyState";
+const Core::SettingKey& startKeyStateKey = Core::RunValue::startPrintOuterKeyState;
 
 bool isKeyEvent(int key)
 {
@@ -240,7 +240,7 @@ void PrintResultManager::slotOnPrintResultChanged(const Laser::PrintResultData& 
 
     int key = result.keyStatus();
     const int delta = result.printCount() - old.printCount();
-    settings->setRunValue("Print/IOForbidMarkLock", ((key >> 2) & 1) != 0);
+    settings->setRunValue(Core::RunValue::ioForbidMarkLock, ((key >> 2) & 1) != 0);
     const bool held = settings->hasRunValue(startKeyStateKey) && settings->runValue(startKeyStateKey).toBool();
 
     if (delta != 1) {
