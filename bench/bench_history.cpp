@@ -40,7 +40,7 @@ struct HistorySetup {
         Core::Settings::setHomeDir(home.path());
         Core::ConsoleSingleton::instance()->setLevel(Core::ConsoleSingleton::Silent);
         // Big files take rows without deleting old ones.
-        Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 100000000);
+        Core::Settings::instance()->setValue(Core::Setting::recordCountLimit, 100000000);
     }
     QTemporaryDir home;
 };
@@ -167,11 +167,11 @@ void BM_InsertOneMarkFullFile(benchmark::State& state)
     const QString path = QDir(setup().home.path()).filePath(QStringLiteral("full%1.db3").arg(rows));
     QFile::remove(path);
     QFile::copy(fileOf(rows), path);
-    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", rows);
+    Core::Settings::instance()->setValue(Core::Setting::recordCountLimit, rows);
     Print::HistoryRecorder recorder(0, 1, 0, path);
     auto entity = textEntity(path);
     measureInserts(state, recorder, entity, rows);
-    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 100000000);
+    Core::Settings::instance()->setValue(Core::Setting::recordCountLimit, 100000000);
 }
 BENCHMARK(BM_InsertOneMarkFullFile)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

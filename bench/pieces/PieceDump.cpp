@@ -50,7 +50,7 @@ void setPlacements(bool on)
     if (on)
         placements = {Doc::DocTransformData(QPointF(0.0, 0.0), 0.0), Doc::DocTransformData(QPointF(3.5, -2.25), 30.0),
                       Doc::DocTransformData(QPointF(-7.0, 4.0), 197.5)};
-    Core::Settings::instance()->setRunValue(QStringLiteral("print/transform"), QVariant::fromValue(placements));
+    Core::Settings::instance()->setRunValue(Core::RunValue::transform, QVariant::fromValue(placements));
 }
 
 } // namespace

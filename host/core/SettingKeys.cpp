@@ -196,11 +196,16 @@ QString settingKeysMarkdown()
             if (key->store != store)
                 continue;
             QString allowed = key->allowedText();
+            QString type = key->typeText();
+            if (key->type == SettingKey::Variant) {
+                type = QStringLiteral("`%1`").arg(type);
+                allowed = QStringLiteral("any value of that type (not checked)");
+            }
             if (key->type == SettingKey::Choice)
                 allowed += key->others ? QStringLiteral("; other whole numbers: %1").arg(QString::fromUtf8(key->others))
                                        : QStringLiteral("; nothing else");
             out += QStringLiteral("| `%1` | %2 | %3 | %4 | %5 | %6 |\n")
-                       .arg(key->key(), key->typeText().replace(QLatin1Char('|'), QLatin1String("\\|")),
+                       .arg(key->key(), type,
                             key->defaultText(), allowed.replace(QLatin1Char('|'), QLatin1String("\\|")),
                             cell(key->readers), cell(key->use));
         }

@@ -37,10 +37,10 @@ TEST_F(PluginLoaderTest, APluginIsLoadedAndStartedOnce)
     install(QStringLiteral("a.so"));
     EXPECT_TRUE(PluginLoader::loadPlugins(true));
     EXPECT_EQ(PluginLoader::loadedPlugins(), QStringList{QStringLiteral("a.so")});
-    EXPECT_EQ(Core::Settings::instance()->runValue("InitPrintEnv").toInt(), 12) << "its initialize() ran";
-    Core::Settings::instance()->removeRunValue("InitPrintEnv");
+    EXPECT_EQ(Core::Settings::instance()->runValue(Core::RunValue::initPrintEnv).toInt(), 12) << "its initialize() ran";
+    Core::Settings::instance()->removeRunValue(Core::RunValue::initPrintEnv);
     EXPECT_TRUE(PluginLoader::loadPlugins(true));
-    EXPECT_FALSE(Core::Settings::instance()->hasRunValue("InitPrintEnv")) << "not started twice";
+    EXPECT_FALSE(Core::Settings::instance()->hasRunValue(Core::RunValue::initPrintEnv)) << "not started twice";
     PluginLoader::unloadPlugins();
     EXPECT_TRUE(PluginLoader::loadedPlugins().isEmpty());
     EXPECT_FALSE(PluginLoader::isLoaded());
@@ -57,7 +57,7 @@ TEST_F(PluginLoaderTest, WithoutAFolderThereIsNothingToLoad)
 TEST_F(PluginLoaderTest, DisabledPluginsAreSkippedWhenOnlyEnabledOnesAreAsked)
 {
     install(QStringLiteral("a.so"));
-    Core::Settings::instance()->setValue(QStringLiteral("Plugins/disabled"), QStringList{QStringLiteral("a.so")});
+    Core::Settings::instance()->setValue(Core::Setting::disabledPlugins, QStringList{QStringLiteral("a.so")});
     EXPECT_TRUE(PluginLoader::loadPlugins(true));
     EXPECT_TRUE(PluginLoader::loadedPlugins().isEmpty());
     EXPECT_TRUE(PluginLoader::loadPlugins(false));
@@ -91,7 +91,7 @@ TEST_P(PluginRefusedTest, IsNotLoadedAndNamedInAWarning)
     TestSupport::ConsoleCapture console;
     EXPECT_FALSE(PluginLoader::loadPlugins(true));
     EXPECT_TRUE(PluginLoader::loadedPlugins().isEmpty());
-    EXPECT_FALSE(Core::Settings::instance()->hasRunValue("InitPrintEnv")) << "none of its code ran";
+    EXPECT_FALSE(Core::Settings::instance()->hasRunValue(Core::RunValue::initPrintEnv)) << "none of its code ran";
     const QStringList warnings = console.lines(Core::ConsoleSingleton::Warning);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.first().contains(QLatin1String(row.warning))) << warnings.first().toStdString();

@@ -100,7 +100,7 @@ TEST_F(MarkApiDocument, BoardIdComesFromTheHostsRunValue)
     QByteArray id("unchanged");
     api.readBoardId(id);
     EXPECT_EQ(id, QByteArray("unchanged"));
-    Core::Settings::instance()->setRunValue("ProductID", QByteArray("VX-0042"));
+    Core::Settings::instance()->setRunValue(Core::RunValue::productID, QByteArray("VX-0042"));
     api.readBoardId(id);
     EXPECT_EQ(id, QByteArray("VX-0042"));
 }

@@ -43,9 +43,9 @@ TEST_F(QuorvelFixture, InitBringsUpTheStackAndASecondCallDoesNothing)
     EXPECT_NE(Print::LaserReadyControler::instance(), nullptr);
     EXPECT_EQ(board.commandNames(), kConfigCommands) << "the four configurations, in order";
     EXPECT_EQ(board.lastCommand("executeLaserCalibrate").arg(0).value<Laser::LaserCalibratParams>().region(), 80.0);
-    EXPECT_EQ(settings()->runValue("LenRegion").toDouble(), 80.0);
-    EXPECT_EQ(settings()->runValue("AppState").toInt(), 1);
-    EXPECT_TRUE(settings()->runValue("StartupTime").toDateTime().isValid());
+    EXPECT_EQ(settings()->runValue(Core::RunValue::lenRegion).toDouble(), 80.0);
+    EXPECT_EQ(settings()->runValue(Core::RunValue::appState).toInt(), 1);
+    EXPECT_TRUE(settings()->runValue(Core::RunValue::startupTime).toDateTime().isValid());
     EXPECT_TRUE(App::Application::instance().isAppStartFinished());
 
     Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
@@ -76,7 +76,7 @@ TEST_P(InitRefusalTest, StopsAtTheRefusedStepAndStillFinishesTheStart)
 
     const int sent = row.refused ? kConfigCommands.indexOf(QString::fromLatin1(row.refused)) + 1 : 4;
     EXPECT_EQ(board.commandNames(), kConfigCommands.mid(0, sent)) << "no step after the refused one";
-    EXPECT_EQ(settings()->hasRunValue("LenRegion"), row.refused == nullptr);
+    EXPECT_EQ(settings()->hasRunValue(Core::RunValue::lenRegion), row.refused == nullptr);
     EXPECT_TRUE(App::PluginLoader::isLoaded());
     EXPECT_TRUE(App::Application::instance().isAppStartFinished());
     EXPECT_EQ(api.state(), Quorvel::MarkApi::State::Initialised);
@@ -120,8 +120,8 @@ TEST_P(InitDriverValuesTest, PublishesTheDriverFlagsOfTheConfiguredTypeOnly)
     Laser::LaserConfig::instance()->setLaserDriverParams(driver);
 
     ASSERT_EQ(api.init(), 0);
-    EXPECT_EQ(settings()->runValue("Fiber/Mopa").toBool(), row.expectMopa);
-    EXPECT_EQ(settings()->runValue("Analog/SlowPowerCtrl").toBool(), row.expectSlowPower);
+    EXPECT_EQ(settings()->runValue(Core::RunValue::fiberMopa).toBool(), row.expectMopa);
+    EXPECT_EQ(settings()->runValue(Core::RunValue::analogSlowPowerCtrl).toBool(), row.expectSlowPower);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, InitDriverValuesTest,
@@ -150,7 +150,7 @@ TEST_P(InitPrintEnvTest, ANonZeroValueReplacesTheResult)
         ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_INITENV_PLUGIN), dir + QStringLiteral("/initenv.so")));
     }
     if (row.presetEnv.isValid())
-        settings()->setRunValue("InitPrintEnv", row.presetEnv);
+        settings()->setRunValue(Core::RunValue::initPrintEnv, row.presetEnv);
     if (row.refuseIO)
         board.refuse(QStringLiteral("executeIOConfig"));
     EXPECT_EQ(api.init(), row.result);
@@ -191,7 +191,7 @@ TEST_F(QuorvelFixture, DestructTearsDownOnceAndEverythingRefusesAfterwards)
 void expectEveryCallRefuses(Quorvel::MarkApi& api)
 {
     QByteArray id("unchanged");
-    Core::Settings::instance()->setRunValue("ProductID", QByteArray("board-7"));
+    Core::Settings::instance()->setRunValue(Core::RunValue::productID, QByteArray("board-7"));
     api.readBoardId(id);
     EXPECT_EQ(id, QByteArray("unchanged"));
     QStringList names{QStringLiteral("kept")};
@@ -208,8 +208,8 @@ void expectEveryCallRefuses(Quorvel::MarkApi& api)
     EXPECT_EQ(api.startTransformMarkDoc({1.0}, {1.0}, {0.0}), 1);
     EXPECT_EQ(api.startInfraredPreview(), 1);
     EXPECT_FALSE(api.stopPrint());
-    EXPECT_FALSE(Core::Settings::instance()->hasRunValue("print/transform"));
-    EXPECT_FALSE(Core::Settings::instance()->hasRunValue("PrintParams/outerMark"));
+    EXPECT_FALSE(Core::Settings::instance()->hasRunValue(Core::RunValue::transform));
+    EXPECT_FALSE(Core::Settings::instance()->hasRunValue(Core::RunValue::outerMark));
 }
 
 TEST_F(QuorvelFixture, CallsBeforeInitRefuseSafely)

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartRow{"inputForbidsMarking",
                  [](MarkApiStart& fixture) {
                      fixture.activateSquare();
-                     Core::Settings::instance()->setRunValue("Print/IOForbidMarkLock", true);
+                     Core::Settings::instance()->setRunValue(Core::RunValue::ioForbidMarkLock, true);
                  },
                  12},
         // Reported 20 ms after the refusal, inside the wait.
@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MarkApiStart, StartDelayIsWrittenIntoTheDocumentAlsoWhenRefused)
 {
     Doc::Document* document = activateSquare();
-    settings()->setRunValue("Print/IOForbidMarkLock", true);
+    settings()->setRunValue(Core::RunValue::ioForbidMarkLock, true);
     EXPECT_EQ(api.startMark(), 12);
     EXPECT_EQ(startDelay(document), 10);
-    settings()->setRunValue("Print/IOForbidMarkLock", false);
+    settings()->setRunValue(Core::RunValue::ioForbidMarkLock, false);
     EXPECT_EQ(api.startMark(), 0);
     EXPECT_EQ(Print::PrintTerminal::instance()->printStatus(), Print::PrintStatus::Printing);
 }
@@ -147,16 +147,16 @@ TEST_F(MarkApiStart, StartDelayIsWrittenIntoTheDocumentAlsoWhenRefused)
 TEST_F(MarkApiStart, MarkingOneEntityLeavesItsNameOnSuccessAndAnEmptyFilterOnRefusal)
 {
     activateSquare();
-    settings()->setRunValue("Print/IOForbidMarkLock", true);
+    settings()->setRunValue(Core::RunValue::ioForbidMarkLock, true);
     EXPECT_EQ(api.startMarkEntity(QStringLiteral("label")), 12);
     bool ok = false;
-    Print::OuterMarkData data = Print::OuterMarkData::fromVariant(settings()->runValue("PrintParams/outerMark"), &ok);
+    Print::OuterMarkData data = Print::OuterMarkData::fromVariant(settings()->runValue(Core::RunValue::outerMark), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(data, Print::OuterMarkData()) << "cleared after the refusal";
 
-    settings()->setRunValue("Print/IOForbidMarkLock", false);
+    settings()->setRunValue(Core::RunValue::ioForbidMarkLock, false);
     EXPECT_EQ(api.startMarkEntity(QStringLiteral("label")), 0);
-    data = Print::OuterMarkData::fromVariant(settings()->runValue("PrintParams/outerMark"), &ok);
+    data = Print::OuterMarkData::fromVariant(settings()->runValue(Core::RunValue::outerMark), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(data.names(), QStringList{QStringLiteral("label")});
 }
@@ -174,7 +174,7 @@ TEST_P(TransformListsTest, UnequalOrEmptyListsAreRefusedAndWriteNothing)
     const ListsRow row = GetParam();
     board.clear();
     EXPECT_EQ(api.startTransformMarkDoc(row.x, row.y, row.rotation), 1);
-    EXPECT_FALSE(settings()->hasRunValue("print/transform"));
+    EXPECT_FALSE(settings()->hasRunValue(Core::RunValue::transform));
     EXPECT_TRUE(board.commands().isEmpty());
 }
 
@@ -187,18 +187,18 @@ INSTANTIATE_TEST_SUITE_P(Lists, TransformListsTest,
 TEST_F(MarkApiStart, PlacementsStayForTheNextStartWhenRefusedAndAreConsumedByARun)
 {
     activateSquare();
-    settings()->setRunValue("Print/IOForbidMarkLock", true);
+    settings()->setRunValue(Core::RunValue::ioForbidMarkLock, true);
     EXPECT_EQ(api.startTransformMarkDoc({5, 20}, {5, 6}, {0, 90}), 12);
-    const auto placements = settings()->runValue("print/transform").value<QList<Doc::DocTransformData>>();
+    const auto placements = settings()->runValue(Core::RunValue::transform).value<QList<Doc::DocTransformData>>();
     ASSERT_EQ(placements.size(), 2);
     EXPECT_EQ(placements[1].offset(), QPointF(20, 6));
     EXPECT_EQ(placements[1].rotation(), 90.0);
 
-    settings()->setRunValue("Print/IOForbidMarkLock", false);
+    settings()->setRunValue(Core::RunValue::ioForbidMarkLock, false);
     EXPECT_EQ(api.startTransformMarkDoc({5, 20}, {5, 6}, {0, 90}), 0);
-    EXPECT_TRUE(settings()->runValue("print/transform").value<QList<Doc::DocTransformData>>().isEmpty())
+    EXPECT_TRUE(settings()->runValue(Core::RunValue::transform).value<QList<Doc::DocTransformData>>().isEmpty())
         << "the print document took the placements";
-    EXPECT_EQ(settings()->runValue("print/transformCount").toInt(), 2);
+    EXPECT_EQ(settings()->runValue(Core::RunValue::transformCount).toInt(), 2);
 }
 
 TEST_F(MarkApiStart, PreviewStartsAndStops)

@@ -13,7 +13,7 @@ class InitPrintEnvPlugin : public QObject, public App::PluginInterface {
 public:
     bool initialize() override
     {
-        Core::Settings::instance()->setRunValue("InitPrintEnv", 12);
+        Core::Settings::instance()->setRunValue(Core::RunValue::initPrintEnv, 12);
         return true;
     }
 };

@@ -24,7 +24,7 @@ protected:
         Core::Settings::instance()->clearRunValues();
         // The marking API and vxmark publish the field size; a run needs it
         // for the region check.
-        Core::Settings::instance()->setRunValue("LenRegion", 100.0);
+        Core::Settings::instance()->setRunValue(Core::RunValue::lenRegion, 100.0);
         Core::ConsoleSingleton::instance()->startCapture();
         Laser::LaserConfig::instance()->resetToDefaults();
         Laser::CmdExecuteWin::setBoard(&board);

@@ -165,14 +165,14 @@ void PrintTo(const BufferIndexCase& c, std::ostream* os) { *os << c.name; }
 
 class BufferIndex : public ::testing::TestWithParam<BufferIndexCase> {
 protected:
-    void TearDown() override { Core::Settings::instance()->removeRunValue("printFlatBufferIndex"); }
+    void TearDown() override { Core::Settings::instance()->removeRunValue(Core::RunValue::printFlatBufferIndex); }
 };
 
 TEST_P(BufferIndex, ComesFromTheRunValueWhenAtLeastOne)
 {
-    Core::Settings::instance()->removeRunValue("printFlatBufferIndex");
+    Core::Settings::instance()->removeRunValue(Core::RunValue::printFlatBufferIndex);
     if (GetParam().present)
-        Core::Settings::instance()->setRunValue("printFlatBufferIndex", GetParam().value);
+        Core::Settings::instance()->setRunValue(Core::RunValue::printFlatBufferIndex, GetParam().value);
     EXPECT_EQ(currentFlatBufferIndex(), GetParam().index);
 }
 

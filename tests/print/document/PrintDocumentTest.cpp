@@ -48,13 +48,13 @@ protected:
         Core::Settings::instance()->clearRunValues();
     }
 
-    static QVariant runValue(const char* key) { return Core::Settings::instance()->runValue(key); }
-    static void setRunValue(const char* key, const QVariant& v) { Core::Settings::instance()->setRunValue(key, v); }
+    static QVariant runValue(const Core::SettingKey& key) { return Core::Settings::instance()->runValue(key); }
+    static void setRunValue(const Core::SettingKey& key, const QVariant& v) { Core::Settings::instance()->setRunValue(key, v); }
 
     static void setPlacements(const QList<Doc::DocTransformData>& placements)
     {
         Doc::DocTransformData::registerMetaTypes();
-        setRunValue("print/transform", QVariant::fromValue(placements));
+        setRunValue(Core::RunValue::transform, QVariant::fromValue(placements));
     }
 
     static QStringList names(const QList<Doc::Entity*>& entities)
@@ -89,7 +89,7 @@ void setFilter(int port, const QStringList& names)
     OuterMarkData filter;
     filter.setPort(port);
     filter.setNames(names);
-    Core::Settings::instance()->setRunValue("PrintParams/outerMark", OuterMarkData::toVariant(filter));
+    Core::Settings::instance()->setRunValue(Core::RunValue::outerMark, OuterMarkData::toVariant(filter));
 }
 
 class Admission : public PrintDocumentTest, public ::testing::WithParamInterface<AdmissionCase> {};
@@ -120,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                       false, false},
         AdmissionCase{"SelectionOnNotSelected",
                       [](PrintTestDocument&, PrintTestEntity&, int) {
-                          Core::Settings::instance()->setRunValue("PrintParams/selectMark", true);
+                          Core::Settings::instance()->setRunValue(Core::RunValue::selectMark, true);
                       },
                       false, false},
         AdmissionCase{"SelectionOnSelected",
                       [](PrintTestDocument&, PrintTestEntity& e, int) {
-                          Core::Settings::instance()->setRunValue("PrintParams/selectMark", true);
+                          Core::Settings::instance()->setRunValue(Core::RunValue::selectMark, true);
                           e.setSelected(true);
                       },
                       true, true},
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true, false},
         AdmissionCase{"UnconvertibleFilterFiltersNothing",
                       [](PrintTestDocument&, PrintTestEntity&, int) {
-                          Core::Settings::instance()->setRunValue("PrintParams/outerMark", QStringLiteral("3"));
+                          Core::Settings::instance()->setRunValue(Core::RunValue::outerMark, QStringLiteral("3"));
                       },
                       true, true}),
     [](const ::testing::TestParamInfo<AdmissionCase>& row) { return std::string(row.param.name); });
@@ -195,13 +195,13 @@ TEST_F(PrintDocumentTest, SplitGroupPrintsThroughItsMembersButIsListed)
 
 TEST_F(PrintDocumentTest, EmptyDocumentBuildsNothing)
 {
-    setRunValue("print/transformActive", true);
-    setRunValue("print/transformCount", 7);
+    setRunValue(Core::RunValue::transformActive, true);
+    setRunValue(Core::RunValue::transformCount, 7);
     PrintDocument printDocument(doc.document(), 0);
     EXPECT_FALSE(printDocument.hasEntities());
     EXPECT_TRUE(printDocument.layers().isEmpty());
-    EXPECT_EQ(runValue("print/transformActive").toBool(), false);
-    EXPECT_EQ(runValue("print/transformCount").toInt(), 1);
+    EXPECT_EQ(runValue(Core::RunValue::transformActive).toBool(), false);
+    EXPECT_EQ(runValue(Core::RunValue::transformCount).toInt(), 1);
     EXPECT_EQ(printDocument.maxPointCount(), 20000);
     EXPECT_EQ(printDocument.document(), doc.document());
 }
@@ -319,9 +319,9 @@ TEST_F(PrintDocumentTest, PlacementsRepeatTheContentAndAreConsumedOnce)
     {
         PrintDocument printDocument(doc.document(), 0);
         ASSERT_EQ(printDocument.entities().size(), 3);
-        EXPECT_TRUE(runValue("print/transformActive").toBool());
-        EXPECT_EQ(runValue("print/transformCount").toInt(), 3);
-        EXPECT_TRUE(runValue("print/transform").value<QList<Doc::DocTransformData>>().isEmpty());
+        EXPECT_TRUE(runValue(Core::RunValue::transformActive).toBool());
+        EXPECT_EQ(runValue(Core::RunValue::transformCount).toInt(), 3);
+        EXPECT_TRUE(runValue(Core::RunValue::transform).value<QList<Doc::DocTransformData>>().isEmpty());
         // Placement k is updated k steps ahead.
         QList<int> counters;
         for (Doc::Entity* copy : printDocument.entities())
@@ -339,8 +339,8 @@ TEST_F(PrintDocumentTest, PlacementsRepeatTheContentAndAreConsumedOnce)
     // The next print document uses the plain build.
     PrintDocument next(doc.document(), 0);
     EXPECT_EQ(next.entities().size(), 1);
-    EXPECT_FALSE(runValue("print/transformActive").toBool());
-    EXPECT_EQ(runValue("print/transformCount").toInt(), 1);
+    EXPECT_FALSE(runValue(Core::RunValue::transformActive).toBool());
+    EXPECT_EQ(runValue(Core::RunValue::transformCount).toInt(), 1);
 }
 
 TEST_F(PrintDocumentTest, PlacementTurnsTheFillsWithTheContent)
@@ -401,9 +401,9 @@ TEST_F(PrintDocumentTest, PlacementWithFailingUpdateIsDropped)
     ASSERT_EQ(printDocument.entities().size(), 4);
     EXPECT_EQ(names(printDocument.entities()), (QStringList{"first", "second", "first", "second"}));
     EXPECT_NEAR(printDocument.entities().at(2)->regionRect().left(), 20 * kDotsPerMm, 1e-6);
-    EXPECT_EQ(runValue("print/transformCount").toInt(), 2);
-    EXPECT_TRUE(runValue("print/transformActive").toBool());
-    EXPECT_TRUE(runValue("print/transform").value<QList<Doc::DocTransformData>>().isEmpty());
+    EXPECT_EQ(runValue(Core::RunValue::transformCount).toInt(), 2);
+    EXPECT_TRUE(runValue(Core::RunValue::transformActive).toBool());
+    EXPECT_TRUE(runValue(Core::RunValue::transform).value<QList<Doc::DocTransformData>>().isEmpty());
 }
 
 TEST_F(PrintDocumentTest, PlacementsWithNothingAdmittedLeaveTheCountAtOne)
@@ -411,17 +411,17 @@ TEST_F(PrintDocumentTest, PlacementsWithNothingAdmittedLeaveTheCountAtOne)
     setPlacements({Doc::DocTransformData(QPointF(0, 0), 0), Doc::DocTransformData(QPointF(1, 0), 0)});
     PrintDocument printDocument(doc.document(), 0);
     EXPECT_FALSE(printDocument.hasEntities());
-    EXPECT_FALSE(runValue("print/transformActive").toBool());
-    EXPECT_EQ(runValue("print/transformCount").toInt(), 1);
+    EXPECT_FALSE(runValue(Core::RunValue::transformActive).toBool());
+    EXPECT_EQ(runValue(Core::RunValue::transformCount).toInt(), 1);
 }
 
 TEST_F(PrintDocumentTest, EmptyOrUnconvertibleTransformValueStaysInTheStore)
 {
     doc.addRect("e", layerA);
-    setRunValue("print/transform", QStringLiteral("not a list"));
+    setRunValue(Core::RunValue::transform, QStringLiteral("not a list"));
     PrintDocument printDocument(doc.document(), 0);
     EXPECT_EQ(printDocument.entities().size(), 1);
-    EXPECT_EQ(runValue("print/transform").toString(), QStringLiteral("not a list"));
+    EXPECT_EQ(runValue(Core::RunValue::transform).toString(), QStringLiteral("not a list"));
 }
 
 // ---- Updates ----

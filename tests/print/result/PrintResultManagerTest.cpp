@@ -163,9 +163,9 @@ TEST_F(PrintResultManagerTest, ForbidBitFollowsEveryProcessedRecord)
 {
     Core::Settings* settings = Core::Settings::instance();
     deliver(record(10, Core::ForbidMarkBit));
-    EXPECT_TRUE(settings->runValue("Print/IOForbidMarkLock").toBool());
+    EXPECT_TRUE(settings->runValue(Core::RunValue::ioForbidMarkLock).toBool());
     deliver(record(10, 0));
-    EXPECT_FALSE(settings->runValue("Print/IOForbidMarkLock").toBool());
+    EXPECT_FALSE(settings->runValue(Core::RunValue::ioForbidMarkLock).toBool());
 }
 
 TEST_F(PrintResultManagerTest, HeldStartKeyReleasedSendsStopKey)
@@ -177,12 +177,12 @@ TEST_F(PrintResultManagerTest, HeldStartKeyReleasedSendsStopKey)
     config->setIOConfigParams(io);
 
     deliver(record(10, Core::StartKeyBit));
-    EXPECT_TRUE(settings->runValue("Print/StartPrintOuterKeyState").toBool());
+    EXPECT_TRUE(settings->runValue(Core::RunValue::startPrintOuterKeyState).toBool());
     ASSERT_EQ(keys.seen, QList<int>{Core::StartKeyBit});
 
     // Released with no mark finished: warning line and a stop key.
     deliver(record(10, 0));
-    EXPECT_FALSE(settings->runValue("Print/StartPrintOuterKeyState").toBool());
+    EXPECT_FALSE(settings->runValue(Core::RunValue::startPrintOuterKeyState).toBool());
     ASSERT_EQ(keys.seen.size(), 2);
     EXPECT_TRUE(Core::isStopPrintOuterKey(keys.seen.at(1)));
     EXPECT_TRUE(Core::ConsoleSingleton::instance()->hasCaptured(
@@ -192,13 +192,13 @@ TEST_F(PrintResultManagerTest, HeldStartKeyReleasedSendsStopKey)
 TEST_F(PrintResultManagerTest, HeldStartKeyReleasedWithOneMarkCountsAndStopsWithoutWarning)
 {
     Core::Settings* settings = Core::Settings::instance();
-    settings->setRunValue("Print/StartPrintOuterKeyState", true);
+    settings->setRunValue(Core::RunValue::startPrintOuterKeyState, true);
     terminal()->setPrintStatus(PrintStatus::Printing);
     deliver(record(11, 0));
     EXPECT_EQ(counter.seen, QList<int>{1});
     ASSERT_EQ(keys.seen.size(), 1);
     EXPECT_TRUE(Core::isStopPrintOuterKey(keys.seen.at(0)));
-    EXPECT_FALSE(settings->runValue("Print/StartPrintOuterKeyState").toBool());
+    EXPECT_FALSE(settings->runValue(Core::RunValue::startPrintOuterKeyState).toBool());
     EXPECT_FALSE(Core::ConsoleSingleton::instance()->hasCaptured(
         "PrintResultManager::slotOnPrintResultChanged:: send stop print outer key."));
 }

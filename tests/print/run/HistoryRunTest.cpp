@@ -55,8 +55,8 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         Core::Settings::setHomeDir(home.path());
-        Core::Settings::instance()->setRunValue("LenRegion", 100.0);
-        Core::Settings::instance()->setValue("HistoryRecord/recordSaveTime", saveTime);
+        Core::Settings::instance()->setRunValue(Core::RunValue::lenRegion, 100.0);
+        Core::Settings::instance()->setValue(Core::Setting::recordSaveTime, saveTime);
         Core::ConsoleSingleton::instance()->startCapture();
         Laser::LaserConfig::instance()->resetToDefaults();
         board.setTimeFactor(0.0);
@@ -142,6 +142,51 @@ INSTANTIATE_TEST_SUITE_P(Modes, HistoryRun,
                                            RunRow{"atOnceRecordsAfterTheMark", 0, 1, {}},
                                            RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {"SN0010"}}),
                          [](const ::testing::TestParamInfo<RunRow>& row) { return std::string(row.param.name); });
+
+struct LimitRow {
+    const char* name;
+    const char* limit; // HistoryRecord/recordCountLimit as settings.ini holds it
+};
+void PrintTo(const LimitRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryBadLimit : public HistoryRunFixture, public ::testing::WithParamInterface<LimitRow> {
+protected:
+    void SetUp() override
+    {
+        start(1);
+        Core::Settings::instance()->setValue(Core::Setting::recordCountLimit, QString::fromLatin1(GetParam().limit));
+    }
+};
+
+// A limit that is no limit used to act as a limit of 1: every insert deleted
+// the older rows, so SN0003 was no longer recorded and was marked again.
+TEST_P(HistoryBadLimit, KeepsEveryRowAndSkipsWhatWasRecorded)
+{
+    const int marks = 6;
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    HistoryTest::fill(db, {"SN0001", "SN0003", "SN0004"});
+    openSerial(2, marks);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint()) << Core::ConsoleSingleton::instance()->capturedLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return marked.texts.size() >= marks; }, 20000))
+        << marked.texts.join(",").toStdString();
+    terminal->stopPrint();
+    ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 5000));
+
+    const QStringList expected{"SN0002", "SN0005", "SN0006", "SN0007", "SN0008", "SN0009"};
+    EXPECT_EQ(marked.texts, expected);
+    EXPECT_EQ(HistoryTest::contents(db), QStringList({"SN0001", "SN0003", "SN0004"}) + expected);
+    // Named once for the run, not at each insert.
+    int warnings = 0;
+    for (const QString& line : Core::ConsoleSingleton::instance()->capturedLines())
+        warnings += line.contains(QStringLiteral("recordCountLimit=%1 is not allowed").arg(GetParam().limit));
+    EXPECT_EQ(warnings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, HistoryBadLimit,
+                         ::testing::Values(LimitRow{"word", "abc"}, LimitRow{"zero", "0"}, LimitRow{"negative", "-1"},
+                                           LimitRow{"pastTheIntegerRange", "2147483648"}),
+                         [](const ::testing::TestParamInfo<LimitRow>& row) { return std::string(row.param.name); });
 
 struct Codes : HistoryRecordListener {
     QList<int> codes;

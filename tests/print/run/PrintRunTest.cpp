@@ -46,7 +46,7 @@ public:
     {
         ASSERT_TRUE(home.isValid());
         Core::Settings::setHomeDir(home.path());
-        Core::Settings::instance()->setRunValue("LenRegion", 100.0);
+        Core::Settings::instance()->setRunValue(Core::RunValue::lenRegion, 100.0);
         Core::ConsoleSingleton::instance()->startCapture();
         Laser::LaserConfig::instance()->resetToDefaults();
         board.setTimeFactor(0.0);

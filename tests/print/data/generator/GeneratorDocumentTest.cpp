@@ -233,7 +233,7 @@ class GeneratorBufferIndexTest : public GeneratorTest, public ::testing::WithPar
 TEST_P(GeneratorBufferIndexTest, ComesFromTheRunValue)
 {
     if (GetParam().runValue.isValid())
-        Core::Settings::instance()->setRunValue("printFlatBufferIndex", GetParam().runValue);
+        Core::Settings::instance()->setRunValue(Core::RunValue::printFlatBufferIndex, GetParam().runValue);
     gdoc.addLayer();
     gdoc.add(markPoint(1));
     const RunResult run = generate();

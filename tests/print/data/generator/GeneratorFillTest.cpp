@@ -123,7 +123,7 @@ class GeneratorRetraceTest : public GeneratorFillTest, public ::testing::WithPar
 TEST_P(GeneratorRetraceTest, DenseLinesAreMarkedAgain)
 {
     if (GetParam().fillingOutline)
-        Core::Settings::instance()->setRunValue("FillingOutline", true);
+        Core::Settings::instance()->setRunValue(Core::RunValue::fillingOutline, true);
     gdoc.addLayer();
     addFilled(squares(1), {Doc::FillMarkData(hatch(GetParam().spacingMm, GetParam().loopType), {})});
     const QVector<int> perLine = retracesPerLine(generate().content());

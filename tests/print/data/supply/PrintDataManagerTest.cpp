@@ -53,7 +53,7 @@ TEST_P(ManagerKindTest, ChoosesSupplyer)
     const KindCase& c = GetParam();
     addSquare(0, 0)->setActionPrint(c.actionEntity);
     setStartMode(c.startMode);
-    Core::Settings::instance()->setValue("Print/lowDelayBuffer", c.lowDelayBuffer);
+    Core::Settings::instance()->setValue(Core::Setting::lowDelayBuffer, c.lowDelayBuffer);
     TestSupport::ConsoleCapture console;
     PrintDataManager manager;
     manager.setPrintDocument(buildPrintDocument());
@@ -91,7 +91,7 @@ TEST_P(ManagerRegionTest, ChecksTheField)
 {
     const RegionCase& c = GetParam();
     if (c.lenRegion.isValid())
-        Core::Settings::instance()->setRunValue("LenRegion", c.lenRegion);
+        Core::Settings::instance()->setRunValue(Core::RunValue::lenRegion, c.lenRegion);
     Core::PathVariant path;
     path.addRect(c.rectMm, true);
     QSharedPointer<SupplyTestEntity> entity(new SupplyTestEntity(path, probe));

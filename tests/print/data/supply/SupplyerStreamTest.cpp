@@ -74,7 +74,7 @@ TEST_P(SupplyerStreamTest, MarksWhatASinglePieceMarks)
     const StreamCase& c = GetParam();
     addSquares(8);
     setStartMode(c.startMode);
-    Core::Settings::instance()->setValue("Print/lowDelayBuffer", c.lowDelayBuffer);
+    Core::Settings::instance()->setValue(Core::Setting::lowDelayBuffer, c.lowDelayBuffer);
     const QVector<Laser::Sim::SimStroke> single = singlePieceStrokes();
     ASSERT_FALSE(single.isEmpty());
     if (c.syncEntity) {
