@@ -299,6 +299,11 @@ bool HistoryRecordManager::updatePreparePrintListener()
         if (!recorders.contains(recorder))
             recorders.append(recorder);
     }
+    // A save time other than 0 and 1 records nothing: said before the first mark.
+    const int saveTime = recorders.isEmpty() ? 1 : recordSaveTime();
+    if (saveTime != 0 && saveTime != 1)
+        Core::ConsoleSingleton::instance()->warning(
+            "HistoryRecordManager::updatePreparePrintListener:: recordSaveTime %d: this run records nothing.", saveTime);
     return true;
 }
 

@@ -188,6 +188,25 @@ INSTANTIATE_TEST_SUITE_P(Limits, HistoryBadLimit,
                                            LimitRow{"pastTheIntegerRange", "2147483648"}),
                          [](const ::testing::TestParamInfo<LimitRow>& row) { return std::string(row.param.name); });
 
+// A save time outside 0 and 1 keeps its meaning, records nothing, and the
+// run says so as it starts, before the first mark.
+TEST_F(HistoryRunFixture, SaveTimeOutsideTheListRecordsNothingAndSaysSoAtTheStart)
+{
+    start(5);
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    openSerial(2, 3);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint());
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    EXPECT_TRUE(console->hasCaptured(
+        "HistoryRecordManager::updatePreparePrintListener:: recordSaveTime 5: this run records nothing."))
+        << console->capturedLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return marked.texts.size() >= 3; }, 20000)) << marked.texts.join(",").toStdString();
+    terminal->stopPrint();
+    ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 5000));
+    EXPECT_TRUE(HistoryTest::contents(db).isEmpty()) << HistoryTest::contents(db).join(",").toStdString();
+}
+
 struct Codes : HistoryRecordListener {
     QList<int> codes;
     void updateHistoryRecordListener(int code, const QVariant&) override { codes << code; }
