@@ -16,8 +16,11 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using Core::Settings;
 using Core::SettingKey;
@@ -176,6 +179,30 @@ TEST_F(SettingsChecks, WrittenValuesReadBackInTheirType)
     EXPECT_EQ(s->value(Core::Setting::enablePrintSave), QVariant(false));
     EXPECT_EQ(s->value(Core::Setting::isDateTimeRecord), QVariant(true)); // absent: its default
     EXPECT_TRUE(linesContaining("Settings::").isEmpty());
+}
+
+TEST_F(SettingsChecks, ThreadsReadingOneBadValueNameItOnce)
+{
+    // The generator threads and the board thread read run values too.
+    Settings* s = Settings::instance();
+    s->setValue(Core::Setting::recordCountLimit, QStringLiteral("abc"));
+    s->setRunValue(Core::RunValue::lenRegion, QStringLiteral("wide"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (s->value(Core::Setting::recordCountLimit).toInt() != 100000)
+                    ++wrong;
+                if (s->runValue(Core::RunValue::lenRegion).toDouble() != 0.0)
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(linesContaining("recordCountLimit=abc").size(), 1);
+    EXPECT_EQ(linesContaining("LenRegion=wide").size(), 1);
 }
 
 // ---- run values: set by the host, plug-ins and the modules ----
