@@ -212,8 +212,11 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
         const auto& g = static_cast<const ObjectGroupEntity&>(e);
         o.insert(QStringLiteral("splitPrint"), g.splitPrint());
         QJsonArray members;
-        for (const QSharedPointer<Entity>& m : g.entities())
-            members.append(entityToJson(*m));
+        for (const QSharedPointer<Entity>& m : g.entities()) {
+            QJsonObject member = entityToJson(*m);
+            member.insert(QStringLiteral("id"), g.ownMemberID(m.data())); // not the one of a split for printing
+            members.append(member);
+        }
         o.insert(QStringLiteral("members"), members);
         break;
     }

@@ -85,6 +85,18 @@ void collectPrintedMembers(const Doc::ObjectGroupEntity& group, int layerID, con
     }
 }
 
+//! Keeps the identifiers of the members that print, each in its own group.
+void keepOwnMemberIDs(Doc::ObjectGroupEntity& group)
+{
+    for (const QSharedPointer<Doc::Entity>& member : group.entities()) {
+        auto inner = member.dynamicCast<Doc::ObjectGroupEntity>();
+        if (inner && Doc::needSpiltObjectGroup(inner.data()))
+            keepOwnMemberIDs(*inner);
+        else
+            group.keepOwnMemberID(member.data(), member->getID());
+    }
+}
+
 } // namespace
 
 QList<QSharedPointer<Doc::Entity>> ObjectGroupPrintWatcher::printedMembers(const Doc::ObjectGroupEntity& group)
@@ -114,6 +126,7 @@ void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
         int n = 0;
         QList<QPair<QSharedPointer<Doc::Entity>, int>> members;
         collectPrintedMembers(*group, group->layerID(), layers, members);
+        keepOwnMemberIDs(*group);
         for (const auto& placed : qAsConst(members)) {
             const QSharedPointer<Doc::Entity>& member = placed.first;
             member->setLayerID(placed.second);
@@ -151,6 +164,7 @@ void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
             if (stored && stored.data() == member.data())
                 storage->removeEntity(member->getID());
         }
+        group->restoreOwnMemberIDs();
     }
     storage->setModified(modified);
 }
