@@ -85,15 +85,15 @@ void collectPrintedMembers(const Doc::ObjectGroupEntity& group, int layerID, con
     }
 }
 
-//! Keeps the identifiers of the members that print, each in its own group.
+//! Keeps the identifiers of the members of group at any depth, each in its
+//! own group: the storage hands out new ones to those it takes in and to
+//! the members of a group it takes in.
 void keepOwnMemberIDs(Doc::ObjectGroupEntity& group)
 {
     for (const QSharedPointer<Doc::Entity>& member : group.entities()) {
-        auto inner = member.dynamicCast<Doc::ObjectGroupEntity>();
-        if (inner && Doc::needSpiltObjectGroup(inner.data()))
+        group.keepOwnMemberID(member.data(), member->getID());
+        if (auto inner = member.dynamicCast<Doc::ObjectGroupEntity>())
             keepOwnMemberIDs(*inner);
-        else
-            group.keepOwnMemberID(member.data(), member->getID());
     }
 }
 
