@@ -71,9 +71,6 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
         const QString currentFault = place.ok() ? out.serialCurrentFault(current) : QString();
         if (!currentFault.isEmpty())
             return place.fail(QStringLiteral("current"), double(current), currentFault);
-        const QString digitsFault = place.ok() ? out.serialDigitsFault() : QString();
-        if (!digitsFault.isEmpty())
-            return place.fail(QStringLiteral("digits"), digits, digitsFault);
         break;
     }
     case VariableSegment::DateTime: {

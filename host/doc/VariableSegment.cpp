@@ -180,21 +180,6 @@ QString VariableSegment::serialCurrentFault(qint64 value) const
     return QString();
 }
 
-QString VariableSegment::serialDigitsFault() const
-{
-    if (m_digits <= 0 || !m_hasEnd)
-        return QString();
-    const auto width = [](qint64 v) { return QString::number(qAbs(v)).size(); };
-    const int widest = std::max(width(m_start), width(m_end));
-    if (m_digits >= widest)
-        return QString();
-    return QStringLiteral("%1 digits cannot show the numbers %2..%3 (%4 digits); use 0 for no leading zeros or at least %4")
-        .arg(m_digits)
-        .arg(m_start)
-        .arg(m_end)
-        .arg(widest);
-}
-
 void VariableSegment::setFixedNow(const QDateTime& now)
 {
     QMutexLocker lock(&g_nowMutex);

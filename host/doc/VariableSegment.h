@@ -57,9 +57,6 @@ public:
     // past the end of a serial that starts again there. Past the end of
     // one that stops is where it stopped.
     QString serialCurrentFault(qint64 value) const;
-    // Why the padding to serialDigits() cannot show this serial's numbers
-    // (empty when it can): fewer digits than the widest of start and end.
-    QString serialDigitsFault() const;
 
     // Date and time (QDateTime format text, days added to today).
     QString dateFormat() const { return m_text; }

@@ -1,6 +1,7 @@
 // Input that would load and then mark nothing, mark a number twice or mark
 // something else than written is refused when the file is read, with its
 // place; the inputs near each of them still load.
+#include "doc/DataUpdateRecorder.h"
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentWriter.h"
@@ -114,11 +115,6 @@ const InputCase kInputCases[] = {
      VX_TEXT(R"({"type": "serial", "start": 1, "end": 9, "resetAtEnd": true, "current": 25})"),
      "entities[0].segments[1].current", "past end 9"},
     {"serialStoppedPastItsEnd", VX_TEXT(R"({"type": "serial", "start": 1, "end": 9, "current": 10})"), nullptr, ""},
-    // Padding narrower than the numbers of the range.
-    {"serialDigitsNarrowerThanTheEnd", VX_TEXT(R"({"type": "serial", "start": 1, "end": 9999, "digits": 1})"),
-     "entities[0].segments[1].digits", "1 digits cannot show the numbers 1..9999 (4 digits)"},
-    {"serialDigitsAsWideAsTheEnd", VX_TEXT(R"({"type": "serial", "start": 1, "end": 9999, "digits": 4})"), nullptr, ""},
-    {"serialWithoutPadding", VX_TEXT(R"({"type": "serial", "start": 1, "end": 9999, "digits": 0})"), nullptr, ""},
     // Images whose every pixel stays blank.
     {"imageLighterThanItsThreshold", image("light.png", R"(, "ignoreLowerGrayscale": 55)"),
      "entities[0].ignoreLowerGrayscale", "no pixel of light.png is darker"},
@@ -204,5 +200,102 @@ const PlacementCase kPlacementCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Groups, GroupPlacement, ::testing::ValuesIn(kPlacementCases),
                          [](const ::testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
+
+// Padding narrower than the range is a least width: each number of the
+// range is marked once, in full, and the end stops the serial.
+struct PaddingCase
+{
+    const char* name;
+    int digits;
+    QStringList firstTexts; //!< from current 8
+    QStringList lastTexts;  //!< from current 9998, then stopped past the end
+};
+
+class SerialPadding : public ::testing::TestWithParam<PaddingCase>
+{
+};
+
+QStringList textsFrom(int digits, int current, int marks, bool* stopped)
+{
+    const QByteArray text = documentWith(QStringLiteral(
+        R"({"kind": "text", "id": 3, "layer": 1, "segments": [{"type": "serial", "start": 1, "end": 9999, "digits": %1, "current": %2}]})")
+                                             .arg(digits)
+                                             .arg(current)
+                                             .toStdString());
+    QString error;
+    auto doc = DocumentReader::readData(text, QStringLiteral("pad.vxdoc"), QString(), &error);
+    EXPECT_TRUE(doc) << error.toStdString();
+    if (!doc)
+        return {};
+    const QSharedPointer<Entity> e = doc->storage()->queryEntity(3);
+    QStringList texts{e->contentText()};
+    for (int i = 1; i < marks; ++i) {
+        DataUpdateRecorder recorder;
+        *stopped = !e->updateData(&recorder, 1, nullptr) || recorder.isUpdateError();
+        if (*stopped)
+            break;
+        texts << e->contentText();
+    }
+    return texts;
+}
+
+TEST_P(SerialPadding, EveryNumberOnceInFullAndStoppedAtTheEnd)
+{
+    const PaddingCase& c = GetParam();
+    bool stopped = false;
+    EXPECT_EQ(textsFrom(c.digits, 8, 4, &stopped), c.firstTexts);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(textsFrom(c.digits, 9998, 3, &stopped), c.lastTexts);
+    EXPECT_TRUE(stopped);
+}
+
+const PaddingCase kPaddingCases[] = {
+    {"oneDigit", 1, {"8", "9", "10", "11"}, {"9998", "9999"}},
+    {"noPadding", 0, {"8", "9", "10", "11"}, {"9998", "9999"}},
+    {"twoDigits", 2, {"08", "09", "10", "11"}, {"9998", "9999"}},
+    {"fourDigits", 4, {"0008", "0009", "0010", "0011"}, {"9998", "9999"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Serials, SerialPadding, ::testing::ValuesIn(kPaddingCases),
+                         [](const ::testing::TestParamInfo<PaddingCase>& row) { return std::string(row.param.name); });
+
+// The marking API's set-text takes only a serial value the document can be
+// read back with after a save.
+struct SetSerialCase
+{
+    const char* name;
+    const char* serial; //!< the serial segment
+    const char* value;
+    bool taken;
+};
+
+class SetSerialValue : public ::testing::TestWithParam<SetSerialCase>
+{
+};
+
+TEST_P(SetSerialValue, TakenOnlyWhenTheSavedDocumentLoads)
+{
+    const SetSerialCase& c = GetParam();
+    const std::string entity = std::string(R"({"kind": "text", "id": 3, "layer": 1, "segments": [)") + c.serial + "]}";
+    QString error;
+    auto doc = DocumentReader::readData(documentWith(entity), QStringLiteral("set.vxdoc"), QString(), &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    const QSharedPointer<Entity> e = doc->storage()->queryEntity(3);
+    const QString before = e->contentText();
+    EXPECT_EQ(e->setTextData(1, QString::fromLatin1(c.value)), c.taken);
+    EXPECT_EQ(e->contentText(), c.taken ? QString::fromLatin1(c.value) : before);
+    auto again = DocumentReader::readData(DocumentWriter::toData(*doc), QStringLiteral("saved.vxdoc"), QString(), &error);
+    EXPECT_TRUE(again) << error.toStdString();
+}
+
+const SetSerialCase kSetSerialCases[] = {
+    {"insideTheRange", R"({"type": "serial", "start": 1, "end": 99})", "42", true},
+    {"beforeStart", R"({"type": "serial", "start": 10, "end": 99})", "9", false},
+    {"pastTheEndOfACycle", R"({"type": "serial", "start": 1, "end": 99, "resetAtEnd": true})", "100", false},
+    {"beyondTheLargestValue", R"({"type": "serial", "start": 1})", "1000000000000000", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Serials, SetSerialValue, ::testing::ValuesIn(kSetSerialCases),
+                         [](const ::testing::TestParamInfo<SetSerialCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -195,16 +195,13 @@ private:
             QJsonObject o{{"type", "serial"}, {"start", double(start)}, {"step", double(step)}, {"digits", pick(0, 18)},
                           {"resetAtEnd", reset}};
             // The current value anywhere from start on, up to the end of a
-            // serial that starts again there; digits enough for the end.
+            // serial that starts again there.
             qint64 last = step > 0 ? max + 1 : -max - 1;
             if (chance(2)) {
                 const qint64 end = step > 0 ? pick64(start, max) : pick64(-max, start);
                 o.insert(QStringLiteral("end"), double(end));
                 if (reset)
                     last = end;
-                const int width = int(std::max(QString::number(qAbs(start)).size(), QString::number(qAbs(end)).size()));
-                if (o.value(QStringLiteral("digits")).toInt() < width)
-                    o.insert(QStringLiteral("digits"), chance(2) ? 0 : width);
             }
             if (chance(2))
                 o.insert(QStringLiteral("current"), double(step > 0 ? pick64(start, last) : pick64(last, start)));
