@@ -21,6 +21,7 @@ ObjectGroupEntity::~ObjectGroupEntity() = default;
 void ObjectGroupEntity::setEntities(const QList<QSharedPointer<Entity>>& members)
 {
     m_members.clear();
+    m_ownMemberIDs.clear();
     for (const QSharedPointer<Entity>& member : members)
         addEntity(member);
 }
