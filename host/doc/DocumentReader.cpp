@@ -5,9 +5,11 @@
 #include "doc/DocumentReadSupport.h"
 #include "doc/DocumentWriter.h"
 #include "doc/Entity.h"
+#include "doc/EntityType.h"
 #include "doc/EntityReaders.h"
 #include "doc/JsonArrayScan.h"
 #include "doc/Layer.h"
+#include "doc/ObjectGroupEntity.h"
 #include "doc/ProgressJournal.h"
 #include "doc/Storage.h"
 #include "core/ConsoleSingleton.h"
@@ -84,11 +86,48 @@ private:
     QByteArray m_buffer;
 };
 
+//! Counts the entities of `e` (members of groups at any depth) that print,
+//! those that are delays apart.
+void countPrinting(const Entity& e, const QSet<int>& openLayers, int* delays, int* others)
+{
+    if (e.markControlData().closeMark())
+        return;
+    if (auto* group = dynamic_cast<const ObjectGroupEntity*>(&e)) {
+        for (const QSharedPointer<Entity>& m : group->entities())
+            countPrinting(*m, openLayers, delays, others);
+        return;
+    }
+    if (openLayers.contains(e.layerID()))
+        ++*(e.entityType() == EntityType::Delay ? delays : others);
+}
+
+//! The place of a fault at `offset` of data, as line and column (from 1).
+QString brokenJson(const QByteArray& data, int offset, const QString& reason)
+{
+    const QByteArray before = data.left(offset);
+    const int line = before.count('\n') + 1;
+    const int column = offset - (before.lastIndexOf('\n') + 1) + 1;
+    return QStringLiteral("line %1, column %2: broken JSON: %3").arg(line).arg(column).arg(reason);
+}
+
 } // namespace
 
 std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const QString& fileName,
                                                    const QString& baseDir, QString* error)
 {
+    // The parser takes numbers JSON does not (`4.`, `.5`); they are refused
+    // like `01` and `+1`, unless the parser finds a fault before them.
+    const int loose = looseJsonNumberOffset(data);
+    if (loose >= 0) {
+        QJsonParseError parse;
+        QJsonDocument::fromJson(data, &parse);
+        const bool earlier = parse.error != QJsonParseError::NoError && parse.offset < loose;
+        if (error)
+            *error = fileName + QStringLiteral(": ")
+                + (earlier ? brokenJson(data, parse.offset, parse.errorString())
+                           : brokenJson(data, loose, QStringLiteral("illegal number")));
+        return nullptr;
+    }
     // The tree of a whole large document is several times its file and was
     // the peak of a run: the entities are parsed one at a time. A text the
     // scan does not follow, or an element that is not JSON, is read again
@@ -122,10 +161,7 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         return nullptr;
     }
     if (parse.error != QJsonParseError::NoError) {
-        const QByteArray before = data.left(parse.offset);
-        const int line = before.count('\n') + 1;
-        const int column = parse.offset - (before.lastIndexOf('\n') + 1) + 1;
-        return fail(QStringLiteral("line %1, column %2: broken JSON: %3").arg(line).arg(column).arg(parse.errorString()));
+        return fail(brokenJson(data, parse.offset, parse.errorString()));
     }
     if (!json.isObject())
         return fail(QStringLiteral("(top): expected a JSON object"));
@@ -161,6 +197,7 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
     }
 
     QJsonArray layers;
+    QSet<int> openLayers;
     root.readArray(QStringLiteral("layers"), layers, true);
     for (int i = 0; root.ok() && i < layers.size(); ++i) {
         const QString lp = indexed(QStringLiteral("layers"), i);
@@ -195,6 +232,8 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         if (!l.finish())
             break;
         ctx.layerIDs.insert(id);
+        if (!close)
+            openLayers.insert(id);
         layer->setID(id);
         layer->setName(name);
         layer->setCloseMark(close);
@@ -227,6 +266,15 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
     // first member's layer when they have none; at every depth.
     for (const QSharedPointer<Entity>& e : read)
         settleGroupLayers(e);
+    // Pauses alone would run as marks that mark nothing.
+    int delays = 0, others = 0;
+    for (const QSharedPointer<Entity>& e : read)
+        countPrinting(*e, openLayers, &delays, &others);
+    if (delays > 0 && others == 0) {
+        root.failAtText(QStringLiteral("entities"), QStringLiteral("%1 delay%2").arg(delays).arg(delays == 1 ? "" : "s"),
+                        QStringLiteral("nothing but delays would print, so a mark would mark nothing"));
+        return fail(ctx.error);
+    }
     int order = 0;
     for (const QSharedPointer<Entity>& e : read) {
         e->setDrawOrder(order++);

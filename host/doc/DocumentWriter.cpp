@@ -17,6 +17,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
+
+#include <functional>
 
 namespace Doc {
 
@@ -212,8 +215,11 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
         const auto& g = static_cast<const ObjectGroupEntity&>(e);
         o.insert(QStringLiteral("splitPrint"), g.splitPrint());
         QJsonArray members;
-        for (const QSharedPointer<Entity>& m : g.entities())
-            members.append(entityToJson(*m));
+        for (const QSharedPointer<Entity>& m : g.entities()) {
+            QJsonObject member = entityToJson(*m);
+            member.insert(QStringLiteral("id"), g.ownMemberID(m.data())); // not the one of a split for printing
+            members.append(member);
+        }
         o.insert(QStringLiteral("members"), members);
         break;
     }
@@ -274,16 +280,25 @@ QJsonObject DocumentWriter::toJsonWithoutEntities(const Document& document)
 QList<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& document)
 {
     const Storage* storage = document.storage();
-    QList<QSharedPointer<Entity>> list;
-    for (int id : storage->queryInfiniteDrawEntities()) {
-        const QSharedPointer<Entity> entity = storage->queryEntity(id);
-        // Members placed into the storage for printing are saved inside their group only.
-        if (entity->objectGroupID() != Core::Object::INVALID_ID) {
-            const auto group = storage->queryEntity(entity->objectGroupID()).dynamicCast<ObjectGroupEntity>();
-            if (group && group->entities().contains(entity))
-                continue;
+    // Members placed into the storage for printing (also those of a group
+    // inside a group) are saved inside their group only.
+    QSet<const Entity*> members;
+    const std::function<void(const ObjectGroupEntity&)> collect = [&](const ObjectGroupEntity& group) {
+        for (const QSharedPointer<Entity>& m : group.entities()) {
+            members.insert(m.data());
+            if (const auto inner = m.dynamicCast<ObjectGroupEntity>())
+                collect(*inner);
         }
-        list << entity;
+    };
+    const QList<int> ids = storage->queryInfiniteDrawEntities();
+    for (int id : ids)
+        if (const auto group = storage->queryEntity(id).dynamicCast<ObjectGroupEntity>())
+            collect(*group);
+    QList<QSharedPointer<Entity>> list;
+    for (int id : ids) {
+        const QSharedPointer<Entity> entity = storage->queryEntity(id);
+        if (!members.contains(entity.data()))
+            list << entity;
     }
     return list;
 }

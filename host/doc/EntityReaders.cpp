@@ -67,12 +67,19 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
         out = VariableSegment::serial(start, step, end, digits, reset);
         out.setSerialEnd(end, hasEnd);
         out.setSerialCurrent(current);
+        // A damaged current would mark numbers outside the range or again.
+        const QString currentFault = place.ok() ? out.serialCurrentFault(current) : QString();
+        if (!currentFault.isEmpty())
+            return place.fail(QStringLiteral("current"), double(current), currentFault);
         break;
     }
     case VariableSegment::DateTime: {
         QString format;
         int days = 0;
         place.readString(QStringLiteral("format"), format, false, true);
+        const QString fault = place.ok() ? VariableSegment::dateFormatFault(format) : QString();
+        if (!fault.isEmpty())
+            return place.fail(QStringLiteral("format"), format, fault);
         place.readInt(QStringLiteral("dayOffset"), days, -36500, 36500);
         out = VariableSegment::dateTime(format, days);
         break;
@@ -377,6 +384,17 @@ QSharedPointer<Entity> readImage(JsonPlace& place, const QString&, ReadContext& 
         place.fail(QStringLiteral("file"), file, why);
         return {};
     }
+    // An image of only blank pixels would print nothing at all.
+    if (!e->marksAnyPixel()) {
+        if (ignore > 0)
+            place.fail(QStringLiteral("ignoreLowerGrayscale"), ignore,
+                       mode == 1 ? QStringLiteral("leaves every dot of the mono image blank (a dot is 1); nothing would be marked")
+                                 : QStringLiteral("no pixel of %1 is darker (255 - grey) than this; nothing would be marked")
+                                       .arg(file));
+        else
+            place.fail(QStringLiteral("file"), file, QStringLiteral("the image has no dark pixel; nothing would be marked"));
+        return {};
+    }
     return e;
 }
 
@@ -459,6 +477,31 @@ int firstMemberLayer(const ObjectGroupEntity& group)
     return Core::Object::INVALID_ID;
 }
 
+//! False when a member placement of `group` (at any depth) leaves the
+//! limits of a placement; `member` gets its place below `path`.
+bool memberPlacementsInRange(const ObjectGroupEntity& group, const QString& path, QString* member)
+{
+    for (int i = 0; i < group.entities().size(); ++i) {
+        const QSharedPointer<Entity>& m = group.entities().at(i);
+        const QString at = indexed(path + QStringLiteral(".members"), i);
+        if (auto inner = m.dynamicCast<ObjectGroupEntity>()) {
+            if (!memberPlacementsInRange(*inner, at, member))
+                return false;
+            continue;
+        }
+        const QTransform t = m->placement();
+        const double factors[] = {t.m11(), t.m12(), t.m21(), t.m22()};
+        bool ok = std::fabs(t.dx()) <= kMaxCoord && std::fabs(t.dy()) <= kMaxCoord;
+        for (double f : factors)
+            ok = ok && std::fabs(f) <= kMaxPlacementFactor;
+        if (!ok) {
+            *member = at;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, ReadContext& ctx, bool member)
@@ -487,6 +530,23 @@ QSharedPointer<Entity> readEntity(const QJsonValue& v, const QString& path, Read
     const bool layerRequired = info.type() != EntityType::ObjectGroup && !member;
     if (!readCommon(place, *e, ctx, layerRequired) || !place.finish())
         return {};
+    // A group's placement moves its members: it is folded into theirs, where
+    // the geometry, the print copies and a save all take it.
+    auto group = e.dynamicCast<ObjectGroupEntity>();
+    if (group && !group->placement().isIdentity()) {
+        const QTransform t = group->placement();
+        group->placeMembers(t);
+        group->setPlacement(QTransform());
+        QString outOfRange;
+        if (!memberPlacementsInRange(*group, path, &outOfRange)) {
+            place.fail(QStringLiteral("placement"), QJsonArray{t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()},
+                       QStringLiteral("places member %1 out of range (factors -%2..%2, offsets -%3..%3 mm)")
+                           .arg(outOfRange)
+                           .arg(kMaxPlacementFactor)
+                           .arg(kMaxCoord));
+            return {};
+        }
+    }
     return e;
 }
 

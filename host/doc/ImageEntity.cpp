@@ -58,6 +58,29 @@ bool ImageEntity::rebuild(QString* error)
     return true;
 }
 
+bool ImageEntity::marksAnyPixel() const
+{
+    if (m_image.format() == QImage::Format_Mono) {
+        // Bit 0 is a dot (see rebuild).
+        if (m_ignoreLower >= 1)
+            return false;
+        for (int y = 0; y < m_image.height(); ++y)
+            for (int x = 0; x < m_image.width(); ++x)
+                if (m_image.pixelIndex(x, y) == 0)
+                    return true;
+        return false;
+    }
+    if (m_image.format() != QImage::Format_Indexed8)
+        return !m_image.isNull();
+    for (int y = 0; y < m_image.height(); ++y) {
+        const uchar* line = m_image.constScanLine(y);
+        for (int x = 0; x < m_image.width(); ++x)
+            if (255 - int(line[x]) > m_ignoreLower)
+                return true;
+    }
+    return false;
+}
+
 Entity* ImageEntity::clone() const { return new ImageEntity(*this); }
 int ImageEntity::entityType() const { return EntityType::Image; }
 

@@ -48,6 +48,9 @@ public:
     // Reads and converts the file; false (image emptied) when unreadable.
     bool rebuild(QString* error = nullptr);
     QImage image() const { return m_image; }
+    // Some pixel would be marked: darker (255 - grey) than
+    // ignoreLowerGrayscale() in gray mode, a dot (darkness 1) in mono mode.
+    bool marksAnyPixel() const;
     // Placed size (mm) after rebuild.
     QSizeF sizeMm() const;
 

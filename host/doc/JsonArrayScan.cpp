@@ -155,4 +155,30 @@ QByteArray JsonArrayScan::withoutElements(const QByteArray& data) const
     return out;
 }
 
+int looseJsonNumberOffset(const QByteArray& data)
+{
+    const auto digit = [&](int i) { return i >= 0 && i < data.size() && data.at(i) >= '0' && data.at(i) <= '9'; };
+    bool inString = false;
+    for (int i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '.' && !(digit(i - 1) && digit(i + 1))) {
+            // Named at the start of the number, as the parser names others.
+            int start = i;
+            while (start > 0 && (digit(start - 1) || data.at(start - 1) == '-'))
+                --start;
+            return start;
+        }
+    }
+    return -1;
+}
+
 } // namespace Doc

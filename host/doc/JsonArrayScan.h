@@ -29,4 +29,9 @@ struct JsonArrayScan
     QByteArray withoutElements(const QByteArray& data) const;
 };
 
+//! Offset of the first number in data (outside strings) that JSON does not
+//! allow but Qt's parser takes: a point without a digit on both sides (`4.`,
+//! `.5`, `-.5`, `1.e5`). -1 when there is none. Linear in the size of data.
+int looseJsonNumberOffset(const QByteArray& data);
+
 } // namespace Doc

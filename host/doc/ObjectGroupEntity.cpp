@@ -21,6 +21,7 @@ ObjectGroupEntity::~ObjectGroupEntity() = default;
 void ObjectGroupEntity::setEntities(const QList<QSharedPointer<Entity>>& members)
 {
     m_members.clear();
+    m_ownMemberIDs.clear();
     for (const QSharedPointer<Entity>& member : members)
         addEntity(member);
 }
@@ -31,6 +32,39 @@ void ObjectGroupEntity::addEntity(const QSharedPointer<Entity>& member)
         return;
     member->setObjectGroupID(getID());
     m_members << member;
+}
+
+void ObjectGroupEntity::keepOwnMemberID(const Entity* member, int id)
+{
+    if (!m_ownMemberIDs.contains(member)) // placed twice: the first one is the own one
+        m_ownMemberIDs.insert(member, id);
+}
+
+int ObjectGroupEntity::ownMemberID(const Entity* member) const
+{
+    return m_ownMemberIDs.value(member, member->getID());
+}
+
+void ObjectGroupEntity::restoreOwnMemberIDs()
+{
+    for (const QSharedPointer<Entity>& member : m_members) {
+        const auto kept = m_ownMemberIDs.constFind(member.data());
+        if (kept != m_ownMemberIDs.constEnd())
+            member->setID(kept.value());
+        if (auto inner = member.dynamicCast<ObjectGroupEntity>())
+            inner->restoreOwnMemberIDs();
+    }
+    m_ownMemberIDs.clear();
+}
+
+void ObjectGroupEntity::placeMembers(const QTransform& transform)
+{
+    for (const QSharedPointer<Entity>& member : m_members) {
+        if (auto inner = member.dynamicCast<ObjectGroupEntity>())
+            inner->placeMembers(transform);
+        else
+            member->setPlacement(member->placement() * transform);
+    }
 }
 
 Entity* ObjectGroupEntity::clone() const { return new ObjectGroupEntity(*this); }

@@ -3,6 +3,7 @@
 #include "doc/DocExport.h"
 #include "doc/Entity.h"
 
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 
@@ -22,6 +23,21 @@ public:
     QList<QSharedPointer<Entity>> entities() const { return m_members; }
     void setEntities(const QList<QSharedPointer<Entity>>& members);
     void addEntity(const QSharedPointer<Entity>& member);
+
+    // While the print side has the members placed into the storage they
+    // carry identifiers the storage handed out. Their own identifiers are
+    // kept here, saved in their place and given back when they are taken
+    // out again, so that a run never renumbers a group's members.
+    void keepOwnMemberID(const Entity* member, int id);
+    // The identifier to save for `member`: its own one.
+    int ownMemberID(const Entity* member) const;
+    // Gives the members (and the members of member groups) their own
+    // identifiers back.
+    void restoreOwnMemberIDs();
+
+    // Folds `transform` into the placement of every member, at any depth;
+    // a group adds no placement of its own.
+    void placeMembers(const QTransform& transform);
 
     bool splitPrint() const { return m_splitPrint; }
     void setSplitPrint(bool on) { m_splitPrint = on; }
@@ -49,6 +65,7 @@ protected:
 
 private:
     QList<QSharedPointer<Entity>> m_members;
+    QHash<const Entity*, int> m_ownMemberIDs; // members placed for printing
     bool m_splitPrint = true;
 };
 

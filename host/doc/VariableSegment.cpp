@@ -143,6 +143,43 @@ bool VariableSegment::isSerialPastEnd() const
     return m_step >= 0 ? m_current > m_end : m_current < m_end;
 }
 
+QString VariableSegment::dateFormatFault(const QString& format)
+{
+    if (format.size() > MaxDateFormatLength)
+        return QStringLiteral("format of %1 characters is longer than %2").arg(format.size()).arg(MaxDateFormatLength);
+    static const QString letters = QStringLiteral("dMyhHmsztaA");
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted; // '' inside or outside quotes is a quote, which this keeps
+            continue;
+        }
+        const bool ascii = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        if (quoted || !ascii || letters.contains(c))
+            continue;
+        // p and P only in ap and AP
+        if ((c == QLatin1Char('p') || c == QLatin1Char('P')) && i > 0
+            && format.at(i - 1) == (c == QLatin1Char('p') ? QLatin1Char('a') : QLatin1Char('A')))
+            continue;
+        return QStringLiteral("'%1' at position %2 is not a format letter; the format letters are d, M, y, h, H, m, s, z, "
+                              "t, ap and AP (put other text in single quotes)")
+            .arg(c)
+            .arg(i + 1);
+    }
+    return QString();
+}
+
+QString VariableSegment::serialCurrentFault(qint64 value) const
+{
+    const bool up = m_step >= 0;
+    if (up ? value < m_start : value > m_start)
+        return QStringLiteral("current lies before start %1 in the counting direction").arg(m_start);
+    if (m_hasEnd && m_resetAtEnd && (up ? value > m_end : value < m_end))
+        return QStringLiteral("current lies past end %1, which a serial with resetAtEnd never passes").arg(m_end);
+    return QString();
+}
+
 void VariableSegment::setFixedNow(const QDateTime& now)
 {
     QMutexLocker lock(&g_nowMutex);

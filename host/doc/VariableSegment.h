@@ -52,10 +52,22 @@ public:
     void setSerialCurrent(qint64 value) { m_current = value; }
     // The current value lies beyond the end (in the counting direction).
     bool isSerialPastEnd() const;
+    // Why `value` is no current value this serial can have been left at
+    // (empty when it is one): before start in the counting direction, or
+    // past the end of a serial that starts again there. Past the end of
+    // one that stops is where it stopped.
+    QString serialCurrentFault(qint64 value) const;
 
     // Date and time (QDateTime format text, days added to today).
     QString dateFormat() const { return m_text; }
     int dayOffset() const { return m_dayOffset; }
+    // Longest date format taken: formatting a long run of one letter costs
+    // time that grows with the square of the run.
+    static constexpr int MaxDateFormatLength = 256;
+    // Why `format` is no date format to print (empty when it is one): too
+    // long, or an ASCII letter outside quotes that is not a format letter
+    // (`YYYY-MM-DD` would print its Y and D as they stand).
+    static QString dateFormatFault(const QString& format);
     // Time used for dates instead of the clock (tests); invalid = the clock.
     static void setFixedNow(const QDateTime& now);
     static QDateTime now();

@@ -77,7 +77,9 @@ bool VariableText::setTextData(int index, const QString& text)
     case VariableSegment::Serial: {
         bool ok = false;
         const qint64 value = text.trimmed().toLongLong(&ok);
-        if (!ok)
+        // Only a value the document can be read back with.
+        if (!ok || value > VariableSegment::MaxSerial || value < -VariableSegment::MaxSerial
+            || !s.serialCurrentFault(value).isEmpty())
             return false;
         s.setSerialCurrent(value);
         return true;

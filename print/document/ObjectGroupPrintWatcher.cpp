@@ -85,6 +85,18 @@ void collectPrintedMembers(const Doc::ObjectGroupEntity& group, int layerID, con
     }
 }
 
+//! Keeps the identifiers of the members of group at any depth, each in its
+//! own group: the storage hands out new ones to those it takes in and to
+//! the members of a group it takes in.
+void keepOwnMemberIDs(Doc::ObjectGroupEntity& group)
+{
+    for (const QSharedPointer<Doc::Entity>& member : group.entities()) {
+        group.keepOwnMemberID(member.data(), member->getID());
+        if (auto inner = member.dynamicCast<Doc::ObjectGroupEntity>())
+            keepOwnMemberIDs(*inner);
+    }
+}
+
 } // namespace
 
 QList<QSharedPointer<Doc::Entity>> ObjectGroupPrintWatcher::printedMembers(const Doc::ObjectGroupEntity& group)
@@ -114,6 +126,7 @@ void ObjectGroupPrintWatcher::splitObjectGroups(Doc::Document* document)
         int n = 0;
         QList<QPair<QSharedPointer<Doc::Entity>, int>> members;
         collectPrintedMembers(*group, group->layerID(), layers, members);
+        keepOwnMemberIDs(*group);
         for (const auto& placed : qAsConst(members)) {
             const QSharedPointer<Doc::Entity>& member = placed.first;
             member->setLayerID(placed.second);
@@ -151,6 +164,7 @@ void ObjectGroupPrintWatcher::restoreObjectGroups(Doc::Document* document)
             if (stored && stored.data() == member.data())
                 storage->removeEntity(member->getID());
         }
+        group->restoreOwnMemberIDs();
     }
     storage->setModified(modified);
 }

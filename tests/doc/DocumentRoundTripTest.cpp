@@ -150,6 +150,14 @@ public:
         const int count = pick(1, 6);
         for (int i = 0; i < count; ++i)
             entities.append(entity(0, false));
+        // Something besides delays prints (delays alone are refused).
+        for (const QJsonValue& layer : qAsConst(layers)) {
+            if (!layer.toObject().value(QStringLiteral("closeMark")).toBool()) {
+                entities.append(QJsonObject{{"kind", "output"}, {"id", nextID()}, {"record", "0a0000000000ff"},
+                                            {"layer", layer.toObject().value(QStringLiteral("id"))}});
+                break;
+            }
+        }
         root.insert(QStringLiteral("entities"), entities);
         return QJsonDocument(root).toJson();
     }
@@ -183,14 +191,20 @@ private:
             const qint64 max = VariableSegment::MaxSerial;
             const qint64 step = chance(2) ? pick64(1, 1000) : -pick64(1, max);
             const qint64 start = chance(3) ? (step > 0 ? max - pick64(0, 5) : -max + pick64(0, 5)) : pick64(-1000, 1000);
+            const bool reset = chance(2);
             QJsonObject o{{"type", "serial"}, {"start", double(start)}, {"step", double(step)}, {"digits", pick(0, 18)},
-                          {"resetAtEnd", chance(2)}};
+                          {"resetAtEnd", reset}};
+            // The current value anywhere from start on, up to the end of a
+            // serial that starts again there.
+            qint64 last = step > 0 ? max + 1 : -max - 1;
             if (chance(2)) {
                 const qint64 end = step > 0 ? pick64(start, max) : pick64(-max, start);
                 o.insert(QStringLiteral("end"), double(end));
+                if (reset)
+                    last = end;
             }
             if (chance(2))
-                o.insert(QStringLiteral("current"), double(pick64(-max - 1, max + 1)));
+                o.insert(QStringLiteral("current"), double(step > 0 ? pick64(start, last) : pick64(last, start)));
             return o;
         }
         case 2:
