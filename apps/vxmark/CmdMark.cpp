@@ -13,6 +13,7 @@
 #include "MarkSession.h"
 #include "MarkVerifier.h"
 #include "PrintStack.h"
+#include "RefusalReport.h"
 
 #include "core/Settings.h"
 #include "doc/DocObject.h"
@@ -84,9 +85,12 @@ private:
     Laser::PrintModeParams m_mode;
 };
 
-void reportError(QTextStream& err, Print::PrintErr::Err code, const QString& text)
+void reportError(QTextStream& err, Print::PrintErr::Err code, const QString& text, Doc::Document* document,
+                 const QString& documentPath)
 {
     err << "vxmark: " << Print::PrintErr::describe(code) << " (code " << static_cast<int>(code) << ")\n";
+    for (const QString& line : RefusalReport::explain(code, document, documentPath))
+        err << "vxmark: " << line << "\n";
     if (!text.isEmpty())
         err << "vxmark: " << text << "\n";
 }
@@ -293,7 +297,7 @@ MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::Sim
 
 //! The exit code of the run, with the reason on stderr when it did not finish.
 int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered,
-           const HistoryAnswers& history)
+           const HistoryAnswers& history, Doc::Document* document, const QString& documentPath)
 {
     if (session.stopFailed())
         err << "vxmark: the print did not stop; the board may still be marking\n";
@@ -304,7 +308,7 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
         if (history.explainedRefusal())
             return ExitFailure; // the history line said why
         if (session.error() != Print::PrintErr::NoErr)
-            reportError(err, session.error(), session.errorText());
+            reportError(err, session.error(), session.errorText(), document, documentPath);
         else
             err << "vxmark: the print did not start (the controller is busy or the laser reports an alarm)\n";
         return ExitFailure;
@@ -412,5 +416,5 @@ int cmdMark(const QStringList& arguments)
         out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
             << "\n";
     out.flush();
-    return finish(err, outcome, session, saved, rendered, history);
+    return finish(err, outcome, session, saved, rendered, history, document, options.documentPath);
 }
