@@ -252,32 +252,39 @@ void reportSummary(QTextStream& out, const MarkSession& session, int count, qint
     }
 }
 
-//! Renders the marked field when --render asked for it (a render of the
-//! whole run; per-mark renders are made as the marks are done); answers false
-//! when that failed.
+//! Renders the run's last mark when --render asked for it (a number
+//! pattern renders each mark as it is done instead): what one plate looks
+//! like, not every mark on top of each other. Without a finished mark the
+//! field is rendered as it is. Answers false when that failed.
 bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options, Laser::Sim::SimBoard* board,
-                   Doc::Document* document)
+                   Doc::Document* document, const MarkSession& session)
 {
     if (!options.render.wanted() || options.render.perMark())
         return true;
     QString error;
-    if (!options.render.saveField(board, document, &error)) {
+    const int last = session.marksDone();
+    const bool oneMark = last > 0 && !board->documentStrokes(last).isEmpty();
+    const bool saved = oneMark ? options.render.saveMark(board, document, last, &error)
+                               : options.render.saveField(board, document, &error);
+    if (!saved) {
         err << "vxmark: " << error << "\n";
         return false;
     }
-    out << "  rendered: " << QDir::toNativeSeparators(options.render.path()) << "\n";
+    out << "  rendered: " << QDir::toNativeSeparators(options.render.path())
+        << (oneMark ? QStringLiteral(" (mark %1)").arg(last) : QStringLiteral(" (the field)")) << "\n";
     return true;
 }
 
 //! What runs after each mark: its own render, its read-back verification.
-//! Strokes of marks done with are released unless the whole run is rendered.
+//! Strokes of marks done with are released; a render of the last mark keeps
+//! the latest mark's.
 MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::SimBoard* board, Doc::Document* document,
                                      MarkVerifier* verifier, QTextStream& err, bool* rendered)
 {
-    if (!options.verify && !options.render.perMark())
+    if (!options.verify && !options.render.wanted())
         return {};
-    const bool keepField = options.render.wanted() && !options.render.perMark();
-    return [&options, board, document, verifier, &err, rendered, keepField](
+    const bool keepLast = options.render.wanted() && !options.render.perMark();
+    return [&options, board, document, verifier, &err, rendered, keepLast](
                int mark, const QList<QPair<int, QVariant>>& contents) {
         bool good = true;
         if (options.render.perMark()) {
@@ -289,8 +296,7 @@ MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::Sim
         }
         if (options.verify)
             good = verifier->verify(mark, contents);
-        if (!keepField)
-            board->releaseDocumentStrokes(mark);
+        board->releaseDocumentStrokes(keepLast ? mark - 1 : mark);
         return good;
     };
 }
@@ -411,7 +417,7 @@ int cmdMark(const QStringList& arguments)
     reportSummary(out, session, count, elapsedMs, board);
     if (session.started())
         history.reportFiles(out);
-    rendered = renderIfAsked(out, err, options, board, document) && rendered;
+    rendered = renderIfAsked(out, err, options, board, document, session) && rendered;
     if (options.verify && session.started())
         out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
             << "\n";
