@@ -3,6 +3,7 @@
 // shows each mark's contents and the progress, ends with a summary, saves the
 // document with its advanced variable data and renders what was marked.
 #include "CommandLineValues.h"
+#include "ContactSheet.h"
 #include "FieldRender.h"
 #include "HistoryAnswers.h"
 #include "InterruptSignal.h"
@@ -39,7 +40,7 @@ const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
                      "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
                      "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
-                     "                          [--allow-duplicates] [--verbose]\n";
+                     "                          [--render-sheet PNG] [--allow-duplicates] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -103,6 +104,7 @@ struct MarkOptions
     int startMode = -1;        //!< start mode of this run, -1 = the document's
     int triggerEveryMs = 0;    //!< ms between simulated trigger pulses, 0 = none
     FieldRender render;        //!< --render and its options
+    QString sheetPath;         //!< --render-sheet: every mark on one picture
     bool verify = false;       //!< read back every code after each mark
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
@@ -138,8 +140,14 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
     const QCommandLineOption duplicatesOption(QStringLiteral("allow-duplicates"),
                                               QStringLiteral("Mark contents that the history already holds."));
+    const QCommandLineOption sheetOption(QStringLiteral("render-sheet"),
+                                         QStringLiteral("A small picture of each mark (the first %1), side by side "
+                                                        "on one PNG.")
+                                             .arg(ContactSheet::MaxTiles),
+                                         QStringLiteral("PNG"));
     parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption});
     options->render.addOptions(&parser);
+    parser.addOption(sheetOption);
     parser.addOptions({verifyOption, keysOption, duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
@@ -170,6 +178,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
         return ExitUsage;
     }
     options->documentPath = parser.positionalArguments().constFirst();
+    options->sheetPath = parser.value(sheetOption);
     options->verify = parser.isSet(verifyOption);
     options->keysFromPipe = parser.isSet(keysOption);
     options->verbose = parser.isSet(verboseOption);
@@ -195,7 +204,7 @@ int applyRunOverrides(const MarkOptions& options, Doc::DocObject* docObject, Run
 void prepareBoard(Laser::Sim::SimBoard* board, const MarkOptions& options)
 {
     if (board) {
-        board->setKeepStrokes(options.render.wanted() || options.verify);
+        board->setKeepStrokes(options.render.wanted() || options.verify || !options.sheetPath.isEmpty());
         board->clearField();
         board->resetStatistics();
     }
@@ -275,18 +284,41 @@ bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& option
     return true;
 }
 
-//! What runs after each mark: its own render, its read-back verification.
-//! Strokes of marks done with are released; a render of the last mark keeps
-//! the latest mark's.
-MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::SimBoard* board, Doc::Document* document,
-                                     MarkVerifier* verifier, QTextStream& err, bool* rendered)
+//! Writes the contact sheet when --render-sheet asked for one; answers false
+//! when that failed.
+bool saveSheetIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options, const ContactSheet& sheet)
 {
-    if (!options.verify && !options.render.wanted())
+    if (options.sheetPath.isEmpty() || sheet.marks() == 0)
+        return true;
+    QString error;
+    if (!sheet.save(options.sheetPath, &error)) {
+        err << "vxmark: " << error << "\n";
+        return false;
+    }
+    out << "  contact sheet: " << QDir::toNativeSeparators(options.sheetPath) << " ("
+        << (sheet.tiles() < sheet.marks() ? QStringLiteral("the first %1 of %2 marks").arg(sheet.tiles()).arg(sheet.marks())
+                                          : QStringLiteral("%1 marks").arg(sheet.marks()))
+        << ")\n";
+    return true;
+}
+
+//! What runs after each mark: its own render, its picture on the contact
+//! sheet, its read-back verification. Strokes of marks done with are
+//! released; a render of the last mark keeps the latest mark's.
+MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::SimBoard* board, Doc::Document* document,
+                                     MarkVerifier* verifier, ContactSheet* sheet, QTextStream& err, bool* rendered)
+{
+    if (!options.verify && !options.render.wanted() && options.sheetPath.isEmpty())
         return {};
     const bool keepLast = options.render.wanted() && !options.render.perMark();
-    return [&options, board, document, verifier, &err, rendered, keepLast](
+    Laser::Sim::SimRenderOptions tile = options.render.options(document);
+    tile.pxPerMm = 0.0;
+    tile.sizePx = ContactSheet::TilePx;
+    return [&options, board, document, verifier, sheet, tile, &err, rendered, keepLast](
                int mark, const QList<QPair<int, QVariant>>& contents) {
         bool good = true;
+        if (!options.sheetPath.isEmpty())
+            sheet->add(board->render(board->documentStrokes(mark), tile));
         if (options.render.perMark()) {
             QString error;
             if (!options.render.saveMark(board, document, mark, &error)) {
@@ -372,8 +404,10 @@ int cmdMark(const QStringList& arguments)
     }
     HistoryAnswers history(options.allowDuplicates);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
-    if ((options.render.wanted() || options.verify) && !board) {
-        err << "vxmark: " << (options.verify ? "--verify" : "--render") << " needs the simulated board (backend sim)\n";
+    if ((options.render.wanted() || options.verify || !options.sheetPath.isEmpty()) && !board) {
+        err << "vxmark: "
+            << (options.verify ? "--verify" : options.render.wanted() ? "--render" : "--render-sheet")
+            << " needs the simulated board (backend sim)\n";
         return ExitUsage;
     }
 
@@ -405,7 +439,8 @@ int cmdMark(const QStringList& arguments)
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);
     bool rendered = true;
-    session.setMarkCheck(afterEachMark(options, board, document, &verifier, err, &rendered));
+    ContactSheet sheet;
+    session.setMarkCheck(afterEachMark(options, board, document, &verifier, &sheet, err, &rendered));
     const MarkSession::Outcome outcome = session.run();
     const qint64 elapsedMs = progress.elapsedMs();
     // A history problem is reported 50 ms after the refusal it caused.
@@ -418,6 +453,7 @@ int cmdMark(const QStringList& arguments)
     if (session.started())
         history.reportFiles(out);
     rendered = renderIfAsked(out, err, options, board, document, session) && rendered;
+    rendered = saveSheetIfAsked(out, err, options, sheet) && rendered;
     if (options.verify && session.started())
         out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
             << "\n";

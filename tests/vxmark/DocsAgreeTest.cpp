@@ -224,7 +224,8 @@ TEST_P(CliDocTest, EveryOptionOfTheHelpIsDocumented)
     for (const QString& name : helpOptions(r.out + r.err)) {
         if (name == QLatin1String("--help"))
             continue; // every command's, documented once
-        EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(name) + QStringLiteral("[ `,\\]]"))))
+        const QRegularExpression mention(QRegularExpression::escape(name) + QStringLiteral("[ `,\\]]"));
+        EXPECT_TRUE(text.contains(mention))
             << name.toStdString() << " is not in the section " << c.section << " of docs/cli.md";
     }
 }

@@ -1,5 +1,6 @@
 // vxmark mark --render: a plain file name shows the run's last mark (what
-// one plate looks like), a number pattern gives one picture per mark.
+// one plate looks like), a number pattern gives one picture per mark;
+// --render-sheet puts every mark on one contact sheet.
 #include "VxmarkProcess.h"
 
 #include <QDir>
@@ -13,19 +14,21 @@ namespace {
 using VxmarkTest::examplePath;
 using VxmarkTest::ProgramRun;
 
-//! Marks a fresh copy of the plate three times in its own home, rendering
-//! to render (relative to the home) at a small fixed scale.
-ProgramRun markPlate(const QTemporaryDir& home, const QString& render)
+//! Marks a fresh copy of the plate `count` times in its own home, rendering
+//! to render (relative to the home) at a small fixed scale; more options in extra.
+ProgramRun markPlate(const QTemporaryDir& home, const QString& render, const QStringList& extra = {},
+                     int count = 3)
 {
     const QString plate = home.filePath(QStringLiteral("plate.vxdoc"));
     if (!QFile::copy(examplePath("plate.vxdoc"), plate))
         return {};
     QFile::setPermissions(plate, QFile::ReadOwner | QFile::WriteOwner);
-    return VxmarkTest::runProgram(home.path(), {QStringLiteral("mark"), plate, QStringLiteral("--count"),
-                                                QStringLiteral("3"), QStringLiteral("--time-factor"),
-                                                QStringLiteral("0"), QStringLiteral("--render"),
-                                                home.filePath(render), QStringLiteral("--render-scale"),
-                                                QStringLiteral("8")});
+    return VxmarkTest::runProgram(home.path(), QStringList{QStringLiteral("mark"), plate, QStringLiteral("--count"),
+                                                           QString::number(count), QStringLiteral("--time-factor"),
+                                                           QStringLiteral("0"), QStringLiteral("--render"),
+                                                           home.filePath(render), QStringLiteral("--render-scale"),
+                                                           QStringLiteral("8")}
+                                                   + extra);
 }
 
 TEST(RenderCommand, APlainNameShowsTheLastMarkOnly)
@@ -45,6 +48,25 @@ TEST(RenderCommand, APlainNameShowsTheLastMarkOnly)
     // The same plate marked the same way: the picture is mark 3's, not marks 1 to 3 on top of each other.
     EXPECT_EQ(picture, QImage(each.filePath(QStringLiteral("m-3.png"))).convertToFormat(picture.format()));
     EXPECT_NE(picture, QImage(each.filePath(QStringLiteral("m-1.png"))).convertToFormat(picture.format()));
+}
+
+TEST(RenderCommand, TheContactSheetHoldsEveryMark)
+{
+    QTemporaryDir one;
+    QTemporaryDir six;
+    ASSERT_TRUE(one.isValid() && six.isValid());
+    const ProgramRun single = markPlate(one, QStringLiteral("plate.png"),
+                                        {QStringLiteral("--render-sheet"), one.filePath(QStringLiteral("sheet.png"))}, 1);
+    ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
+    const ProgramRun r = markPlate(six, QStringLiteral("plate.png"),
+                                   {QStringLiteral("--render-sheet"), six.filePath(QStringLiteral("sheet.png"))}, 6);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("sheet.png (6 marks)"))) << r.out.toStdString();
+    const QImage oneMark(one.filePath(QStringLiteral("sheet.png")));
+    const QImage sixMarks(six.filePath(QStringLiteral("sheet.png")));
+    ASSERT_FALSE(oneMark.isNull() || sixMarks.isNull());
+    // Six pictures of the size of one, side by side.
+    EXPECT_GE(double(sixMarks.width()) * sixMarks.height(), 5.0 * oneMark.width() * oneMark.height());
 }
 
 struct PatternCase
