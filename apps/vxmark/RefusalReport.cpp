@@ -101,18 +101,24 @@ bool generatedExtent(Doc::Document* document, QRectF* extentMm)
     return true;
 }
 
-bool leaves(const QRectF& extentMm, double edgeMm)
+//! The print module refuses what it generates for the document on the
+//! board's own field as a record outside the field: the verdict of a run.
+bool generatesBeyond(Doc::Document* document)
 {
-    const QRectF field = Print::FieldExtent::field(edgeMm + 0.1);
-    return extentMm.left() < field.left() || extentMm.top() < field.top() || extentMm.right() > field.right()
-        || extentMm.bottom() > field.bottom();
+    Print::RunDataEncoder::Options options;
+    QString error;
+    const auto ignore = [](const QByteArray&, int) { return true; };
+    return Print::RunDataEncoder::encode(document, options, ignore, &error) == Print::PrintErr::PrintRegionErr;
 }
 
-//! The entities whose generated marks leave the field: each printing entity
-//! encoded alone from a copy of the document as it is now.
+//! The entities whose generated marks leave the field: the document as it
+//! is now, then (when it does) each printing entity encoded alone from a
+//! copy of it, named with the extent of its marks.
 QStringList generatedBeyond(Doc::Document* document, double edgeMm)
 {
     QStringList lines;
+    if (!generatesBeyond(document))
+        return lines;
     const QByteArray data = Doc::DocumentWriter::toData(*document);
     const QString baseDir = QFileInfo(document->filePath()).absolutePath();
     const QList<int> drawn = document->storage()->queryInfiniteDrawEntities();
@@ -129,16 +135,18 @@ QStringList generatedBeyond(Doc::Document* document, double edgeMm)
             }
             QRectF extent;
             const QSharedPointer<Doc::Entity> entity = alone->storage()->queryEntity(id);
-            if (entity && generatedExtent(alone.get(), &extent) && leaves(extent, edgeMm))
+            if (entity && generatesBeyond(alone.get()) && generatedExtent(alone.get(), &extent))
                 lines << QStringLiteral("%1 marks %2, beyond the field (%3)")
                              .arg(Print::FieldExtent::label(*entity), Print::FieldExtent::extentText(extent),
                                   fieldText(edgeMm));
         }
     }
     QRectF extent;
-    if (lines.isEmpty() && generatedExtent(document, &extent) && leaves(extent, edgeMm))
-        lines << QStringLiteral("its marks reach %1, beyond the field (%2)")
-                     .arg(Print::FieldExtent::extentText(extent), fieldText(edgeMm));
+    if (lines.isEmpty())
+        lines << (generatedExtent(document, &extent)
+                      ? QStringLiteral("its marks reach %1, beyond the field (%2)")
+                            .arg(Print::FieldExtent::extentText(extent), fieldText(edgeMm))
+                      : QStringLiteral("its marks reach beyond the field (%1)").arg(fieldText(edgeMm)));
     return lines;
 }
 

@@ -19,7 +19,8 @@ public:
     static QStringList explain(Print::PrintErr::Err code, Doc::Document* document, const QString& path);
     //! One line per entity whose outline or generated marks leave the
     //! board's field, with its extent in mm; empty when everything fits.
-    //! Generated marks are found by encoding the entities one at a time.
+    //! Generated marks are checked by encoding the document as a run does
+    //! and, when they leave the field, each entity on its own.
     static QStringList beyondField(Doc::Document* document);
 };
 
