@@ -348,7 +348,8 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
         if (session.error() != Print::PrintErr::NoErr)
             reportError(err, session.error(), session.errorText(), document, documentPath);
         else
-            err << "vxmark: the print did not start (the controller is busy or the laser reports an alarm)\n";
+            err << "vxmark: " << QDir::toNativeSeparators(documentPath)
+                << ": the print did not start (the controller is busy or the laser reports an alarm)\n";
         return ExitFailure;
     case MarkSession::Stopped:
         if (history.explainedRefusal())
