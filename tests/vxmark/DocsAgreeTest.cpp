@@ -91,6 +91,24 @@ TEST(DocsAgree, TheReadmesCommandsWorkAsShownFromItsFolder)
     }
 }
 
+TEST(DocsAgree, EveryDocumentTheDocumentsMentionExists)
+{
+    const QDir source(qEnvironmentVariable("VX_SOURCE_DIR"));
+    QStringList texts{QStringLiteral("README.md")};
+    for (const QString& name : QDir(source.filePath(QStringLiteral("docs"))).entryList({QStringLiteral("*.md")}))
+        texts << QStringLiteral("docs/") + name;
+    const QRegularExpression mention(QStringLiteral("[A-Za-z0-9_-]+\\.md\\b"));
+    for (const QString& text : texts) {
+        const QString content = sourceFile(text.toUtf8().constData());
+        ASSERT_FALSE(content.isEmpty()) << text.toStdString();
+        for (QRegularExpressionMatchIterator it = mention.globalMatch(content); it.hasNext();) {
+            const QString name = it.next().captured();
+            EXPECT_TRUE(source.exists(QStringLiteral("docs/") + name) || source.exists(name))
+                << text.toStdString() << " mentions " << name.toStdString() << ", which is not in the repository";
+        }
+    }
+}
+
 // --- docs/cli.md and the help texts ------------------------------------------
 
 struct CommandCase
