@@ -3,7 +3,8 @@
 # needs when they are missing, configures, builds, then runs what was asked.
 #
 #   ./build.sh demo [mark options]       mark a fresh copy of the example plate 20 times; its records
-#                                        go to build/home/historyrecord/plate.db3 (the run says so)
+#                                        go to build/home/historyrecord/plate.db3 (the run says so);
+#                                        build/demo/plate.png shows the last mark, marks.png all of them
 #   ./build.sh mark [vxmark arguments]   build (release) and run vxmark (a first
 #                                        argument DOC.vxdoc runs "vxmark mark DOC.vxdoc ...")
 #   ./build.sh test [release|asan|tsan]  build that variant and run all tests
@@ -51,7 +52,8 @@ case "$cmd" in
     export VX_HOME=${VX_HOME:-$PWD/build/home}
     mkdir -p build/demo
     cp examples/plate.vxdoc build/demo/plate.vxdoc
-    exec build/release/apps/vxmark/vxmark mark build/demo/plate.vxdoc --count 20 --render build/demo/plate.png "$@" ;;
+    exec build/release/apps/vxmark/vxmark mark build/demo/plate.vxdoc --count 20 --render build/demo/plate.png \
+      --render-sheet build/demo/marks.png "$@" ;;
   mark)
     build_variant release >&2
     export VX_HOME=${VX_HOME:-$PWD/build/home}

@@ -4,6 +4,7 @@
 // between copies), not by the direct encoder.
 #include "CommandContext.h"
 #include "CommandLineValues.h"
+#include "RefusalReport.h"
 
 #include "print/terminal/PrintErr.h"
 #include "print/terminal/RunDataEncoder.h"
@@ -166,6 +167,8 @@ int cmdEncode(const QStringList& arguments)
     if (code != Print::PrintErr::NoErr) {
         err << "vxmark encode: " << docPath << ": " << Print::PrintErr::describe(code) << " (code "
             << static_cast<int>(code) << "): " << error << "\n";
+        for (const QString& line : RefusalReport::explain(code, document.get(), docPath))
+            err << "vxmark encode: " << line << "\n";
         return ExitFailure;
     }
     if (!written)

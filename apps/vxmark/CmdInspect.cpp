@@ -2,11 +2,13 @@
 
 #include "CommandContext.h"
 #include "CommandLineValues.h"
+#include "RefusalReport.h"
 
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentSummary.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
 
@@ -19,7 +21,8 @@ const char* kUsage = "Usage: vxmark [options] inspect DOC\n";
 } // namespace
 
 // Arguments after the command name. Fails when the document cannot be read
-// (the message names the file, the place and the value).
+// (the message names the file, the place and the value) or when content
+// lies beyond the board's field (each such entity named with its extent).
 int cmdInspect(const QStringList& arguments)
 {
     QTextStream out(stdout);
@@ -45,5 +48,9 @@ int cmdInspect(const QStringList& arguments)
     out.flush();
     for (const QString& warning : Doc::DocumentSummary::warnings(*document))
         err << "vxmark inspect: warning: " << warning << "\n";
-    return VxMark::ExitOk;
+    // Content beyond the field would be refused by every run: a failure.
+    const QStringList beyond = VxMark::RefusalReport::beyondField(document.get());
+    for (const QString& line : beyond)
+        err << "vxmark inspect: " << QDir::toNativeSeparators(arguments.first()) << ": " << line << "\n";
+    return beyond.isEmpty() ? VxMark::ExitOk : VxMark::ExitFailure;
 }

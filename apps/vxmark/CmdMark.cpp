@@ -3,6 +3,7 @@
 // shows each mark's contents and the progress, ends with a summary, saves the
 // document with its advanced variable data and renders what was marked.
 #include "CommandLineValues.h"
+#include "ContactSheet.h"
 #include "FieldRender.h"
 #include "HistoryAnswers.h"
 #include "InterruptSignal.h"
@@ -13,6 +14,7 @@
 #include "MarkSession.h"
 #include "MarkVerifier.h"
 #include "PrintStack.h"
+#include "RefusalReport.h"
 
 #include "core/Settings.h"
 #include "doc/DocObject.h"
@@ -38,7 +40,7 @@ const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
                      "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
                      "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
-                     "                          [--allow-duplicates] [--verbose]\n";
+                     "                          [--render-sheet PNG] [--allow-duplicates] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -84,9 +86,12 @@ private:
     Laser::PrintModeParams m_mode;
 };
 
-void reportError(QTextStream& err, Print::PrintErr::Err code, const QString& text)
+void reportError(QTextStream& err, Print::PrintErr::Err code, const QString& text, Doc::Document* document,
+                 const QString& documentPath)
 {
     err << "vxmark: " << Print::PrintErr::describe(code) << " (code " << static_cast<int>(code) << ")\n";
+    for (const QString& line : RefusalReport::explain(code, document, documentPath))
+        err << "vxmark: " << line << "\n";
     if (!text.isEmpty())
         err << "vxmark: " << text << "\n";
 }
@@ -99,6 +104,7 @@ struct MarkOptions
     int startMode = -1;        //!< start mode of this run, -1 = the document's
     int triggerEveryMs = 0;    //!< ms between simulated trigger pulses, 0 = none
     FieldRender render;        //!< --render and its options
+    QString sheetPath;         //!< --render-sheet: every mark on one picture
     bool verify = false;       //!< read back every code after each mark
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
@@ -134,8 +140,14 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
     const QCommandLineOption duplicatesOption(QStringLiteral("allow-duplicates"),
                                               QStringLiteral("Mark contents that the history already holds."));
+    const QCommandLineOption sheetOption(QStringLiteral("render-sheet"),
+                                         QStringLiteral("A small picture of each mark (the first %1), side by side "
+                                                        "on one PNG.")
+                                             .arg(ContactSheet::MaxTiles),
+                                         QStringLiteral("PNG"));
     parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption});
     options->render.addOptions(&parser);
+    parser.addOption(sheetOption);
     parser.addOptions({verifyOption, keysOption, duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
@@ -166,6 +178,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
         return ExitUsage;
     }
     options->documentPath = parser.positionalArguments().constFirst();
+    options->sheetPath = parser.value(sheetOption);
     options->verify = parser.isSet(verifyOption);
     options->keysFromPipe = parser.isSet(keysOption);
     options->verbose = parser.isSet(verboseOption);
@@ -191,7 +204,7 @@ int applyRunOverrides(const MarkOptions& options, Doc::DocObject* docObject, Run
 void prepareBoard(Laser::Sim::SimBoard* board, const MarkOptions& options)
 {
     if (board) {
-        board->setKeepStrokes(options.render.wanted() || options.verify);
+        board->setKeepStrokes(options.render.wanted() || options.verify || !options.sheetPath.isEmpty());
         board->clearField();
         board->resetStatistics();
     }
@@ -248,34 +261,64 @@ void reportSummary(QTextStream& out, const MarkSession& session, int count, qint
     }
 }
 
-//! Renders the marked field when --render asked for it (a render of the
-//! whole run; per-mark renders are made as the marks are done); answers false
-//! when that failed.
+//! Renders the run's last mark when --render asked for it (a number
+//! pattern renders each mark as it is done instead): what one plate looks
+//! like, not every mark on top of each other. Without a finished mark the
+//! field is rendered as it is. Answers false when that failed.
 bool renderIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options, Laser::Sim::SimBoard* board,
-                   Doc::Document* document)
+                   Doc::Document* document, const MarkSession& session)
 {
     if (!options.render.wanted() || options.render.perMark())
         return true;
     QString error;
-    if (!options.render.saveField(board, document, &error)) {
+    const int last = session.marksDone();
+    const bool oneMark = last > 0 && !board->documentStrokes(last).isEmpty();
+    const bool saved = oneMark ? options.render.saveMark(board, document, last, &error)
+                               : options.render.saveField(board, document, &error);
+    if (!saved) {
         err << "vxmark: " << error << "\n";
         return false;
     }
-    out << "  rendered: " << QDir::toNativeSeparators(options.render.path()) << "\n";
+    out << "  rendered: " << QDir::toNativeSeparators(options.render.path())
+        << (oneMark ? QStringLiteral(" (mark %1)").arg(last) : QStringLiteral(" (the field)")) << "\n";
     return true;
 }
 
-//! What runs after each mark: its own render, its read-back verification.
-//! Strokes of marks done with are released unless the whole run is rendered.
-MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::SimBoard* board, Doc::Document* document,
-                                     MarkVerifier* verifier, QTextStream& err, bool* rendered)
+//! Writes the contact sheet when --render-sheet asked for one; answers false
+//! when that failed.
+bool saveSheetIfAsked(QTextStream& out, QTextStream& err, const MarkOptions& options, const ContactSheet& sheet)
 {
-    if (!options.verify && !options.render.perMark())
+    if (options.sheetPath.isEmpty() || sheet.marks() == 0)
+        return true;
+    QString error;
+    if (!sheet.save(options.sheetPath, &error)) {
+        err << "vxmark: " << error << "\n";
+        return false;
+    }
+    out << "  contact sheet: " << QDir::toNativeSeparators(options.sheetPath) << " ("
+        << (sheet.tiles() < sheet.marks() ? QStringLiteral("the first %1 of %2 marks").arg(sheet.tiles()).arg(sheet.marks())
+                                          : QStringLiteral("%1 marks").arg(sheet.marks()))
+        << ")\n";
+    return true;
+}
+
+//! What runs after each mark: its own render, its picture on the contact
+//! sheet, its read-back verification. Strokes of marks done with are
+//! released; a render of the last mark keeps the latest mark's.
+MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::SimBoard* board, Doc::Document* document,
+                                     MarkVerifier* verifier, ContactSheet* sheet, QTextStream& err, bool* rendered)
+{
+    if (!options.verify && !options.render.wanted() && options.sheetPath.isEmpty())
         return {};
-    const bool keepField = options.render.wanted() && !options.render.perMark();
-    return [&options, board, document, verifier, &err, rendered, keepField](
+    const bool keepLast = options.render.wanted() && !options.render.perMark();
+    Laser::Sim::SimRenderOptions tile = options.render.options(document);
+    tile.pxPerMm = 0.0;
+    tile.sizePx = ContactSheet::TilePx;
+    return [&options, board, document, verifier, sheet, tile, &err, rendered, keepLast](
                int mark, const QList<QPair<int, QVariant>>& contents) {
         bool good = true;
+        if (!options.sheetPath.isEmpty())
+            sheet->add(board->render(board->documentStrokes(mark), tile));
         if (options.render.perMark()) {
             QString error;
             if (!options.render.saveMark(board, document, mark, &error)) {
@@ -285,15 +328,14 @@ MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::Sim
         }
         if (options.verify)
             good = verifier->verify(mark, contents);
-        if (!keepField)
-            board->releaseDocumentStrokes(mark);
+        board->releaseDocumentStrokes(keepLast ? mark - 1 : mark);
         return good;
     };
 }
 
 //! The exit code of the run, with the reason on stderr when it did not finish.
 int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered,
-           const HistoryAnswers& history)
+           const HistoryAnswers& history, Doc::Document* document, const QString& documentPath)
 {
     if (session.stopFailed())
         err << "vxmark: the print did not stop; the board may still be marking\n";
@@ -304,9 +346,10 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
         if (history.explainedRefusal())
             return ExitFailure; // the history line said why
         if (session.error() != Print::PrintErr::NoErr)
-            reportError(err, session.error(), session.errorText());
+            reportError(err, session.error(), session.errorText(), document, documentPath);
         else
-            err << "vxmark: the print did not start (the controller is busy or the laser reports an alarm)\n";
+            err << "vxmark: " << QDir::toNativeSeparators(documentPath)
+                << ": the print did not start (the controller is busy or the laser reports an alarm)\n";
         return ExitFailure;
     case MarkSession::Stopped:
         if (history.explainedRefusal())
@@ -362,8 +405,10 @@ int cmdMark(const QStringList& arguments)
     }
     HistoryAnswers history(options.allowDuplicates);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
-    if ((options.render.wanted() || options.verify) && !board) {
-        err << "vxmark: " << (options.verify ? "--verify" : "--render") << " needs the simulated board (backend sim)\n";
+    if ((options.render.wanted() || options.verify || !options.sheetPath.isEmpty()) && !board) {
+        err << "vxmark: "
+            << (options.verify ? "--verify" : options.render.wanted() ? "--render" : "--render-sheet")
+            << " needs the simulated board (backend sim)\n";
         return ExitUsage;
     }
 
@@ -395,7 +440,8 @@ int cmdMark(const QStringList& arguments)
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);
     bool rendered = true;
-    session.setMarkCheck(afterEachMark(options, board, document, &verifier, err, &rendered));
+    ContactSheet sheet;
+    session.setMarkCheck(afterEachMark(options, board, document, &verifier, &sheet, err, &rendered));
     const MarkSession::Outcome outcome = session.run();
     const qint64 elapsedMs = progress.elapsedMs();
     // A history problem is reported 50 ms after the refusal it caused.
@@ -407,10 +453,11 @@ int cmdMark(const QStringList& arguments)
     reportSummary(out, session, count, elapsedMs, board);
     if (session.started())
         history.reportFiles(out);
-    rendered = renderIfAsked(out, err, options, board, document) && rendered;
+    rendered = renderIfAsked(out, err, options, board, document, session) && rendered;
+    rendered = saveSheetIfAsked(out, err, options, sheet) && rendered;
     if (options.verify && session.started())
         out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
             << "\n";
     out.flush();
-    return finish(err, outcome, session, saved, rendered, history);
+    return finish(err, outcome, session, saved, rendered, history, document, options.documentPath);
 }

@@ -91,6 +91,8 @@ int cmdPreview(const QStringList& arguments)
     FieldRender render;
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
     parser.addOptions({helpOption, modeOption, holdOption, timeFactorOption});
+    render.setRenderDescription(QStringLiteral("Render the red-light traces on the field to a PNG. The folder is "
+                                               "created."));
     render.addOptions(&parser);
     parser.addOption(verboseOption);
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to preview."));

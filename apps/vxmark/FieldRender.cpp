@@ -31,8 +31,8 @@ bool writeImage(const QImage& image, const QString& path, QString* error)
 
 FieldRender::FieldRender()
     : m_renderOption(QStringLiteral("render"),
-                     QStringLiteral("Render what the board marked to a PNG; a number pattern (out-%04d.png) gives "
-                                    "one render per mark. The folder is created."),
+                     QStringLiteral("Render the run's last mark to a PNG; a number pattern (out-%03d.png) gives "
+                                    "one picture per mark. The folder is created."),
                      QStringLiteral("PNG"))
     , m_scaleOption(QStringLiteral("render-scale"), QStringLiteral("Pixels per mm of the render; default 1001 "
                                                                     "pixels across the region."),

@@ -1,6 +1,6 @@
 #pragma once
 // The render options of mark and preview: --render PATH (a pattern such as
-// out-%04d.png gives one render per mark), --render-scale PX_PER_MM,
+// out-%03d.png gives one render per mark), --render-scale PX_PER_MM,
 // --render-region X0,Y0,X1,Y1 (mm; default the document's content with a
 // margin) and --spot MM (pen width; default each layer's dot diameter).
 // Renders the simulated board's field with them. Main thread only.
@@ -21,6 +21,8 @@ class FieldRender
 public:
     FieldRender();
 
+    //! The help text of --render, for a command that renders something else than marks.
+    void setRenderDescription(const QString& text) { m_renderOption.setDescription(text); }
     void addOptions(QCommandLineParser* parser) const;
     //! Reads and checks the options; false with "--name wants ..." in *error.
     bool read(const QCommandLineParser& parser, QString* error);

@@ -55,12 +55,33 @@ const CommandEntry* findCommand(const QString& name)
     return nullptr;
 }
 
+// The command list's columns: calls from column 2, summaries from column
+// kSummaryColumn, lines at most kHelpWidth wide.
+constexpr int kSummaryColumn = 24;
+constexpr int kHelpWidth = 80;
+
 QString commandList()
 {
     QString text = QStringLiteral("Commands:\n");
+    const QString indent(kSummaryColumn, QLatin1Char(' '));
     for (const CommandEntry& c : kCommands) {
         const QString call = QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.usage)).trimmed();
-        text += QStringLiteral("  %1%2\n").arg(call, -22).arg(QLatin1String(c.summary));
+        // A call too long for its column stands alone; its summary follows below.
+        QString line = QStringLiteral("  ") + call;
+        if (line.size() > kSummaryColumn - 2) {
+            text += line + QLatin1Char('\n');
+            line.clear();
+        }
+        for (const QString& word : QString::fromLatin1(c.summary).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const bool first = line.size() < kSummaryColumn;
+            if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+                text += line + QLatin1Char('\n');
+                line.clear();
+            }
+            line = line.size() < kSummaryColumn ? line.leftJustified(kSummaryColumn, QLatin1Char(' ')) + word
+                                                : line + QLatin1Char(' ') + word;
+        }
+        text += line + QLatin1Char('\n');
     }
     text += QStringLiteral("\nExit codes: 0 success, 1 the command failed, 2 wrong command line.\n");
     return text;
