@@ -5,6 +5,7 @@
 #include "print/terminal/RunDataEncoder.h"
 
 #include "core/DPIPathHandler.h"
+#include "core/SettingKeys.h"
 #include "core/Settings.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/Document.h"
@@ -201,8 +202,8 @@ QStringList cannotAdvance(Doc::Document* document)
 QStringList speedOutOfRange(Doc::Document* document)
 {
     Core::Settings* settings = Core::Settings::instance();
-    const double minimum = settings->value("MarkControl/minMarkSpeed", 1).toInt();
-    const double maximum = settings->value("MarkControl/maxMarkSpeed", 10000).toInt();
+    const double minimum = settings->value(Core::Setting::minMarkSpeed).toInt();
+    const double maximum = settings->value(Core::Setting::maxMarkSpeed).toInt();
     QStringList lines;
     for (int id : Print::PrintDocument::printLayerIDs(document)) {
         const QSharedPointer<Doc::Layer> layer = document->storage()->queryLayer(id);
