@@ -1,5 +1,6 @@
 #include "doc/Document.h"
 
+#include "doc/ContentLinks.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentWriter.h"
@@ -58,17 +59,31 @@ bool Document::doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* record
     // placement; the step already counts the placements, so each entity
     // advances once.
     QSet<int> done;
-    for (int id : ids) {
+    const QList<Entity*> all = ContentLinks::storageEntities(m_storage.get());
+    const bool links = ContentLinks::hasLinks(all);
+    // The sources of links advance with the marks that show them, also
+    // when they do not print themselves.
+    for (int id : links ? ContentLinks::withSources(all, ids) : ids) {
         if (done.contains(id))
             continue;
         done.insert(id);
         const QSharedPointer<Entity> entity = m_storage->queryEntity(id);
-        if (!entity || !entity->hasUpdateData())
+        Entity* e = entity.data();
+        if (!e && links) {
+            for (Entity* candidate : all)
+                if (candidate->getID() == id) {
+                    e = candidate;
+                    break;
+                }
+        }
+        if (!e || !e->hasUpdateData())
             continue;
         bool entityChanged = false;
-        ok = entity->updateData(rec, step, &entityChanged) && ok;
+        ok = e->updateData(rec, step, &entityChanged) && ok;
         changed = changed || entityChanged;
     }
+    if (links && changed)
+        ok = ContentLinks::resolve(all, rec) && ok;
     if (changed) {
         m_updated = true;
         m_storage->setModified(true);
