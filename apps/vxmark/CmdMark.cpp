@@ -434,6 +434,7 @@ int cmdMark(const QStringList& arguments)
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);
+    verifier.setPlacementOffsets(options.offsets);
     bool rendered = true;
     session.setMarkCheck(afterEachMark(options, board, document, &verifier, err, &rendered));
     const MarkSession::Outcome outcome = session.run();
