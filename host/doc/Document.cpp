@@ -6,6 +6,7 @@
 #include "doc/DocumentWriter.h"
 #include "doc/ProgressJournal.h"
 #include "doc/Entity.h"
+#include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
 
 #include <QSet>
@@ -59,8 +60,18 @@ bool Document::doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* record
     // placement; the step already counts the placements, so each entity
     // advances once.
     QSet<int> done;
-    const QList<Entity*> all = ContentLinks::storageEntities(m_storage.get());
-    const bool links = ContentLinks::hasLinks(all);
+    // The whole storage is walked only when the run shows a link.
+    QList<Entity*> listed;
+    listed.reserve(ids.size());
+    for (int id : ids)
+        if (const QSharedPointer<Entity> entity = m_storage->queryEntity(id))
+            listed.append(entity.data());
+    for (int i = 0; i < listed.size(); ++i) // members of groups that print as one
+        if (const auto* group = dynamic_cast<const ObjectGroupEntity*>(listed.at(i)))
+            for (const QSharedPointer<Entity>& member : group->entities())
+                listed.append(member.data());
+    const bool links = ContentLinks::hasLinks(listed);
+    const QList<Entity*> all = links ? ContentLinks::storageEntities(m_storage.get()) : QList<Entity*>();
     // The sources of links advance with the marks that show them, also
     // when they do not print themselves.
     for (int id : links ? ContentLinks::withSources(all, ids) : ids) {
