@@ -200,9 +200,10 @@ TEST_P(HistoryKill, KilledRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
         EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
     }
     if (GetParam().saveTime == 1) {
-        // Each repeat goes back to a kill between a board report and its commit.
-        // (A mark of a tray repeats all of its contents.)
-        EXPECT_LE(repeated.size(), windowKills * GetParam().perMark()) << repeated.join(", ").toStdString();
+        // A kill between a board report and its commit loses the mark's
+        // records, but the journal holds the mark from the report on: the
+        // next run never marks its contents again.
+        EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
         std::sort(windows.begin(), windows.end());
         const qint64 median = windows.isEmpty() ? -1 : windows.at(windows.size() / 2);
         const qint64 worst = windows.isEmpty() ? -1 : windows.last();
