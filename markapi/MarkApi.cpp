@@ -10,6 +10,7 @@
 #include "core/ConsoleSingleton.h"
 #include "core/CoreFunctions.h"
 #include "core/Settings.h"
+#include "doc/ContentLinks.h"
 #include "doc/DocObject.h"
 #include "doc/DocTransformData.h"
 #include "doc/Document.h"
@@ -258,7 +259,11 @@ bool MarkApi::setTextAt(const QString& name, int index, const QString& text)
     if (!document)
         return false;
     QSharedPointer<Doc::Entity> entity = findEntity(document, name);
-    return entity && entity->setTextData(index, QVariant(text));
+    if (!entity || !entity->setTextData(index, QVariant(text)))
+        return false;
+    // Links to the entity show its new content at once.
+    Doc::ContentLinks::resolve(document->storage());
+    return true;
 }
 
 void MarkApi::setStartDelay()

@@ -18,6 +18,7 @@
 
 #include "core/Settings.h"
 #include "doc/DocObject.h"
+#include "doc/DocTransformData.h"
 #include "doc/Document.h"
 #include "doc/Storage.h"
 #include "laser/sim/SimBoard.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -40,7 +42,8 @@ const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
                      "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
                      "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
-                     "                          [--render-sheet PNG] [--allow-duplicates] [--verbose]\n";
+                     "                          [--render-sheet PNG] [--offsets X,Y[;X,Y...]] [--allow-duplicates]\n"
+                     "                          [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -109,7 +112,28 @@ struct MarkOptions
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
     bool allowDuplicates = false; //!< mark contents the history already holds
+    QList<QPointF> offsets;    //!< a tray of parts: each mark marks the document at each offset (mm)
 };
+
+//! "X,Y;X,Y..." in mm into offsets; false with the message naming the value.
+bool readOffsets(const QString& text, QList<QPointF>* offsets, QString* error)
+{
+    const double limit = 1e6; // as placement offsets in a document
+    const QStringList parts = text.split(QLatin1Char(';'));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QStringList xy = parts.at(i).split(QLatin1Char(','));
+        bool okX = false, okY = false;
+        const double x = xy.size() == 2 ? xy.at(0).trimmed().toDouble(&okX) : 0.0;
+        const double y = xy.size() == 2 ? xy.at(1).trimmed().toDouble(&okY) : 0.0;
+        if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > limit || std::fabs(y) > limit) {
+            *error = QStringLiteral("--offsets wants X,Y pairs in mm (within +-%1) separated by ';'; offset %2 is '%3'")
+                         .arg(limit, 0, 'g').arg(i + 1).arg(parts.at(i));
+            return false;
+        }
+        offsets->append(QPointF(x, y));
+    }
+    return true;
+}
 
 //! Reads the command line into options (and applies --time-factor). Answers
 //! -1 to go on, else the exit code of the command (help shown, or bad usage).
@@ -138,6 +162,10 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QCommandLineOption keysOption(QStringLiteral("keys"),
                                         QStringLiteral("Read board keys from stdin also when it is not a terminal."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
+    const QCommandLineOption offsetsOption(QStringLiteral("offsets"),
+                                           QStringLiteral("A tray of parts: each mark marks the document once at each "
+                                                          "offset X,Y (mm), each part with a content of its own."),
+                                           QStringLiteral("X,Y[;X,Y...]"));
     const QCommandLineOption duplicatesOption(QStringLiteral("allow-duplicates"),
                                               QStringLiteral("Mark contents that the history already holds."));
     const QCommandLineOption sheetOption(QStringLiteral("render-sheet"),
@@ -148,7 +176,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption});
     options->render.addOptions(&parser);
     parser.addOption(sheetOption);
-    parser.addOptions({verifyOption, keysOption, duplicatesOption, verboseOption});
+    parser.addOptions({verifyOption, keysOption, offsetsOption, duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -169,7 +197,8 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
         || !CommandLineValues::integer(parser, startModeOption, 0, 4, &options->startMode, &error)
         || !CommandLineValues::integer(parser, triggerOption, 1, 3600000, &options->triggerEveryMs, &error)
         || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)
-        || !options->render.read(parser, &error)) {
+        || !options->render.read(parser, &error)
+        || (parser.isSet(offsetsOption) && !readOffsets(parser.value(offsetsOption), &options->offsets, &error))) {
         err << "vxmark mark: " << error << "\n";
         return ExitUsage;
     }
@@ -420,11 +449,23 @@ int cmdMark(const QStringList& arguments)
     Core::Settings* settings = Core::Settings::instance();
     settings->setRunValue(Core::RunValue::ignoreSaveDocAtStop, true);
 
+    // Placements, taken by the print document of this run.
+    if (!options.offsets.isEmpty()) {
+        Doc::DocTransformData::registerMetaTypes();
+        QList<Doc::DocTransformData> placements;
+        for (const QPointF& offset : qAsConst(options.offsets))
+            placements.append(Doc::DocTransformData(offset, 0.0));
+        settings->setRunValue(Core::RunValue::transform, QVariant::fromValue(placements));
+    }
+
     // Run.
     prepareBoard(board, options);
     const bool keyTerminal = isatty(STDIN_FILENO) != 0;
     const bool keys = board && (keyTerminal || options.keysFromPipe);
     announceRun(out, options, count, runStartMode, keys);
+    if (!options.offsets.isEmpty())
+        out << "parts per mark: " << options.offsets.size() << " (--offsets), each with a content of its own\n"
+            << Qt::flush;
     if (document->isProgressRestored())
         out << "continuing the variable data of an interrupted run from "
             << QDir::toNativeSeparators(Doc::ProgressJournal::pathFor(document->filePath())) << "\n" << Qt::flush;
@@ -439,10 +480,14 @@ int cmdMark(const QStringList& arguments)
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);
+    verifier.setPlacementOffsets(options.offsets);
     bool rendered = true;
     ContactSheet sheet;
     session.setMarkCheck(afterEachMark(options, board, document, &verifier, &sheet, err, &rendered));
     const MarkSession::Outcome outcome = session.run();
+    // Placements a refused start left unused belong to no later run.
+    if (!options.offsets.isEmpty())
+        settings->removeRunValue(Core::RunValue::transform);
     const qint64 elapsedMs = progress.elapsedMs();
     // A history problem is reported 50 ms after the refusal it caused.
     if (outcome != MarkSession::Finished)

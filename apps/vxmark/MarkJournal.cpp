@@ -1,5 +1,8 @@
 #include "MarkJournal.h"
 
+#include "doc/ContentLinks.h"
+#include "doc/Document.h"
+#include "print/document/PrintDocument.h"
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
 
@@ -10,17 +13,49 @@ namespace VxMark {
 MarkJournal::MarkJournal(Doc::Document* document)
     : m_journal(document)
 {
-    Print::PrintResultManager::instance()->addPrintCounterListener(this);
+    Print::PrintResultManager* results = Print::PrintResultManager::instance();
+    // The ahead write goes before the controller, this one after it.
+    Print::PrintCounterListener* terminal = Print::PrintTerminal::instance();
+    results->removePrintCounterListener(terminal);
+    results->addPrintCounterListener(&m_ahead);
+    results->addPrintCounterListener(terminal);
+    results->addPrintCounterListener(this);
 }
 
-MarkJournal::~MarkJournal() { Print::PrintResultManager::instance()->removePrintCounterListener(this); }
+MarkJournal::~MarkJournal()
+{
+    Print::PrintResultManager::instance()->removePrintCounterListener(this);
+    Print::PrintResultManager::instance()->removePrintCounterListener(&m_ahead);
+}
 
 void MarkJournal::updatePrintCounterListener(int count)
 {
     if (count < 1 || !m_error.isEmpty())
         return;
     QString error;
-    if (m_journal.record(&error))
+    if (!m_journal.record(&error))
+        fail(error);
+}
+
+void MarkJournal::Ahead::updatePrintCounterListener(int count)
+{
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    Print::PrintDocument* printed = terminal ? terminal->printDocument() : nullptr;
+    if (count < 1 || !m_owner->m_error.isEmpty() || !printed || !printed->document()
+        || terminal->printStatus() != Print::PrintStatus::Printing)
+        return;
+    // What the controller is about to advance, by the step it takes (one
+    // per placement): the entities of the run and the sources their links show.
+    const QList<int> advancing = Doc::ContentLinks::withSources(
+        Doc::ContentLinks::storageEntities(printed->document()->storage()), printed->entityIDs());
+    QString error;
+    if (!m_owner->m_journal.recordAhead(advancing, printed->placementCount(), &error))
+        m_owner->fail(error);
+}
+
+void MarkJournal::fail(const QString& error)
+{
+    if (!m_error.isEmpty())
         return;
     m_error = error;
     std::fprintf(stderr, "vxmark: cannot keep the progress journal: %s; stopping so that no content is marked twice\n",

@@ -5,9 +5,15 @@
 // power cut after a reported mark never marks its content again. A journal
 // that cannot be written stops the run.
 //
-// Main thread only (counts are delivered in the main thread). Register it
-// with the result manager after the controller and before the listener that
-// shows the marks.
+// The first write comes before the controller handles the mark: the state
+// the mark moves the document to, so that no kill between the board's report
+// and the controller's update (the history's record of the mark among it)
+// can have a later run mark the same contents. The second, after the
+// controller, holds the state as it is (a skip of a recorded content moves
+// it further).
+//
+// Main thread only (counts are delivered in the main thread). Construct it
+// after the controller and before the listener that shows the marks.
 #include "doc/ProgressJournal.h"
 #include "print/terminal/PrintCounterListener.h"
 
@@ -31,7 +37,21 @@ public:
     QString error() const { return m_error; }
 
 private:
+    //! Heard before the controller.
+    class Ahead : public Print::PrintCounterListener
+    {
+    public:
+        explicit Ahead(MarkJournal* journal) : m_owner(journal) {}
+        void updatePrintCounterListener(int count) override;
+
+    private:
+        MarkJournal* m_owner;
+    };
+    //! Stops the run once, naming the error.
+    void fail(const QString& error);
+
     Doc::ProgressJournal m_journal;
+    Ahead m_ahead{this};
     QString m_error;
 };
 

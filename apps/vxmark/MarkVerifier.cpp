@@ -68,11 +68,16 @@ bool MarkVerifier::verify(int mark, const QList<QPair<int, QVariant>>& contents)
     // The controller names each entity by its place in the drawing order.
     const QList<int> drawn = m_document->storage()->queryInfiniteDrawEntities();
     QList<SentCode> codes;
-    for (const QPair<int, QVariant>& content : contents) {
+    const int perPlacement = m_offsets.isEmpty() ? 0 : contents.size() / m_offsets.size();
+    for (int i = 0; i < contents.size(); ++i) {
+        const QPair<int, QVariant>& content = contents.at(i);
         SentCode code;
         if (content.first >= 0 && content.first < drawn.size()
-            && sentCode(m_document, drawn.at(content.first), content.second.toString(), &code))
+            && sentCode(m_document, drawn.at(content.first), content.second.toString(), &code)) {
+            if (perPlacement > 0)
+                code.expected.boundsMm.translate(m_offsets.value(i / perPlacement));
             codes << code;
+        }
     }
     if (codes.isEmpty())
         return true;

@@ -3,6 +3,7 @@
 // mark is read back and every barcode is compared with what was sent (text,
 // symbology, place, orientation), one line per code. A separate step of the
 // mark command, called by the session for each mark. Main thread only.
+#include <QPointF>
 #include <QList>
 #include <QPair>
 #include <QTextStream>
@@ -24,6 +25,9 @@ public:
     //! entity's place in the drawing order and its text); false when a code
     //! was unreadable or not the one sent (its line says why).
     bool verify(int mark, const QList<QPair<int, QVariant>>& contents);
+    //! The run marks the document once at each offset (mm); the contents of
+    //! a mark then come placement by placement.
+    void setPlacementOffsets(const QList<QPointF>& offsets) { m_offsets = offsets; }
 
     int verifiedCodes() const { return m_verified; }
     //! The first failed code's line, empty when none failed.
@@ -36,6 +40,7 @@ private:
     Doc::Document* m_document;
     Laser::Sim::SimBoard* m_board;
     double m_spotMm;
+    QList<QPointF> m_offsets;
     QTextStream* m_out;
     int m_verified = 0;
     QString m_failure;

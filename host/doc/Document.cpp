@@ -1,10 +1,12 @@
 #include "doc/Document.h"
 
+#include "doc/ContentLinks.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentWriter.h"
 #include "doc/ProgressJournal.h"
 #include "doc/Entity.h"
+#include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
 
 #include <QSet>
@@ -58,17 +60,41 @@ bool Document::doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* record
     // placement; the step already counts the placements, so each entity
     // advances once.
     QSet<int> done;
-    for (int id : ids) {
+    // The whole storage is walked only when the run shows a link.
+    QList<Entity*> listed;
+    listed.reserve(ids.size());
+    for (int id : ids)
+        if (const QSharedPointer<Entity> entity = m_storage->queryEntity(id))
+            listed.append(entity.data());
+    for (int i = 0; i < listed.size(); ++i) // members of groups that print as one
+        if (const auto* group = dynamic_cast<const ObjectGroupEntity*>(listed.at(i)))
+            for (const QSharedPointer<Entity>& member : group->entities())
+                listed.append(member.data());
+    const bool links = ContentLinks::hasLinks(listed);
+    const QList<Entity*> all = links ? ContentLinks::storageEntities(m_storage.get()) : QList<Entity*>();
+    // The sources of links advance with the marks that show them, also
+    // when they do not print themselves.
+    for (int id : links ? ContentLinks::withSources(all, ids) : ids) {
         if (done.contains(id))
             continue;
         done.insert(id);
         const QSharedPointer<Entity> entity = m_storage->queryEntity(id);
-        if (!entity || !entity->hasUpdateData())
+        Entity* e = entity.data();
+        if (!e && links) {
+            for (Entity* candidate : all)
+                if (candidate->getID() == id) {
+                    e = candidate;
+                    break;
+                }
+        }
+        if (!e || !e->hasUpdateData())
             continue;
         bool entityChanged = false;
-        ok = entity->updateData(rec, step, &entityChanged) && ok;
+        ok = e->updateData(rec, step, &entityChanged) && ok;
         changed = changed || entityChanged;
     }
+    if (links && changed)
+        ok = ContentLinks::resolve(all, rec) && ok;
     if (changed) {
         m_updated = true;
         m_storage->setModified(true);

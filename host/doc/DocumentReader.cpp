@@ -1,5 +1,6 @@
 #include "doc/DocumentReader.h"
 
+#include "doc/ContentLinks.h"
 #include "doc/DocObject.h"
 #include "doc/Document.h"
 #include "doc/DocumentReadSupport.h"
@@ -43,6 +44,13 @@ std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* err
                                                     qPrintable(ProgressJournal::pathFor(doc->filePath())));
     else if (!note.isEmpty())
         Core::ConsoleSingleton::instance()->warning("DocumentReader::read:: %s", qPrintable(note));
+    // The journal may have moved the sources of links on.
+    QString linkError;
+    if (!ContentLinks::resolve(doc->storage(), nullptr, &linkError)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, linkError);
+        return nullptr;
+    }
     return doc;
 }
 
@@ -279,6 +287,17 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
     for (const QSharedPointer<Entity>& e : read) {
         e->setDrawOrder(order++);
         storage->addEntity(e);
+    }
+    // Links name entities anywhere in the file: checked once all are read.
+    const QList<Entity*> all = ContentLinks::storageEntities(storage);
+    QString linkError;
+    int linkEntity = -1;
+    if (!ContentLinks::check(all, &linkError, &linkEntity) || !ContentLinks::resolve(all, nullptr, &linkError)) {
+        for (int i = 0; i < read.size(); ++i) {
+            if (read.at(i)->getID() == linkEntity)
+                return fail(QStringLiteral("%1: %2").arg(indexed(QStringLiteral("entities"), i), linkError));
+        }
+        return fail(linkError);
     }
     storage->setModified(false);
     doc->setUpdated(false);

@@ -1,5 +1,8 @@
 #include "doc/DocumentSummary.h"
 
+#include "doc/ContentLinks.h"
+#include "doc/VariableText.h"
+
 #include "core/CoreFunctions.h"
 #include "doc/BarcodeEntity.h"
 #include "doc/DocObject.h"
@@ -123,6 +126,20 @@ void describeEntity(QTextStream& out, const Storage& storage, const Entity& e, c
     const QString text = e.contentText();
     if (!text.isEmpty() && e.entityType() != EntityType::ObjectGroup)
         out << ", text " << quoted(text);
+    VariableText content;
+    if (ContentLinks::contentOf(&e, &content) && content.hasLink()) {
+        QStringList links;
+        for (const VariableSegment& s : content.segments()) {
+            if (s.type() != VariableSegment::Link)
+                continue;
+            QString part = QStringLiteral("[%1]").arg(s.linkEntity());
+            if (s.linkFrom() != 0 || s.linkLength() >= 0)
+                part += s.linkLength() >= 0 ? QStringLiteral(" from %1, %2 characters").arg(s.linkFrom()).arg(s.linkLength())
+                                            : QStringLiteral(" from %1").arg(s.linkFrom());
+            links << part + QStringLiteral(" = ") + quoted(s.currentText());
+        }
+        out << ", linked to " << links.join(QStringLiteral("; "));
+    }
     out << ", region " << rectText(e.regionRect());
 
     const auto* group = dynamic_cast<const ObjectGroupEntity*>(&e);

@@ -73,6 +73,13 @@ QJsonObject segmentJson(const VariableSegment& s)
         o.insert(QStringLiteral("column"), s.fileColumn());
         o.insert(QStringLiteral("line"), s.fileLineIndex());
         break;
+    case VariableSegment::Link:
+        o.insert(QStringLiteral("entity"), s.linkEntity());
+        if (s.linkFrom() != 0)
+            o.insert(QStringLiteral("from"), s.linkFrom());
+        if (s.linkLength() >= 0)
+            o.insert(QStringLiteral("length"), s.linkLength());
+        break;
     }
     return o;
 }

@@ -38,7 +38,7 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
     VariableSegment::Type type;
     if (!VariableSegment::typeFromName(typeText, &type))
         return place.fail(QStringLiteral("type"), typeText,
-                          QStringLiteral("unknown segment type; expected fixed, serial, date, random or file"));
+                          QStringLiteral("unknown segment type; expected fixed, serial, date, random, file or link"));
     switch (type) {
     case VariableSegment::Fixed: {
         QString text;
@@ -101,6 +101,15 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
         out = VariableSegment::fileLine(file, column);
         out.setFileLineIndex(line);
         out.setBaseDir(ctx.baseDir);
+        break;
+    }
+    case VariableSegment::Link: {
+        // Whether the entity exists is checked once the whole file is read.
+        int entity = 0, from = 0, length = -1;
+        place.readInt(QStringLiteral("entity"), entity, 1, 999999999, true);
+        place.readInt(QStringLiteral("from"), from, 0, 1000000);
+        place.readInt(QStringLiteral("length"), length, 0, 1000000);
+        out = VariableSegment::link(entity, from, place.has(QStringLiteral("length")) ? length : -1);
         break;
     }
     }
@@ -337,7 +346,8 @@ QSharedPointer<Entity> readBarcode(JsonPlace& place, const QString&, ReadContext
     e->setBarHeight(barHeight);
     e->setOrigin(origin);
     QString why;
-    if (!e->rebuild(&why)) {
+    // A code with a link is laid out once its links are resolved.
+    if (!e->rebuild(&why) && !content.hasLink()) {
         place.fail(QStringLiteral("segments"), e->contentText(), why);
         return {};
     }

@@ -1,6 +1,10 @@
 #include "doc/ProgressJournal.h"
+#include "doc/DataUpdateRecorder.h"
+
+#include <memory>
 
 #include "doc/BarcodeEntity.h"
+#include "doc/DataUpdateRecorder.h"
 #include "doc/Document.h"
 #include "doc/DocumentWriter.h"
 #include "doc/ObjectGroupEntity.h"
@@ -13,6 +17,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -215,13 +220,23 @@ void ProgressJournal::close()
     m_fd = -1;
 }
 
-QByteArray ProgressJournal::stateSlot(quint64 sequence) const
+QByteArray ProgressJournal::stateSlot(quint64 sequence, const QList<int>& advancing, int steps) const
 {
     QByteArray slot;
     slot.reserve(slotSize(m_valueCount));
     putU64(slot, sequence);
-    for (const QSharedPointer<Entity>& e : m_tracked)
-        appendState(*e, slot);
+    for (const QSharedPointer<Entity>& e : m_tracked) {
+        if (steps > 0 && advancing.contains(e->getID())) {
+            // A copy moved on as the mark will move the entity; copies share
+            // no mutable state with their source.
+            std::unique_ptr<Entity> ahead(e->clone());
+            DataUpdateRecorder recorder;
+            ahead->updateData(&recorder, steps, nullptr);
+            appendState(*ahead, slot);
+        } else {
+            appendState(*e, slot);
+        }
+    }
     if (slot.size() != 8 + 8 * m_valueCount)
         return QByteArray();
     putU32(slot, crc32(slot.constData(), slot.size()));
@@ -287,10 +302,26 @@ bool ProgressJournal::record(QString* error)
     if (m_fd < 0 || m_digest != m_document->fileDigest() || m_path != pathFor(m_document->filePath())
         || !QFile::exists(m_path))
         return open(error);
+    return writeSlot(error, {}, 0);
+}
+
+bool ProgressJournal::recordAhead(const QList<int>& advancing, int steps, QString* error)
+{
+    if (!m_document || m_document->filePath().isEmpty())
+        return true;
+    if ((m_fd < 0 || m_digest != m_document->fileDigest() || m_path != pathFor(m_document->filePath())
+         || !QFile::exists(m_path))
+        && !open(error))
+        return false;
+    return writeSlot(error, advancing, steps);
+}
+
+bool ProgressJournal::writeSlot(QString* error, const QList<int>& advancing, int steps)
+{
     if (m_valueCount == 0)
         return true;
     ++m_sequence;
-    const QByteArray slot = stateSlot(m_sequence);
+    const QByteArray slot = stateSlot(m_sequence, advancing, steps);
     if (slot.isEmpty()) {
         if (error)
             *error = QStringLiteral("%1: the variable data changed its form during the run").arg(m_path);

@@ -3,6 +3,7 @@
 #include "doc/DocExport.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -36,6 +37,10 @@ public:
     //! on the disk. A document without a file or without variable data
     //! needs no journal (true, nothing written).
     bool record(QString* error);
+    //! Writes the state the document will have once the entities `advancing`
+    //! have moved on `steps` marks, before they do: a mark the board has
+    //! reported is in the journal before anything else happens to it.
+    bool recordAhead(const QList<int>& advancing, int steps, QString* error);
 
     static QString pathFor(const QString& documentPath);
     //! Applies the journal beside `document`'s file when it belongs to the
@@ -52,7 +57,8 @@ private:
     bool open(QString* error);
     void close();
     //! A slot of the current state (empty when the data changed its form).
-    QByteArray stateSlot(quint64 sequence) const;
+    QByteArray stateSlot(quint64 sequence, const QList<int>& advancing = {}, int steps = 0) const;
+    bool writeSlot(QString* error, const QList<int>& advancing, int steps);
 
     Document* m_document;
     int m_fd = -1;

@@ -109,6 +109,22 @@ VariableSegment VariableSegment::fileLine(const QString& path, int column)
     return s;
 }
 
+VariableSegment VariableSegment::link(int entity, int from, int length)
+{
+    VariableSegment s;
+    s.m_type = Link;
+    s.m_linkEntity = entity;
+    s.m_linkFrom = qMax(0, from);
+    s.m_linkLength = length < 0 ? -1 : length;
+    return s;
+}
+
+void VariableSegment::setLinkedContent(const QString& sourceContent)
+{
+    if (m_type == Link)
+        m_text = sourceContent.mid(m_linkFrom, m_linkLength);
+}
+
 QString VariableSegment::typeName(Type type)
 {
     switch (type) {
@@ -117,13 +133,14 @@ QString VariableSegment::typeName(Type type)
     case DateTime: return QStringLiteral("date");
     case RandomCode: return QStringLiteral("random");
     case FileLine: return QStringLiteral("file");
+    case Link: return QStringLiteral("link");
     }
     return QString();
 }
 
 bool VariableSegment::typeFromName(const QString& name, Type* type)
 {
-    for (Type t : {Fixed, Serial, DateTime, RandomCode, FileLine}) {
+    for (Type t : {Fixed, Serial, DateTime, RandomCode, FileLine, Link}) {
         if (typeName(t) == name) {
             *type = t;
             return true;
@@ -226,6 +243,7 @@ QString VariableSegment::currentText(bool* ok, int* status) const
     QString out;
     switch (m_type) {
     case Fixed:
+    case Link:
         out = m_text;
         break;
     case Serial: {
@@ -318,6 +336,7 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
     switch (m_type) {
     case Fixed:
     case DateTime:
+    case Link: // follows its source, which the link resolution reads
         return true;
     case Serial: {
         // Steps times a step of up to 15 digits can leave 64 bits.
@@ -382,7 +401,8 @@ bool VariableSegment::operator==(const VariableSegment& o) const
     return m_type == o.m_type && m_text == o.m_text && m_start == o.m_start && m_step == o.m_step && m_end == o.m_end
         && m_hasEnd == o.m_hasEnd && m_digits == o.m_digits && m_resetAtEnd == o.m_resetAtEnd
         && m_current == o.m_current && m_dayOffset == o.m_dayOffset && m_length == o.m_length
-        && (m_type != RandomCode || m_random == o.m_random) && m_column == o.m_column && m_lineIndex == o.m_lineIndex;
+        && (m_type != RandomCode || m_random == o.m_random) && m_column == o.m_column && m_lineIndex == o.m_lineIndex
+        && m_linkEntity == o.m_linkEntity && m_linkFrom == o.m_linkFrom && m_linkLength == o.m_linkLength;
 }
 
 } // namespace Doc

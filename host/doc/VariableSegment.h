@@ -12,21 +12,25 @@ namespace Doc {
 class DataUpdateRecorder;
 
 // One piece of variable text content: fixed text, a serial number, a date
-// and time, a random code or a line of a text/CSV file. Holds its current
-// state; advance() moves it on by a number of marks.
+// and time, a random code, a line of a text/CSV file or a link to another
+// entity's content. Holds its current state; advance() moves it on by a
+// number of marks.
 class VXDOC_EXPORT VariableSegment
 {
 public:
-    enum Type { Fixed = 0, Serial = 1, DateTime = 2, RandomCode = 3, FileLine = 4 };
+    enum Type { Fixed = 0, Serial = 1, DateTime = 2, RandomCode = 3, FileLine = 4, Link = 5 };
 
     static VariableSegment fixed(const QString& text);
     static VariableSegment serial(qint64 start, qint64 step, qint64 end, int digits, bool resetAtEnd);
     static VariableSegment dateTime(const QString& format, int dayOffset);
     static VariableSegment randomCode(int length, const QString& alphabet);
     static VariableSegment fileLine(const QString& path, int column);
+    // The content of entity `entity` from character `from` on, `length`
+    // characters (-1: to its end). Empty until resolved.
+    static VariableSegment link(int entity, int from, int length);
 
     Type type() const { return m_type; }
-    static QString typeName(Type type);               // "fixed", "serial", "date", "random", "file"
+    static QString typeName(Type type);               // "fixed", "serial", "date", "random", "file", "link"
     static bool typeFromName(const QString& name, Type* type);
 
     // Fixed text.
@@ -87,10 +91,20 @@ public:
     int fileLineIndex() const { return m_lineIndex; }   // 0-based line printed next
     void setFileLineIndex(int index) { m_lineIndex = index; }
 
+    // Link: never advanced itself; its text is the source's content as the
+    // link resolution last took it (see ContentLinks).
+    int linkEntity() const { return m_linkEntity; }
+    int linkFrom() const { return m_linkFrom; }
+    int linkLength() const { return m_linkLength; }
+    // Takes the part of the source's content this link shows.
+    void setLinkedContent(const QString& sourceContent);
+
     // The text this segment contributes now. `ok` false when it cannot be
     // made (file exhausted/unreadable, random code impossible); bits in `status`.
     QString currentText(bool* ok = nullptr, int* status = nullptr) const;
-    bool isVariable() const { return m_type != Fixed; }
+    // True for segments that change with the marks by themselves (a link
+    // changes with its source).
+    bool isVariable() const { return m_type != Fixed && m_type != Link; }
     // True when the current state cannot be printed; bits into the recorder.
     bool checkEnd(DataUpdateRecorder* recorder) const;
     // Moves on by `steps` marks; false with recorder bits when it cannot.
@@ -106,7 +120,7 @@ private:
     const QStringList* lines(bool* readable) const;
 
     Type m_type = Fixed;
-    QString m_text;          // fixed text, date format, random alphabet or file path
+    QString m_text;          // fixed text, date format, random alphabet, file path or linked text
     qint64 m_start = 1;
     qint64 m_step = 1;
     qint64 m_end = 0;
@@ -119,6 +133,9 @@ private:
     QString m_random;
     int m_column = -1;
     int m_lineIndex = 0;
+    int m_linkEntity = 0;
+    int m_linkFrom = 0;
+    int m_linkLength = -1;
     QString m_baseDir;
     mutable QSharedPointer<QStringList> m_lines; // null until read; empty list + flag when unreadable
     mutable bool m_linesReadable = false;

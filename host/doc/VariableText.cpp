@@ -41,6 +41,30 @@ bool VariableText::hasRandomCode() const
     return false;
 }
 
+bool VariableText::hasLink() const
+{
+    for (const VariableSegment& s : m_segments)
+        if (s.type() == VariableSegment::Link)
+            return true;
+    return false;
+}
+
+QList<int> VariableText::linkedEntities() const
+{
+    QList<int> ids;
+    for (const VariableSegment& s : m_segments)
+        if (s.type() == VariableSegment::Link && !ids.contains(s.linkEntity()))
+            ids.append(s.linkEntity());
+    return ids;
+}
+
+void VariableText::setLinkedContent(int entity, const QString& content)
+{
+    for (VariableSegment& s : m_segments)
+        if (s.type() == VariableSegment::Link && s.linkEntity() == entity)
+            s.setLinkedContent(content);
+}
+
 bool VariableText::checkEnd(DataUpdateRecorder* recorder) const
 {
     bool ended = false;

@@ -31,6 +31,12 @@ public:
     QString text(int* status = nullptr) const;
     bool hasVariable() const;
     bool hasRandomCode() const;
+    // Some segment shows another entity's content.
+    bool hasLink() const;
+    // Identifiers of the entities the links show, each once, in segment order.
+    QList<int> linkedEntities() const;
+    // Gives every link to `entity` that entity's current content.
+    void setLinkedContent(int entity, const QString& content);
     bool checkEnd(DataUpdateRecorder* recorder) const;
     // Advances every variable segment; false when one failed.
     bool advance(int steps, DataUpdateRecorder* recorder);

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/fill/FillData.h"
 #include "doc/BarcodeEntity.h"
+#include "doc/ContentLinks.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/Document.h"
 #include "doc/Entity.h"
@@ -19,6 +20,7 @@
 #include "doc/Layer.h"
 #include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
+#include "doc/VariableText.h"
 #include "laser/LaserCalibratParams.h"
 #include "laser/LaserConfig.h"
 
@@ -99,6 +101,16 @@ PrintDocument::PrintDocument(Doc::Document* document, int reserved)
         }
     }
 
+    if (m_batchBegin.isEmpty())
+        m_batchBegin = {0};
+    m_batchBegin.append(m_entities.size());
+    m_hasLinks = Doc::ContentLinks::hasLinks(m_entities);
+    if (m_hasLinks) {
+        for (int k = 0; k < m_batchBegin.size() - 1; ++k)
+            copyLinkSources(k);
+        resolveLinks(nullptr);
+    }
+
     m_dpiPathHandler = new Core::DPIPathHandler(laserFieldDpi());
     applyDotTransform();
     indexCopies();
@@ -112,6 +124,8 @@ PrintDocument::~PrintDocument()
         delete m_entities.at(i);
     for (int i = m_layers.size() - 1; i >= 0; --i)
         delete m_layers.at(i);
+    for (const QList<Doc::Entity*>& sources : qAsConst(m_linkSources))
+        qDeleteAll(sources);
     delete m_connector;
     m_connector = nullptr;
     m_entities.clear();
@@ -210,26 +224,14 @@ void PrintDocument::buildTransformedPrintItems(const QList<Doc::DocTransformData
             Doc::Entity* copy = makeCopy(entity.data());
             if (!copy)
                 continue;
-            if (k >= 1) {
-                // The copy of placement k shows the content k marks ahead.
-                Doc::DataUpdateRecorder recorder;
-                const bool updated = copy->updateData(&recorder, k, nullptr);
-                if (!updated || recorder.isUpdateError()) {
-                    delete copy;
-                    failed = true;
-                    break;
-                }
+            m_placements.append(placement);
+            const bool placed = placeCopy(copy, k, m_placements.size() - 1);
+            m_placements.removeLast();
+            if (!placed) {
+                delete copy;
+                failed = true;
+                break;
             }
-            // In document units; the dot scaling comes after the build.
-            copy->rotate(placement.rotation(), QPointF(0.0, 0.0));
-            copy->move(placement.offset());
-            QList<Doc::FillMarkData> fills = copy->fillMarkDatas();
-            for (Doc::FillMarkData& fill : fills) {
-                Fill::FillData data = fill.fillData();
-                data.setRotateAngle(data.rotateAngle() + placement.rotation());
-                fill.setFillData(data);
-            }
-            copy->setFillMarkDatas(fills);
             batch.append(copy);
             copy->setDataConnector(m_connector);
         }
@@ -237,8 +239,18 @@ void PrintDocument::buildTransformedPrintItems(const QList<Doc::DocTransformData
             qDeleteAll(batch);
             continue;
         }
+        m_batchBegin.append(m_entities.size());
+        m_placements.append(placement);
+        m_placementSteps.append(k);
         m_entities.append(batch);
         ++count;
+    }
+    if (m_entities.isEmpty()) {
+        m_batchBegin.clear();
+        m_placements.clear();
+        m_placementSteps.clear();
+    } else {
+        m_placementCount = count;
     }
 
     if (!m_entities.isEmpty()) {
@@ -247,6 +259,84 @@ void PrintDocument::buildTransformedPrintItems(const QList<Doc::DocTransformData
         settings->setRunValue(kTransformCount, count);
         copyLayers();
     }
+}
+
+bool PrintDocument::placeCopy(Doc::Entity* copy, int step, int batch) const
+{
+    if (batch < 0 || batch >= m_placements.size())
+        return true;
+    if (step >= 1) {
+        // The copy of placement k shows the content k marks ahead.
+        Doc::DataUpdateRecorder recorder;
+        const bool updated = copy->updateData(&recorder, step, nullptr);
+        if (!updated || recorder.isUpdateError())
+            return false;
+    }
+    const Doc::DocTransformData& placement = m_placements.at(batch);
+    // In document units; the dot scaling comes after.
+    copy->rotate(placement.rotation(), QPointF(0.0, 0.0));
+    copy->move(placement.offset());
+    QList<Doc::FillMarkData> fills = copy->fillMarkDatas();
+    for (Doc::FillMarkData& fill : fills) {
+        Fill::FillData data = fill.fillData();
+        data.setRotateAngle(data.rotateAngle() + placement.rotation());
+        fill.setFillData(data);
+    }
+    copy->setFillMarkDatas(fills);
+    return true;
+}
+
+int PrintDocument::placementOf(int position) const
+{
+    for (int k = 0; k + 1 < m_batchBegin.size(); ++k)
+        if (position < m_batchBegin.at(k + 1))
+            return k;
+    return -1;
+}
+
+QList<Doc::Entity*> PrintDocument::placementEntities(int k) const
+{
+    if (k < 0 || k + 1 >= m_batchBegin.size())
+        return {};
+    return m_entities.mid(m_batchBegin.at(k), m_batchBegin.at(k + 1) - m_batchBegin.at(k));
+}
+
+void PrintDocument::copyLinkSources(int k)
+{
+    while (m_linkSources.size() <= k)
+        m_linkSources.append(QList<Doc::Entity*>());
+    const QList<Doc::Entity*> batch = placementEntities(k);
+    QList<int> printed;
+    for (Doc::Entity* copy : batch)
+        printed.append(copy->getID());
+    const QList<Doc::Entity*> live = Doc::ContentLinks::storageEntities(m_document->storage());
+    const QList<int> needed = Doc::ContentLinks::withSources(batch + live, printed);
+    for (int id : needed.mid(printed.size())) {
+        for (Doc::Entity* source : live) {
+            if (source->getID() != id)
+                continue;
+            Doc::Entity* copy = source->clone();
+            if (!copy)
+                break;
+            copy->preparePrint();
+            // Moves on with its placement, as the printed copies do.
+            const int step = k < m_placementSteps.size() ? m_placementSteps.at(k) : 0;
+            if (step >= 1) {
+                Doc::DataUpdateRecorder recorder;
+                copy->updateData(&recorder, step, nullptr);
+            }
+            m_linkSources[k].append(copy);
+            break;
+        }
+    }
+}
+
+bool PrintDocument::resolveLinks(Doc::DataUpdateRecorder* recorder)
+{
+    bool ok = true;
+    for (int k = 0; k + 1 < m_batchBegin.size(); ++k)
+        ok = Doc::ContentLinks::resolve(placementEntities(k) + m_linkSources.value(k), recorder) && ok;
+    return ok;
 }
 
 void PrintDocument::copyLayers()
@@ -303,15 +393,26 @@ bool PrintDocument::hasUpdateData()
 
 bool PrintDocument::updateData(Doc::DataUpdateRecorder* recorder, int step, bool* flag)
 {
+    // Every placement is a part of its own: the next mark's copy of
+    // placement k takes the content `placements` steps after this one's.
+    const int steps = step * m_placementCount;
     bool result = true;
     for (Doc::Entity* copy : qAsConst(m_entities)) {
         if (m_skipUpdateSet.contains(copy->getID()))
             continue;
-        result = copy->updateData(recorder, step, flag);
+        result = copy->updateData(recorder, steps, flag);
         if (!result)
             return false;
     }
-    return result;
+    if (!m_hasLinks)
+        return result;
+    for (const QList<Doc::Entity*>& sources : qAsConst(m_linkSources)) {
+        for (Doc::Entity* copy : sources) {
+            if (!m_skipUpdateSet.contains(copy->getID()) && !copy->updateData(recorder, steps, flag))
+                return false;
+        }
+    }
+    return resolveLinks(recorder);
 }
 
 bool PrintDocument::isUpdatePersistent()
@@ -384,14 +485,38 @@ void PrintDocument::updateEntity(int id)
             Doc::Entity* fresh = makeCopy(source.data());
             if (!fresh)
                 continue; // the old copy stays: a position never ends up empty
+            // A placement's copy stays in its place and keeps its own content.
+            const int batch = placementOf(i);
+            if (!placeCopy(fresh, m_placementSteps.value(batch, 0), m_placements.isEmpty() ? -1 : batch)) {
+                delete fresh;
+                continue;
+            }
             delete m_entities.at(i);
             m_entities[i] = fresh;
             fresh->setDataConnector(m_connector);
             fresh->scale(factor, QPointF(0.0, 0.0));
         }
     }
+    for (int k = 0; k < m_linkSources.size(); ++k) {
+        for (Doc::Entity*& copy : m_linkSources[k]) {
+            if (copy->getID() != id)
+                continue;
+            Doc::Entity* fresh = live->clone();
+            if (!fresh)
+                continue;
+            fresh->preparePrint();
+            if (m_placementSteps.value(k, 0) >= 1) {
+                Doc::DataUpdateRecorder recorder;
+                fresh->updateData(&recorder, m_placementSteps.at(k), nullptr);
+            }
+            delete copy;
+            copy = fresh;
+        }
+    }
     // The fresh copies keep their identifiers and places.
     indexCopies();
+    if (m_hasLinks)
+        resolveLinks(nullptr);
 }
 
 void PrintDocument::updateLayer(int id)

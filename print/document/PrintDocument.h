@@ -51,8 +51,10 @@ public:
     bool isUpdateEnabled() override;                                           //!< true
     //! True as soon as one copy has variable data.
     bool hasUpdateData() override;
-    //! Advances every copy not in the skip list by `step`; false at the
-    //! first copy that fails (later copies are left alone).
+    //! Advances every copy not in the skip list by `step` marks, each
+    //! placement's copies by `step` times the number of placements (every
+    //! placement takes a content of its own); false at the first copy that
+    //! fails (later copies are left alone). Links follow their sources.
     bool updateData(Doc::DataUpdateRecorder* recorder, int step, bool* flag) override;
     bool isUpdatePersistent() override; //!< true
 
@@ -81,7 +83,8 @@ public:
 
     //! Replaces every copy of the entity (or of the members of a group that
     //! prints through its members) by a fresh copy of the live entity,
-    //! scaled to dots. A copy whose live entity is gone stays as it is.
+    //! placed and advanced as its placement's copies are, scaled to dots. A
+    //! copy whose live entity is gone stays as it is.
     void updateEntity(int id);
     //! Replaces every copy of the layer by a fresh copy of the live layer;
     //! a copy whose live layer is gone stays as it is.
@@ -90,6 +93,11 @@ public:
     //! United region of the copies that are neither outline-excluded nor
     //! source data, in dots; a null rectangle when there is none.
     QRectF printRegion() const;
+
+    //! Placements the copies were built for (1 without placements).
+    int placementCount() const { return m_placementCount; }
+    //! The copies of placement k (0-based), in print order.
+    QList<Doc::Entity*> placementEntities(int k) const;
 
     // ---- Questions about a document, building nothing ----
     //! Identifiers of the entities that would print.
@@ -123,6 +131,16 @@ private:
     //! Positions of the copies by identifier; after the build and after
     //! every updateEntity.
     void indexCopies();
+    //! The update of `step` marks and the position and turn of placement
+    //! `batch` (none for -1) applied to a fresh copy in document units;
+    //! false when the update fails.
+    bool placeCopy(Doc::Entity* copy, int step, int batch) const;
+    //! Copies, for placement k, of the sources its links show that do not
+    //! print themselves.
+    void copyLinkSources(int k);
+    //! Gives every link its source's content within each placement.
+    bool resolveLinks(Doc::DataUpdateRecorder* recorder);
+    int placementOf(int position) const;
 
     Doc::Document* m_document;                    //!< not owned
     int m_reserved;                               //!< carries no behaviour
@@ -134,6 +152,12 @@ private:
     QList<int> m_skipUpdateEntityIDs;             //!< left alone by updateData
     QSet<int> m_skipUpdateSet;                    //!< the same, for lookups
     QHash<int, QVector<int>> m_positions;         //!< copy positions by identifier, print order
+    QList<Doc::DocTransformData> m_placements;    //!< the placement of each batch built
+    QVector<int> m_placementSteps;                //!< steps each batch's content is ahead
+    QVector<int> m_batchBegin;                    //!< first position of each placement, then the end
+    int m_placementCount = 1;                     //!< contents taken per mark
+    bool m_hasLinks = false;                      //!< some copy shows another's content
+    QList<QList<Doc::Entity*>> m_linkSources;     //!< owned; per placement, sources that do not print
 };
 
 } // namespace Print

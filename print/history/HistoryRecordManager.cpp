@@ -12,13 +12,19 @@
 #include "core/Settings.h"
 #include "doc/DocObject.h"
 #include "doc/Document.h"
+#include "doc/ContentLinks.h"
+#include "doc/DataUpdateRecorder.h"
 #include "doc/Entity.h"
+#include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
 #include "laser/PrintModeParams.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace Print {
 
@@ -142,6 +148,44 @@ void HistoryRecordManager::notifyTrySkipDuplicateRecordFinishListeners(int entit
         recordListeners.at(i)->updateHistoryRecrodSkipDuplicateFinished(entityID);
 }
 
+QList<int> HistoryRecordManager::plateEntityIDs(Doc::Document* document) const
+{
+    PrintTerminal* terminal = PrintTerminal::instance();
+    PrintDocument* printDocument = terminal ? terminal->printDocument() : nullptr;
+    if (printDocument && printDocument->document() == document)
+        return printDocument->entityIDs();
+    // Before the run: what will print, groups that print through their
+    // members (placed into the storage by now) by those members.
+    QList<int> ids;
+    Doc::Storage* storage = document->storage();
+    for (int id : PrintDocument::printEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity && !Doc::needSpiltObjectGroup(entity.data()))
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool HistoryRecordManager::advancePlate(Doc::Entity* entity, Doc::DataUpdateRecorder* recorder)
+{
+    Doc::Document* document = App::Application::instance().activateDocument();
+    Doc::Storage* storage = document ? document->storage() : nullptr;
+    const QSharedPointer<Doc::Entity> live = storage ? storage->queryEntity(entity->getID()) : QSharedPointer<Doc::Entity>();
+    if (live.data() != entity)
+        return entity->updateData(recorder, 1, nullptr);
+    QList<int> ids = plateEntityIDs(document);
+    if (!ids.contains(entity->getID()))
+        ids.append(entity->getID());
+    const int failedBefore = recorder->status();
+    const bool advanced = document->doForNextUpdate(ids, recorder, 1, nullptr);
+    // Every print copy follows its entity, as the skipped one does.
+    for (int id : Doc::ContentLinks::withSources(Doc::ContentLinks::storageEntities(storage), ids)) {
+        if (!m_skippedIDs.contains(id))
+            m_skippedIDs.append(id);
+    }
+    return advanced && recorder->status() == failedBefore;
+}
+
 // ---- files ----
 
 bool HistoryRecordManager::exportCsvFile(const QString& dbFile, const QString& csvFile, int columns, const QString& codec)
@@ -194,11 +238,75 @@ HistoryRecorder* HistoryRecordManager::queryRecorder(const QString& path) const
     return nullptr;
 }
 
+namespace {
+
+//! What the recorder's entities marked in the mark just made. Every
+//! placement is a part of its own: its copies hold what it marked, which
+//! the document's entity holds for the first only.
+QList<Doc::Entity*> markedEntities(HistoryRecorder* recorder, PrintDocument* document)
+{
+    if (!document || document->placementCount() <= 1)
+        return recorder->recordedEntities(document);
+    QList<Doc::Entity*> copies;
+    for (Doc::Entity* copy : document->entities())
+        if (recorder->recordEntityIDs().contains(copy->getID()))
+            copies.append(copy);
+    return copies;
+}
+
+} // namespace
+
 void HistoryRecordManager::saveRecord(PrintDocument* document)
 {
-    for (HistoryRecorder* recorder : qAsConst(recorders))
-        recorder->saveRecords(document);
+    for (HistoryRecorder* recorder : qAsConst(recorders)) {
+        if (document && document->placementCount() > 1)
+            recorder->saveEntityRecords(markedEntities(recorder, document));
+        else
+            recorder->saveRecords(document);
+    }
 }
+
+namespace {
+
+//! The recorded entities of the document as placements 0..count-1 of the
+//! next mark show them: clones (owned by `keep`) moved on k steps for
+//! placement k, with their links resolved among them.
+QList<Doc::Entity*> placementContents(const QList<Doc::Entity*>& recorded, Doc::Document* document, int count,
+                                      std::vector<std::unique_ptr<Doc::Entity>>* keep)
+{
+    if (count <= 1 || !document)
+        return recorded;
+    const QList<Doc::Entity*> all = Doc::ContentLinks::storageEntities(document->storage());
+    QList<int> ids;
+    for (Doc::Entity* e : recorded)
+        ids.append(e->getID());
+    const QList<int> needed = Doc::ContentLinks::withSources(all, ids);
+    QList<Doc::Entity*> out;
+    for (int k = 0; k < count; ++k) {
+        QList<Doc::Entity*> plate;
+        for (int id : needed) {
+            for (Doc::Entity* e : all) {
+                if (e->getID() != id)
+                    continue;
+                keep->emplace_back(e->clone());
+                Doc::Entity* copy = keep->back().get();
+                if (k >= 1) {
+                    Doc::DataUpdateRecorder recorder;
+                    copy->updateData(&recorder, k, nullptr);
+                }
+                plate.append(copy);
+                break;
+            }
+        }
+        Doc::ContentLinks::resolve(plate);
+        for (Doc::Entity* copy : qAsConst(plate))
+            if (ids.contains(copy->getID()))
+                out.append(copy);
+    }
+    return out;
+}
+
+} // namespace
 
 void HistoryRecordManager::clearHandler()
 {
@@ -359,8 +467,12 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     m_skippedIDs.clear();
 
     if (recordSaveTime() == 0) {
+        const int placements = printDocument ? printDocument->placementCount() : 1;
         for (HistoryRecorder* recorder : qAsConst(recorders)) {
-            if (!recorder->saveEntityRecords(recorder->documentEntities(document))) {
+            std::vector<std::unique_ptr<Doc::Entity>> clones;
+            const QList<Doc::Entity*> next =
+                placementContents(recorder->documentEntities(document), document, placements, &clones);
+            if (!recorder->saveEntityRecords(next)) {
                 m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
                 m_lastFilePath = recorder->filePath();
                 scheduleProblem(recorder->recordState(), QString());
@@ -381,7 +493,7 @@ void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVa
     // killed process leaves a mark without its record.
     Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
     for (HistoryRecorder* recorder : qAsConst(recorders)) {
-        for (Doc::Entity* entity : recorder->recordedEntities(terminal->printDocument()))
+        for (Doc::Entity* entity : markedEntities(recorder, terminal->printDocument()))
             console->log("HistoryRecordManager::updatePrintContentListener:: marked %s.",
                          entity->contentText().toUtf8().constData());
     }

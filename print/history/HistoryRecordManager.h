@@ -16,7 +16,11 @@
 #include <QVariant>
 
 namespace Core { struct SettingKey; }
-namespace Doc { class Entity; }
+namespace Doc {
+class DataUpdateRecorder;
+class Document;
+class Entity;
+}
 
 namespace Print {
 
@@ -120,7 +124,17 @@ public slots:
     void notifyTrySkipDuplicateRecordFinishListeners(int entityID);
     bool notifySkipDuplicateRecordListeners(int entityID, const QVariant& content);
 
+public:
+    //! One step of skipping a recorded content: a skip is a skip of the
+    //! plate, so every entity of the run whose content advances with the
+    //! marks (and every link showing one) advances one step with `entity`.
+    //! An entity that is not one of the active document's advances alone.
+    bool advancePlate(Doc::Entity* entity, Doc::DataUpdateRecorder* recorder);
+
 private:
+    //! The entities of the document that advance with the marks of a run.
+    QList<int> plateEntityIDs(Doc::Document* document) const;
+
     explicit HistoryRecordManager(QObject* parent = nullptr);
     ~HistoryRecordManager() override;
 

@@ -303,7 +303,7 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
     const int attempts = qMax(1, history.trySkipDuplicatedCount());
     for (int i = 0; i < attempts; ++i) {
         Doc::DataUpdateRecorder recorder;
-        if (!entity->updateData(&recorder, 1, nullptr))
+        if (manager ? !manager->advancePlate(entity, &recorder) : !entity->updateData(&recorder, 1, nullptr))
             break;
         const QString next = entity->contentText();
         if (!isRecorded(next)) {

@@ -158,12 +158,17 @@ void PrintTerminal::notifyPrintContentListener()
     position.reserve(all.size());
     for (int i = all.size() - 1; i >= 0; --i)
         position.insert(all.at(i), i);
+    // Each placement marked a content of its own, which its copies hold.
+    PrintDocument* printed = printDataManager_->printDocument();
+    const QList<Doc::Entity*> copies = printed && printed->placementCount() > 1 ? printed->entities() : QList<Doc::Entity*>();
     QList<QPair<int, QVariant>> contents;
-    for (int id : runEntityIDs) {
+    for (int i = 0; i < runEntityIDs.size(); ++i) {
+        const int id = runEntityIDs.at(i);
         QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         if (!entity)
             continue;
-        contents.append(qMakePair(position.value(id, -1), QVariant(entity->contentText())));
+        const Doc::Entity* shown = i < copies.size() ? copies.at(i) : entity.data();
+        contents.append(qMakePair(position.value(id, -1), QVariant(shown->contentText())));
     }
     if (contents.isEmpty())
         return;

@@ -234,3 +234,53 @@ TEST_F(ProgressJournalTest, AResumedRunThatCannotStartItsJournalKeepsTheStateItC
     ASSERT_TRUE(again);
     EXPECT_EQ(contents(*again), QStringLiteral("0003 L120 c")); // never back to 0001
 }
+
+namespace {
+
+struct AheadCase
+{
+    const char* name;
+    QList<int> advancing; //!< entities the coming mark moves on
+    int steps;
+    bool thenRecorded;    //!< the update and its record came before the kill
+    const char* expected; //!< contents after reading again
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressJournalAheadTest : public ProgressJournalTest, public ::testing::WithParamInterface<AheadCase>
+{
+};
+
+const AheadCase kAhead[] = {
+    // Killed between the board's report and the update: the mark is kept.
+    {"killedBeforeTheUpdate", {2, 5, 6}, 1, false, "0002 L110 b"},
+    {"killedBeforeTheUpdateOfATray", {2, 5, 6}, 3, false, "0004 L130 d"},
+    // Only what the mark moves moves ahead.
+    {"onlyTheAdvancingEntities", {2}, 2, false, "0003 L100 a"},
+    // The update and its record after it: the state as it is.
+    {"recordedAfterTheUpdate", {2, 5, 6}, 1, true, "0002 L110 b"},
+};
+
+} // namespace
+
+TEST_P(ProgressJournalAheadTest, AReportedMarkIsKeptBeforeTheDocumentMovesOn)
+{
+    const AheadCase& c = GetParam();
+    {
+        std::unique_ptr<Document> doc = open();
+        ASSERT_TRUE(doc);
+        ProgressJournal journal(doc.get());
+        QString error;
+        ASSERT_TRUE(journal.recordAhead(c.advancing, c.steps, &error)) << error.toStdString();
+        EXPECT_EQ(contents(*doc), QStringLiteral("0001 L100 a")) << "the document itself has not moved";
+        if (c.thenRecorded)
+            markOnce(*doc, journal);
+    } // killed: no save
+    std::unique_ptr<Document> again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), QLatin1String(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, ProgressJournalAheadTest, ::testing::ValuesIn(kAhead),
+                         [](const ::testing::TestParamInfo<AheadCase>& row) { return std::string(row.param.name); });

@@ -107,3 +107,48 @@ TEST_F(MarkApiDocument, BoardIdComesFromTheHostsRunValue)
 
 } // namespace
 } // namespace QuorvelTest
+
+namespace QuorvelTest {
+namespace {
+
+struct LinkedTextRow {
+    const char* name;
+    int index;         // setTextAt index on the source
+    const char* text;  // the text set
+    const char* serial; // the source's content afterwards
+};
+void PrintTo(const LinkedTextRow& row, std::ostream* os) { *os << row.name; }
+
+class MarkApiLinkedText : public MarkApiDocument, public ::testing::WithParamInterface<LinkedTextRow> {};
+
+TEST_P(MarkApiLinkedText, ALinkShowsTheNewTextOfItsSourceAtOnce)
+{
+    const LinkedTextRow& row = GetParam();
+    const QString path = home.filePath(QStringLiteral("plate.vxdoc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "vxdoc", "version": 1, "layers": [{"id": 1}],
+      "entities": [
+        {"kind": "text", "id": 10, "name": "serial", "layer": 1,
+         "segments": [{"type": "fixed", "text": "SN "}, {"type": "serial", "digits": 4}]},
+        {"kind": "barcode", "id": 11, "name": "code", "layer": 1, "symbology": "datamatrix", "origin": [0, 10],
+         "segments": [{"type": "link", "entity": 10}]}]})");
+    file.close();
+    ASSERT_EQ(api.openDocument(path), 0);
+    ASSERT_TRUE(api.setTextAt(QStringLiteral("serial"), row.index, QString::fromLatin1(row.text)));
+    QString serial, code;
+    api.getText(QStringLiteral("serial"), serial);
+    api.getText(QStringLiteral("code"), code);
+    EXPECT_EQ(serial, QLatin1String(row.serial));
+    EXPECT_EQ(code, QLatin1String(row.serial));
+    EXPECT_FALSE(api.setTextAt(QStringLiteral("code"), 1, QStringLiteral("x"))) << "a link is not set from outside";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MarkApiLinkedText,
+                         ::testing::Values(LinkedTextRow{"serialValue", 2, "42", "SN 0042"},
+                                           LinkedTextRow{"fixedPart", 1, "LOT ", "LOT 0001"},
+                                           LinkedTextRow{"wholeContent", 0, "FREE", "FREE"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace QuorvelTest

@@ -1,7 +1,8 @@
 // vxmark killed with SIGKILL at random moments of continuous runs with
 // history, duplicate check and skip, and started again each time: every file
 // stays intact, no run marks what the history held at its start, and a
-// content marked twice is only ever one whose record the kill cut off.
+// content marked twice is only ever one whose record the kill cut off. Also
+// with the plate's code showing its text's serial, and on a tray of parts.
 #include "VxmarkProcess.h"
 
 #include "../print/history/HistoryFiles.h"
@@ -72,7 +73,11 @@ QString shell(const QString& file, const QString& sql)
 
 struct KillRow {
     const char* name;
-    int saveTime; // HistoryRecord/recordSaveTime
+    int saveTime;         // HistoryRecord/recordSaveTime
+    bool linkedCode;      // the code shows the text's serial and is recorded too
+    const char* offsets;  // --offsets of the runs, null for none
+    //! Contents recorded per mark.
+    int perMark() const { return (linkedCode ? 2 : 1) * (offsets ? int(QString(offsets).count(';')) + 1 : 1); }
 };
 void PrintTo(const KillRow& row, std::ostream* os) { *os << row.name; }
 
@@ -95,6 +100,13 @@ protected:
         history["outputPath"] = "kill.db3";
         serial["history"] = history;
         entities[0] = serial;
+        if (GetParam().linkedCode) {
+            QJsonObject code = entities[1].toObject();
+            code["segments"] = QJsonArray{QJsonObject{{"type", "fixed"}, {"text", "SN"}},
+                                          QJsonObject{{"type", "link"}, {"entity", serial["id"]}, {"from", 3}}};
+            code["history"] = QJsonObject{{"enable", true}, {"duplicateCheck", true}, {"outputPath", "kill.db3"}};
+            entities[1] = code;
+        }
         json["entities"] = entities;
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QJsonDocument(json).toJson());
@@ -132,8 +144,10 @@ TEST_P(HistoryKill, KilledRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
         const int afterMarks = int(random() % 10);
         const int extraUs = int(random() % 8000);
         QProcess process;
-        VxmarkTest::startProgram(process, home.path(),
-                                 {"--time-factor", "0.001", "mark", doc(), "--count", "0", "--start-mode", "2"});
+        QStringList arguments{"--time-factor", "0.001", "mark", doc(), "--count", "0", "--start-mode", "2"};
+        if (GetParam().offsets)
+            arguments << "--offsets" << GetParam().offsets;
+        VxmarkTest::startProgram(process, home.path(), arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
         // The log is written line by line (stdout is not, into a pipe).
         QElapsedTimer limit;
@@ -159,14 +173,16 @@ TEST_P(HistoryKill, KilledRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
         QStringList marked = log.marked;
         if (GetParam().saveTime == 0) {
             // The mark the board finished before the host heard of it was
-            // recorded before it was made: the last row of this run.
-            if (log.boardMarks > marked.size() && rows.size() > rowsBefore && !marked.contains(rows.last())) {
-                marked << rows.last();
+            // recorded before it was made: the last rows of this run.
+            const int perMark = GetParam().perMark();
+            if (log.boardMarks * perMark > marked.size() && rows.size() >= rowsBefore + perMark
+                && !marked.contains(rows.last())) {
+                marked << rows.mid(rows.size() - perMark);
             }
         } else {
             const int committed = rows.size() - rowsBefore;
-            EXPECT_LE(committed, log.boardMarks);
-            if (log.boardMarks > committed)
+            EXPECT_LE(committed, log.boardMarks * GetParam().perMark());
+            if (log.boardMarks * GetParam().perMark() > committed)
                 ++windowKills;
             windows += log.windowMs;
         }
@@ -184,14 +200,16 @@ TEST_P(HistoryKill, KilledRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
         EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
     }
     if (GetParam().saveTime == 1) {
-        // Each repeat goes back to a kill between a board report and its commit.
-        EXPECT_LE(repeated.size(), windowKills) << repeated.join(", ").toStdString();
+        // A kill between a board report and its commit loses the mark's
+        // records, but the journal holds the mark from the report on: the
+        // next run never marks its contents again.
+        EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
         std::sort(windows.begin(), windows.end());
         const qint64 median = windows.isEmpty() ? -1 : windows.at(windows.size() / 2);
         const qint64 worst = windows.isEmpty() ? -1 : windows.last();
         RecordProperty("windowKills", windowKills);
         RecordProperty("repeats", int(repeated.size()));
-        std::cout << "record save time 1: " << trials << " kills, " << windowKills
+        std::cout << GetParam().name << ": " << trials << " kills, " << windowKills
                   << " between a board report and its commit, " << repeated.size()
                   << " contents marked twice; report-to-commit window median " << median << " ms, worst " << worst
                   << " ms over " << windows.size() << " marks\n";
@@ -200,7 +218,10 @@ TEST_P(HistoryKill, KilledRunsKeepTheFileIntactAndNeverRepeatARecordedContent)
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveTimes, HistoryKill,
-                         ::testing::Values(KillRow{"recordBeforeTheMark", 0}, KillRow{"recordAfterTheMark", 1}),
+                         ::testing::Values(KillRow{"recordBeforeTheMark", 0, false, nullptr},
+                                           KillRow{"recordAfterTheMark", 1, false, nullptr},
+                                           KillRow{"linkedCodeOnATrayRecordedBeforeTheMark", 0, true, "0,0;30,30;30,-30"},
+                                           KillRow{"linkedCodeOnATrayRecordedAfterTheMark", 1, true, "0,0;30,30;30,-30"}),
                          [](const ::testing::TestParamInfo<KillRow>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "doc/BarcodeEntity.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocTransformData.h"
+#include "doc/DocumentReader.h"
 #include "doc/FillMarkData.h"
 #include "core/fill/FillData.h"
 #include "laser/SubMarkParams.h"
@@ -456,7 +457,7 @@ TEST_F(PrintDocumentTest, UpdateDataSkipsListedCopiesAndStopsAtAFailure)
     EXPECT_EQ(copy(2)->counter(), 2); // after the failing copy: untouched
 }
 
-TEST_F(PrintDocumentTest, UpdateEntityReplacesEveryPlacementCopyUntransformed)
+TEST_F(PrintDocumentTest, UpdateEntityReplacesEveryPlacementCopyInItsPlaceWithItsContent)
 {
     auto e = doc.addRect("e", layerA, QRectF(0, 0, 1, 1));
     auto other = doc.addRect("other", layerA, QRectF(3, 3, 1, 1));
@@ -468,13 +469,15 @@ TEST_F(PrintDocumentTest, UpdateEntityReplacesEveryPlacementCopyUntransformed)
 
     e->setName("e changed");
     printDocument.updateEntity(e->getID());
-    for (int i : {0, 2, 4}) {
-        Doc::Entity* fresh = printDocument.entities().at(i);
-        EXPECT_EQ(fresh->name(), QStringLiteral("e changed")) << i;
-        EXPECT_NEAR(fresh->regionRect().left(), 0.0, 1e-6) << i;
-        EXPECT_NEAR(fresh->regionRect().width(), kDotsPerMm, 1e-6) << i;
-        EXPECT_EQ(static_cast<PrintTestEntity*>(fresh)->counter(), 0) << i;
-        EXPECT_EQ(static_cast<PrintTestEntity*>(fresh)->prepareCount(), 1) << i;
+    // A fresh copy (after a skip of a recorded content, say) stays a part of
+    // its own: in its placement's place, with its placement's content.
+    for (int k : {0, 1, 2}) {
+        Doc::Entity* fresh = printDocument.entities().at(2 * k);
+        EXPECT_EQ(fresh->name(), QStringLiteral("e changed")) << k;
+        EXPECT_NEAR(fresh->regionRect().left(), 10.0 * k * kDotsPerMm, 1e-6) << k;
+        EXPECT_NEAR(fresh->regionRect().width(), kDotsPerMm, 1e-6) << k;
+        EXPECT_EQ(static_cast<PrintTestEntity*>(fresh)->counter(), k) << k;
+        EXPECT_EQ(static_cast<PrintTestEntity*>(fresh)->prepareCount(), 1) << k;
     }
     EXPECT_EQ(printDocument.entities().at(3), otherCopy);
 
@@ -558,3 +561,97 @@ TEST_F(PrintDocumentTest, DestroysEntityCopiesThenLayerCopiesFromLastToFirst)
 }
 
 } // namespace
+
+// ---- Every placement a part of its own ----
+
+namespace {
+
+struct OwnContentCase {
+    const char* name;
+    int placements;
+    QList<int> updates;     // steps of the updates after the build, one per mark
+    QList<int> contentsNow; // content index of each placement's copy afterwards
+};
+
+void PrintTo(const OwnContentCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementContents : public PrintDocumentTest, public ::testing::WithParamInterface<OwnContentCase> {};
+
+const OwnContentCase kOwnContents[] = {
+    {"onePlacementOneMark", 1, {1}, {1}},
+    {"threePlacementsBuilt", 3, {}, {0, 1, 2}},
+    {"threePlacementsOneMark", 3, {1}, {3, 4, 5}},
+    {"threePlacementsTwoMarks", 3, {1, 1}, {6, 7, 8}},
+    {"twoPlacementsAStepOfTwoMarks", 2, {2}, {4, 5}},
+};
+
+} // namespace
+
+TEST_P(PlacementContents, NoPlacementRepeatsAnothersContent)
+{
+    const OwnContentCase& c = GetParam();
+    auto e = doc.addRect("e", layerA, QRectF(0, 0, 1, 1));
+    e->setVariable(true);
+    QList<Doc::DocTransformData> placements;
+    for (int k = 0; k < c.placements; ++k)
+        placements.append(Doc::DocTransformData(QPointF(10.0 * k, 0), 0));
+    setPlacements(placements);
+    PrintDocument printDocument(doc.document(), 0);
+    ASSERT_EQ(printDocument.placementCount(), c.placements);
+    for (int step : c.updates) {
+        Doc::DataUpdateRecorder recorder;
+        ASSERT_TRUE(printDocument.updateData(&recorder, step, nullptr));
+    }
+    QList<int> counters;
+    for (Doc::Entity* copy : printDocument.entities())
+        counters.append(static_cast<PrintTestEntity*>(copy)->counter());
+    EXPECT_EQ(counters, c.contentsNow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, PlacementContents, ::testing::ValuesIn(kOwnContents),
+                         [](const ::testing::TestParamInfo<OwnContentCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PrintDocumentTest, LinkedCopiesShowTheContentOfTheirOwnPlacement)
+{
+    // A serial (10), a code showing it (11), and a text (14) showing a
+    // serial (13) that does not print itself.
+    const char* plate = R"({
+      "format": "vxdoc", "version": 1,
+      "layers": [{"id": 1, "name": "L"}, {"id": 2, "name": "off", "closeMark": true}],
+      "entities": [
+        {"kind": "text", "id": 10, "layer": 1, "segments": [{"type": "fixed", "text": "SN "}, {"type": "serial", "digits": 4}]},
+        {"kind": "barcode", "id": 11, "layer": 1, "symbology": "datamatrix", "origin": [0, 10],
+         "segments": [{"type": "link", "entity": 10}]},
+        {"kind": "text", "id": 13, "layer": 2, "segments": [{"type": "serial", "start": 500}]},
+        {"kind": "text", "id": 14, "layer": 1, "origin": [0, 30], "segments": [{"type": "link", "entity": 13}]}
+      ]
+    })";
+    QString error;
+    auto live = Doc::DocumentReader::readData(plate, QStringLiteral("plate.vxdoc"), QString(), &error);
+    ASSERT_TRUE(live) << error.toStdString();
+    setPlacements({Doc::DocTransformData(QPointF(0, 0), 0), Doc::DocTransformData(QPointF(20, 0), 0),
+                   Doc::DocTransformData(QPointF(40, 0), 0)});
+    PrintDocument printDocument(live.get(), 0);
+    ASSERT_EQ(printDocument.placementCount(), 3);
+
+    auto expectPlates = [&](int first, const char* when) {
+        for (int k = 0; k < 3; ++k) {
+            const QList<Doc::Entity*> part = printDocument.placementEntities(k);
+            ASSERT_EQ(part.size(), 3) << when;
+            const QString serial = QStringLiteral("SN %1").arg(first + k, 4, 10, QLatin1Char('0'));
+            EXPECT_EQ(part.at(0)->contentText(), serial) << when << " placement " << k;
+            EXPECT_EQ(part.at(1)->contentText(), serial) << when << " placement " << k;
+            EXPECT_EQ(part.at(2)->contentText(), QString::number(499 + first + k)) << when << " placement " << k;
+        }
+    };
+    expectPlates(1, "built");
+    Doc::DataUpdateRecorder recorder;
+    ASSERT_TRUE(printDocument.updateData(&recorder, 1, nullptr));
+    expectPlates(4, "after one mark");
+    // A fresh copy of the source (a skip) keeps its placement's content and
+    // the code follows it.
+    printDocument.updateEntity(10);
+    const QList<Doc::Entity*> second = printDocument.placementEntities(1);
+    EXPECT_EQ(second.at(0)->contentText(), QStringLiteral("SN 0002"));
+    EXPECT_EQ(second.at(1)->contentText(), QStringLiteral("SN 0002"));
+}
