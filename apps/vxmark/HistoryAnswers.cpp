@@ -161,7 +161,7 @@ void HistoryAnswers::stopRun()
         terminal->stopPrint();
 }
 
-void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant&)
+void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant& data)
 {
     // Two reports of one failed write (after the mark and at the next check)
     // make one line.
@@ -169,7 +169,10 @@ void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant&)
         return;
     m_explained = true;
     const int entity = manager() ? manager()->lastEntityID() : -1;
-    line(stderr, problemText(code, entityName(entity), fileName()) + QStringLiteral(" (code %1)").arg(code));
+    // A file refused when it opened comes with what is wrong with it.
+    const QString detail = data.toString();
+    line(stderr, problemText(code, entityName(entity), fileName()) + (detail.isEmpty() ? QString() : ": " + detail)
+                     + QStringLiteral(" (code %1)").arg(code));
     stopRun();
 }
 

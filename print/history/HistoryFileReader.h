@@ -33,12 +33,17 @@ class VXPRINT_EXPORT HistoryFileReader {
 public:
     //! Every row whose content is exactly the text, by id; false with the
     //! reason when the file cannot be read.
+    //! Both refuse a damaged file (the quick integrity check, the schema) with
+    //! the damage named in the error.
     static bool find(const QString& dbFile, const QString& content, QList<HistoryRow>* rows, QString* error);
     static bool summary(const QString& dbFile, HistoryFileSummary* summary, QString* error);
     //! SQLite's integrity check, then the schema: table markLog and its two
     //! indexes exactly as the recorder creates them. Each broken invariant
     //! is one line of problems, in that order; true when there is none.
     static bool check(const QString& dbFile, QStringList* problems);
+    //! The file a history path names: a relative path (a bare name such as
+    //! plate.db3) lies in the home's history folder, an absolute one is kept.
+    static QString resolvePath(const QString& path);
 };
 
 } // namespace Print

@@ -10,10 +10,12 @@
 #include "core/ConsoleSingleton.h"
 #include "core/HistoryRecordData.h"
 #include "core/Settings.h"
+#include "doc/DataUpdateRecorder.h"
 #include "doc/DocObject.h"
 #include "doc/Document.h"
 #include "doc/Entity.h"
 #include "doc/Storage.h"
+#include "laser/PrintCountParams.h"
 #include "laser/PrintModeParams.h"
 
 #include <QDir>
@@ -250,9 +252,13 @@ void HistoryRecordManager::updateCloseDocumentListener(Doc::Document*)
 bool HistoryRecordManager::updatePreparePrintListener()
 {
     clearHandler();
+    m_runMarks = 0;
+    m_aheadUnmarked = false;
     Doc::Document* document = App::Application::instance().activateDocument();
     if (!document)
         return false;
+    const QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+    m_runTotal = docObject ? docObject->printCountData().total() : 0;
     const QList<int> ids = PrintDocument::printEntityIDs(document);
     Doc::Storage* storage = document->storage();
     for (int id : ids) {
@@ -285,6 +291,9 @@ bool HistoryRecordManager::updatePreparePrintListener()
             else if (state == HistoryRecorder::SkipDuplicateFailed)
                 goOn = notifySkipDuplicateRecordListeners(id, content);
             if (!goOn) {
+                // A file refused when it opened names its damage.
+                if (state == HistoryRecorder::DatabaseNotOpen && content.isEmpty())
+                    content = recorder->errorText();
                 if (created)
                     delete recorder;
                 if (state != HistoryRecorder::DuplicateContent && state != HistoryRecorder::SkipDuplicateFailed) {
@@ -353,15 +362,21 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     }
     m_skippedIDs.clear();
 
-    if (recordSaveTime() == 0) {
+    // Recorded before the mark, but only for a mark that this run makes:
+    // after the run's last mark the next content is left to the next run.
+    const bool markFollows = m_runTotal <= 0 || m_runMarks < m_runTotal;
+    if (recordSaveTime() == 0 && markFollows) {
         for (HistoryRecorder* recorder : qAsConst(recorders)) {
-            if (!recorder->saveEntityRecords(recorder->documentEntities(document))) {
+            const bool saved = recorder->saveEntityRecords(recorder->documentEntities(document));
+            recorder->moveDocumentTo(document);
+            if (!saved) {
                 m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
                 m_lastFilePath = recorder->filePath();
                 scheduleProblem(recorder->recordState(), QString());
                 return false;
             }
         }
+        m_aheadUnmarked = !recorders.isEmpty();
     }
     return true;
 }
@@ -371,6 +386,8 @@ void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVa
     PrintTerminal* terminal = PrintTerminal::instance();
     if (!terminal || recorders.isEmpty())
         return;
+    ++m_runMarks;
+    m_aheadUnmarked = false;
     // The log shows what the board has just finished and, with save time 1,
     // when its record was committed: the two ends of the window in which a
     // killed process leaves a mark without its record.
@@ -392,6 +409,7 @@ void HistoryRecordManager::updatePrintDocumentProcessListener(PrintDocument* doc
     if (recordSaveTime() != 0)
         return;
     saveRecord(document);
+    m_aheadUnmarked = !recorders.isEmpty();
     reportFailedWrite();
 }
 
@@ -413,8 +431,30 @@ void HistoryRecordManager::reportFailedWrite()
 
 void HistoryRecordManager::updatePrintStatusListener(PrintStatus::Status status)
 {
-    if (status == PrintStatus::Idle && !recorders.isEmpty())
+    if (status != PrintStatus::Idle)
+        return;
+    if (m_aheadUnmarked)
+        passUnmarkedRecord();
+    m_aheadUnmarked = false;
+    if (!recorders.isEmpty())
         clearHandler();
+}
+
+void HistoryRecordManager::passUnmarkedRecord()
+{
+    // The run stopped with the next content recorded before its mark and
+    // that mark never reported: it may have been under way, so it is never
+    // marked; the document moves past it, every printing entity one step as
+    // the controller advances a plate, so the next run starts on a free
+    // content instead of refusing it as a duplicate (a gap, never a repeat).
+    PrintTerminal* terminal = PrintTerminal::instance();
+    PrintDocument* printDocument = terminal ? terminal->printDocument() : nullptr;
+    Doc::Document* document = printDocument ? printDocument->document() : App::Application::instance().activateDocument();
+    if (!document)
+        return;
+    Doc::DataUpdateRecorder recorder;
+    document->doForNextUpdate(PrintDocument::printEntityIDs(document), &recorder, 1, nullptr);
+    Core::ConsoleSingleton::instance()->log("HistoryRecordManager::updatePrintStatusListener:: passed an unmarked record.");
 }
 
 // ---- settings ----

@@ -156,6 +156,7 @@ void HistoryRecorder::openDatabase(const QString& path)
     if (!m_database.open()) {
         Core::ConsoleSingleton::instance()->error("HistoryRecorder::HistoryRecorder::initial database failed:: %s.",
                                                   local8(m_database.lastError().text()).constData());
+        m_errorText = m_database.lastError().text();
         m_state = DatabaseNotOpen;
     }
     m_recordCount = m_database.isOpen() ? countRows() : -1;
@@ -168,6 +169,18 @@ void HistoryRecorder::openDatabase(const QString& path)
     if (!probeWritable(&error)) {
         Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::not writable:: %s,%s.",
                                                   local8(error).constData(), local8(path).constData());
+        m_errorText = error;
+        m_state = DatabaseNotOpen;
+        m_database.close();
+        return;
+    }
+    // A damaged file or one of another schema would take the run and fail
+    // at its first record, after the first mark: refuse it before that.
+    const QStringList damage = HistorySqlite::damage(m_database, false);
+    if (!damage.isEmpty()) {
+        m_errorText = damage.join(QStringLiteral("; "));
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::damaged:: %s,%s.",
+                                                  local8(m_errorText).constData(), local8(path).constData());
         m_state = DatabaseNotOpen;
         m_database.close();
         return;
@@ -345,7 +358,44 @@ bool HistoryRecorder::saveRecords(PrintDocument* document)
 {
     if (isBlocked())
         return false;
-    return saveEntityRecords(recordedEntities(document));
+    const bool saved = saveEntityRecords(recordedEntities(document));
+    // In start mode 0 the records come from the print copies, which are
+    // thrown away after the run: the switch must reach the document.
+    moveDocumentTo(document ? document->document() : nullptr);
+    return saved;
+}
+
+QString HistoryRecorder::followOnPath(const QString& stored, const QString& next)
+{
+    // A relative path stays relative (the document keeps naming a file of
+    // the history folder wherever the home is).
+    if (stored.isEmpty() || !QFileInfo(stored).isRelative())
+        return next;
+    const QString folder = QFileInfo(stored).path();
+    const QString name = QFileInfo(next).fileName();
+    return folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name;
+}
+
+void HistoryRecorder::moveDocumentTo(Doc::Document* document)
+{
+    if (!m_switched || !document)
+        return;
+    m_switched = false;
+    bool changed = false;
+    for (Doc::Entity* entity : documentEntities(document)) {
+        Core::HistoryRecordData history = entity->historyRecord();
+        const QString path = followOnPath(history.outputPath(), m_filePath);
+        if (history.outputPath() == path)
+            continue;
+        history.setOutputPath(path);
+        entity->setHistoryRecord(history);
+        changed = true;
+    }
+    if (changed) {
+        document->setUpdated(true);
+        document->storage()->setModified(true);
+        Core::ConsoleSingleton::instance()->log("HistoryRecorder::moveDocumentTo:: %s.", local8(m_filePath).constData());
+    }
 }
 
 bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
@@ -420,8 +470,9 @@ bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
                 return false;
             m_filePath = next;
             Core::HistoryRecordData history = entity->historyRecord();
-            history.setOutputPath(next);
+            history.setOutputPath(followOnPath(history.outputPath(), next));
             entity->setHistoryRecord(history);
+            m_switched = true;
         }
     }
 
@@ -478,6 +529,10 @@ QString HistoryRecorder::nextRecordFile(const QString& path)
     for (int i = siblings.size() - 1; i >= 0; --i) {
         const QString candidate = siblings.at(i).baseName();
         if (candidate.size() != base.size() + 4)
+            continue;
+        // Only the numbered files themselves: SQLite's lot_001.db3-wal and
+        // -shm beside an open file share its base name.
+        if (siblings.at(i).fileName() != candidate + QStringLiteral(".db3"))
             continue;
         bool isNumber = false;
         const int n = candidate.right(3).toInt(&isNumber);

@@ -52,6 +52,8 @@ public:
 
     QString filePath() const { return m_filePath; }
     int recordState() const { return m_state; }
+    //! Why the file was refused when it was opened (state 2); empty otherwise.
+    QString errorText() const { return m_errorText; }
     //! Rows as last counted and since incremented; -1 when no count was read.
     int recordCount() const { return m_recordCount; }
     //! Identifiers of the entities recording into this file, in the order added.
@@ -79,6 +81,13 @@ public:
     //! The same for the given entities.
     bool saveEntityRecords(const QList<Doc::Entity*>& entities);
     bool saveToRecord(Doc::Entity* entity);
+    //! After a switch to a follow-on file: the document's entities of this
+    //! file take it as their output path and the document counts as changed,
+    //! so that its save keeps the path. Nothing without a switch.
+    void moveDocumentTo(Doc::Document* document);
+    //! The stored output path that names the follow-on file next: a relative
+    //! stored path stays relative.
+    static QString followOnPath(const QString& stored, const QString& next);
 
     //! Rows of markLog whose content equals the text exactly.
     int duplicateCount(const QString& content);
@@ -118,6 +127,8 @@ private:
     QList<int> m_recordEntityIDs;
     int m_recordCount = -1;
     QSqlDatabase m_database;
+    QString m_errorText;
+    bool m_switched = false;  //!< a follow-on file not yet passed to the document
     QSqlQuery m_countQuery;   //!< prepared duplicate count on m_database
     QSqlQuery m_insertQuery;  //!< prepared insert on m_database
 };

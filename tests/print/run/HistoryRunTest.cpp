@@ -44,7 +44,7 @@ struct RunRow {
     const char* name;
     int startMode;    // 0 at once (print copies recorded), 2 continuous (document's entities)
     int saveTime;     // HistoryRecord/recordSaveTime
-    QStringList ahead; // recorded before a mark that the count did not make
+    QStringList ahead; // recorded before a mark that the count did not make (none: the last mark records no next)
 };
 void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
 
@@ -138,9 +138,9 @@ TEST_P(HistoryRun, MarksSkipRecordedContentsAndRecordWhatWasMarked)
 
 INSTANTIATE_TEST_SUITE_P(Modes, HistoryRun,
                          ::testing::Values(RunRow{"continuousRecordsAfterTheMark", 2, 1, {}},
-                                           RunRow{"continuousRecordsBeforeTheMark", 2, 0, {"SN0010"}},
+                                           RunRow{"continuousRecordsBeforeTheMark", 2, 0, {}},
                                            RunRow{"atOnceRecordsAfterTheMark", 0, 1, {}},
-                                           RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {"SN0010"}}),
+                                           RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {}}),
                          [](const ::testing::TestParamInfo<RunRow>& row) { return std::string(row.param.name); });
 
 struct Codes : HistoryRecordListener {
