@@ -162,6 +162,18 @@ void HistoryRecorder::openDatabase(const QString& path)
     m_recordCount = m_database.isOpen() ? countRows() : -1;
     if (m_state != NoError)
         return;
+    // A damaged file or one of another schema would take the run and fail
+    // at its first record, after the first mark: refuse it before that, and
+    // before anything is written to it.
+    const QStringList damage = HistorySqlite::damage(m_database, false);
+    if (!damage.isEmpty()) {
+        m_errorText = damage.join(QStringLiteral("; "));
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::damaged:: %s,%s.",
+                                                  local8(m_errorText).constData(), local8(path).constData());
+        m_state = DatabaseNotOpen;
+        m_database.close();
+        return;
+    }
     applyDurability(m_database);
     // A file that cannot take a write (read-only, locked by another process,
     // not a database) would only fail after the first mark: refuse it here.
@@ -170,17 +182,6 @@ void HistoryRecorder::openDatabase(const QString& path)
         Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::not writable:: %s,%s.",
                                                   local8(error).constData(), local8(path).constData());
         m_errorText = error;
-        m_state = DatabaseNotOpen;
-        m_database.close();
-        return;
-    }
-    // A damaged file or one of another schema would take the run and fail
-    // at its first record, after the first mark: refuse it before that.
-    const QStringList damage = HistorySqlite::damage(m_database, false);
-    if (!damage.isEmpty()) {
-        m_errorText = damage.join(QStringLiteral("; "));
-        Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::damaged:: %s,%s.",
-                                                  local8(m_errorText).constData(), local8(path).constData());
         m_state = DatabaseNotOpen;
         m_database.close();
         return;

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+class QTextCodec;
+
 namespace Doc {
 class Document;
 class Entity;
@@ -98,6 +101,12 @@ public:
     //! through a temporary file; false (and no file) when the database has no
     //! row or cannot be read.
     static bool exportToCsv(const QString& dbFile, const QString& csvFile, int columns, const QString& codecName);
+    //! The rows of dbFile as CSV into out, in the codec, after a header row
+    //! of the column names when asked; false when the database has no row
+    //! or cannot be read, or the device refuses a write.
+    static bool writeCsv(const QString& dbFile, QIODevice* out, int columns, QTextCodec* codec, bool header);
+    //! "line,type,name,content,date,time" for the selected columns, with its line feed.
+    static QByteArray csvHeader(int columns);
     static QString entityTypeName(int type);
 
     //! The statements that create the markLog schema, in order.

@@ -44,10 +44,12 @@ QStringList HistorySqlite::damage(QSqlDatabase& db, bool full)
             problems.append(QStringLiteral("integrity check failed to run: %1").arg(q.lastError().text()));
             return problems;
         }
+        // One finding per line; SQLite heads them with the database's name.
         while (q.next()) {
-            const QString line = q.value(0).toString();
-            if (line != QLatin1String("ok"))
-                problems.append(QStringLiteral("integrity: %1").arg(line));
+            for (const QString& line : q.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("*** in database ")))
+                    problems.append(QStringLiteral("integrity: %1").arg(line.trimmed()));
+            }
         }
     }
     const QStringList statements = HistoryRecorder::schemaStatements();
