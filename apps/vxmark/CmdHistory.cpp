@@ -248,8 +248,17 @@ int cmdFind(Streams& c, const QStringList& arguments)
     QStringList files;
     if (!chooseFiles(c, QStringLiteral("find"), given, parser.value(QStringLiteral("doc")), &files))
         return FindUnreadable;
+    // A content may be in any file of a follow-on chain.
+    QStringList searched;
+    for (const QString& file : qAsConst(files)) {
+        const QStringList chain = Print::HistoryFileReader::followOnChain(file);
+        for (const QString& f : chain.isEmpty() ? QStringList{file} : chain) {
+            if (!searched.contains(f))
+                searched.append(f);
+        }
+    }
     bool found = false;
-    for (const QString& db : qAsConst(files)) {
+    for (const QString& db : qAsConst(searched)) {
         QList<Print::HistoryRow> rows;
         QString error;
         if (!Print::HistoryFileReader::find(db, rest.first(), &rows, &error)) {
@@ -258,11 +267,11 @@ int cmdFind(Streams& c, const QStringList& arguments)
         }
         for (const Print::HistoryRow& r : rows)
             c.out << r.date << " " << r.time << "  " << r.name << "  " << r.type << "  (row " << r.id << ")"
-                  << (files.size() > 1 ? "  " + shown(db) : QString()) << "\n";
+                  << (searched.size() > 1 ? "  " + shown(db) : QString()) << "\n";
         found = found || !rows.isEmpty();
     }
     if (!found) {
-        c.err << "vxmark history find: '" << rest.first() << "' is not in " << shown(files.join(QStringLiteral(", ")))
+        c.err << "vxmark history find: '" << rest.first() << "' is not in " << shown(searched.join(QStringLiteral(", ")))
               << "\n";
         return FindNotFound;
     }
@@ -272,31 +281,6 @@ int cmdFind(Streams& c, const QStringList& arguments)
 QString rowLine(const Print::HistoryRow& r)
 {
     return QStringLiteral("id %1  %2 %3").arg(r.id).arg(r.date, r.time).trimmed();
-}
-
-//! The files of a follow-on chain, in number order: base.db3 (when it is
-//! there) and base_NNN.db3 beside it, for any file of the chain.
-QFileInfoList chainOf(const QString& db)
-{
-    QString base = QFileInfo(db).baseName();
-    if (base.size() >= 4 && base.at(base.size() - 4) == QLatin1Char('_')) {
-        bool number = false;
-        base.right(3).toInt(&number);
-        if (number)
-            base.chop(4);
-    }
-    const QDir dir = QFileInfo(db).absoluteDir();
-    QFileInfoList chain;
-    const QFileInfo first(dir.filePath(base + QStringLiteral(".db3")));
-    if (first.isFile())
-        chain.append(first);
-    for (const QFileInfo& f : dir.entryInfoList(QStringList{base + QStringLiteral("_???.db3")}, QDir::Files, QDir::Name)) {
-        bool number = false;
-        f.baseName().right(3).toInt(&number);
-        if (number)
-            chain.append(f);
-    }
-    return chain;
 }
 
 int infoOf(Streams& c, const QString& db)
@@ -319,7 +303,9 @@ int infoOf(Streams& c, const QString& db)
           << (strategy == 1 ? "continue in a follow-on file (base_NNN.db3)" : "delete the oldest records") << "\n";
 
     // Every file of the chain, this one too, and what they hold together.
-    const QFileInfoList chain = chainOf(db);
+    QFileInfoList chain;
+    for (const QString& path : Print::HistoryFileReader::followOnChain(db))
+        chain.append(QFileInfo(path));
     const QString self = QFileInfo(db).absoluteFilePath();
     int others = 0;
     for (const QFileInfo& f : chain)
@@ -399,6 +385,10 @@ int cmdHistory(const QStringList& arguments)
     }
     const QString sub = arguments.first();
     const QStringList rest = arguments.mid(1);
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
+        c.out << kUsage;
+        return ExitOk;
+    }
     if (sub == QLatin1String("export"))
         return cmdExport(c, rest);
     if (sub == QLatin1String("find"))

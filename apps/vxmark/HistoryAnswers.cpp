@@ -88,17 +88,40 @@ void HistoryAnswers::noteFiles()
         bool known = path.isEmpty();
         for (const auto& f : qAsConst(m_files))
             known = known || f.first == path;
-        if (!known)
-            m_files.append(qMakePair(path, rowsOf(path)));
+        if (known)
+            continue;
+        // The whole chain: a full file continues in a follow-on file.
+        const QStringList chain = Print::HistoryFileReader::followOnChain(path);
+        for (const QString& file : chain.isEmpty() ? QStringList{path} : chain) {
+            bool noted = false;
+            for (const auto& f : qAsConst(m_files))
+                noted = noted || f.first == file;
+            if (!noted)
+                m_files.append(qMakePair(file, rowsOf(file)));
+        }
     }
 }
 
 void HistoryAnswers::reportFiles(QTextStream& out) const
 {
+    // Files of the noted chains made during the run (a follow-on file) count too.
+    QList<QPair<QString, qint64>> files = m_files;
     for (const auto& f : m_files) {
+        for (const QString& file : Print::HistoryFileReader::followOnChain(f.first)) {
+            bool noted = false;
+            for (const auto& g : qAsConst(files))
+                noted = noted || g.first == file;
+            if (!noted)
+                files.append(qMakePair(file, qint64(0)));
+        }
+    }
+    for (const auto& f : qAsConst(files)) {
         if (!QFileInfo::exists(f.first))
             continue;
         const qint64 now = rowsOf(f.first);
+        // A file of the chain that this run did not touch says nothing.
+        if (now == f.second && f.first != m_files.first().first)
+            continue;
         out << "  history: " << (now - f.second) << " new records in " << QDir::toNativeSeparators(f.first) << " ("
             << now << " in all; vxmark history info " << QDir::toNativeSeparators(f.first) << ")\n";
     }

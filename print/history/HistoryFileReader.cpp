@@ -119,6 +119,32 @@ bool HistoryFileReader::check(const QString& dbFile, QStringList* problems)
     return problems->isEmpty();
 }
 
+QStringList HistoryFileReader::followOnChain(const QString& dbFile)
+{
+    // A file not named as a chain's (base.db3, base_NNN.db3) is a chain of its own.
+    if (QFileInfo(dbFile).fileName() != QFileInfo(dbFile).baseName() + QStringLiteral(".db3"))
+        return QStringList{dbFile};
+    QString base = QFileInfo(dbFile).baseName();
+    bool numbered = false;
+    if (base.size() >= 4 && base.at(base.size() - 4) == QLatin1Char('_'))
+        base.right(3).toInt(&numbered);
+    if (numbered)
+        base.chop(4);
+    const QDir dir = QFileInfo(dbFile).absoluteDir();
+    QStringList chain;
+    if (QFileInfo(dir.filePath(base + QStringLiteral(".db3"))).isFile())
+        chain.append(dir.filePath(base + QStringLiteral(".db3")));
+    const QFileInfoList numberedFiles =
+        dir.entryInfoList(QStringList{base + QStringLiteral("_???.db3")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& f : numberedFiles) {
+        bool number = false;
+        f.baseName().right(3).toInt(&number);
+        if (number && f.baseName().size() == base.size() + 4)
+            chain.append(f.filePath());
+    }
+    return chain;
+}
+
 QString HistoryFileReader::resolvePath(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isRelative())

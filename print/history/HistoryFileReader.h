@@ -44,6 +44,11 @@ public:
     //! The file a history path names: a relative path (a bare name such as
     //! plate.db3) lies in the home's history folder, an absolute one is kept.
     static QString resolvePath(const QString& path);
+    //! The files of the follow-on chain of a file, in number order: base.db3
+    //! when it is there and every base_NNN.db3 beside it (for any file of
+    //! the chain; SQLite's -wal and -shm files are not part of it). A file
+    //! named otherwise is a chain of its own.
+    static QStringList followOnChain(const QString& dbFile);
 };
 
 } // namespace Print

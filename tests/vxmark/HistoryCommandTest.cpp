@@ -341,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"checkByTheDocument", {"check", "--doc", "@H/doc.vxdoc"}, 0, "@DB: ok", ""},
         CommandRow{"exportToStandardOutput", {"export", "@DB", "-", "--columns", "9"}, 0,
                    "line,content\n1,SN 0001\n2,SN 0002\n3,SN 0003\n", "exported 3 records to standard output"},
+        CommandRow{"subcommandHelp", {"find", "--help"}, 0, "--doc DOC", ""},
         CommandRow{"exportUnknownCodec", {"export", "@DB", "@H/out.csv", "--codec", "NOPE-8"}, 2, "", "unknown codec 'NOPE-8'"}),
     [](const ::testing::TestParamInfo<CommandRow>& row) { return std::string(row.param.name); });
 

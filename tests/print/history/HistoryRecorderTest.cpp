@@ -204,6 +204,65 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFile,
                                            BadFileRow{"corrupt", BadFileRow::Corrupt}),
                          [](const ::testing::TestParamInfo<BadFileRow>& row) { return std::string(row.param.name); });
 
+// ---- files that would fail only at their first record: refused at open ----
+
+struct DamagedRow {
+    const char* name;
+    const char* sql;   // run on a file of 3000 rows as the recorder makes it
+    bool zeroPage;     // then a page of the table's rows overwritten with zeros
+    const char* names; // part of errorText()
+};
+void PrintTo(const DamagedRow& row, std::ostream* os) { *os << row.name; }
+
+class DamagedFile : public HistoryRecorderTest, public ::testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(DamagedFile, IsRefusedWhenItOpensWithItsDamageNamed)
+{
+    const DamagedRow& row = GetParam();
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("OLD %1").arg(i);
+    HistoryTest::fill(dbPath(), texts);
+    HistoryTest::withFile(dbPath(), [&](QSqlDatabase& db) {
+        for (const QString& statement : QString(row.sql).split(';', Qt::SkipEmptyParts))
+            ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+        QSqlQuery(db).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
+    if (row.zeroPage) {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 6 * 4096);
+        f.seek(5 * 4096);
+        f.write(QByteArray(4096, '\0'));
+    }
+    const QByteArray before = fileBytes(dbPath());
+    TestSupport::ConsoleCapture console;
+    {
+        HistoryRecorder recorder(0, 1, 0, dbPath());
+        EXPECT_EQ(recorder.recordState(), HistoryRecorder::DatabaseNotOpen);
+        EXPECT_TRUE(recorder.errorText().contains(row.names)) << recorder.errorText().toStdString();
+        QString content;
+        EXPECT_FALSE(recorder.checkEntityDuplicate(text("NEW"), content));
+        EXPECT_FALSE(recorder.saveEntityRecords({text("NEW")}));
+    }
+    EXPECT_EQ(fileBytes(dbPath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFile,
+    ::testing::Values(
+        DamagedRow{"zeroedPage", "", true, "integrity: "},
+        DamagedRow{"extraColumn", "ALTER TABLE markLog ADD COLUMN station TEXT", false, "schema: markLog is"},
+        DamagedRow{"missingIndexes", "DROP INDEX markLog_index;DROP INDEX content_index", false,
+                   "schema: markLog_index is missing; schema: content_index is missing"},
+        DamagedRow{"otherColumns",
+                   "DROP TABLE markLog;CREATE TABLE markLog (id INTEGER PRIMARY KEY,content TEXT);"
+                   "CREATE INDEX markLog_index ON markLog (id);CREATE INDEX content_index ON markLog (content)",
+                   false, "schema: markLog is \"CREATE TABLE markLog (id INTEGER PRIMARY KEY,content TEXT)\""},
+        DamagedRow{"noTable", "DROP TABLE markLog", false, "schema: markLog is missing"}),
+    [](const ::testing::TestParamInfo<DamagedRow>& row) { return std::string(row.param.name); });
+
 // ---- inserts, limits and follow-on files ----
 
 TEST_F(HistoryRecorderTest, InsertStoresTypeNameContentDateAndTime)
@@ -321,6 +380,35 @@ INSTANTIATE_TEST_SUITE_P(
         NextFileRow{"otherBaseIgnored", "lot.db3", {{"lot.db3", 3}, {"lots_001.db3", 0}, {"lot_x01.db3", 0}}, "lot_001.db3"},
         NextFileRow{"missingFile", "lot.db3", {}, ""}),
     [](const ::testing::TestParamInfo<NextFileRow>& row) { return std::string(row.param.name); });
+
+// SQLite's -wal and -shm files beside an open follow-on file share its base
+// name; they are not numbered files of their own.
+struct JournalRow {
+    const char* name;
+    int followOnRows;     // rows of lot_001.db3, which a recorder holds open
+    const char* expected;
+};
+void PrintTo(const JournalRow& row, std::ostream* os) { *os << row.name; }
+
+class NextRecordFileBesideJournals : public HistoryRecorderTest, public ::testing::WithParamInterface<JournalRow> {};
+
+TEST_P(NextRecordFileBesideJournals, ChoosesTheNumberedFileItself)
+{
+    setting("HistoryRecord/recordCountLimit", 3);
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
+    HistoryTest::fill(dbPath(), {"A", "B", "C"});
+    HistoryRecorder open(0, 1, 0, dbPath("lot_001.db3"));
+    for (int i = 0; i < GetParam().followOnRows; ++i)
+        ASSERT_TRUE(open.saveEntityRecords({text(QStringLiteral("F%1").arg(i))}));
+    ASSERT_TRUE(QFileInfo::exists(dbPath("lot_001.db3-wal")));
+    ASSERT_TRUE(QFileInfo::exists(dbPath("lot_001.db3-shm")));
+    EXPECT_EQ(HistoryRecorder::nextRecordFile(dbPath()), dbPath(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NextRecordFileBesideJournals,
+                         ::testing::Values(JournalRow{"followOnHasRoom", 1, "lot_001.db3"},
+                                           JournalRow{"followOnIsFull", 3, "lot_002.db3"}),
+                         [](const ::testing::TestParamInfo<JournalRow>& row) { return std::string(row.param.name); });
 
 TEST_F(HistoryRecorderTest, SameFileNameInTwoFoldersKeepsTwoConnections)
 {
