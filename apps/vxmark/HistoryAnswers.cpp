@@ -167,14 +167,24 @@ QString HistoryAnswers::fileName() const
 
 QString HistoryAnswers::firstMarked(const QString& content) const
 {
-    QList<Print::HistoryRow> rows;
-    QString error;
-    if (!manager() || !Print::HistoryFileReader::find(manager()->lastFilePath(), content, &rows, &error) || rows.isEmpty())
+    if (!manager())
         return QStringLiteral("already recorded");
-    const Print::HistoryRow& first = rows.first();
-    if (first.date.isEmpty())
-        return QStringLiteral("first marked at an unrecorded time (row %1)").arg(first.id);
-    return QStringLiteral("first marked on %1 at %2").arg(first.date, first.time);
+    // The content may be in an earlier file of the follow-on chain.
+    const QString file = manager()->lastFilePath();
+    for (const QString& f : Print::HistoryFileReader::followOnChain(file)) {
+        QList<Print::HistoryRow> rows;
+        QString error;
+        if (!Print::HistoryFileReader::find(f, content, &rows, &error) || rows.isEmpty())
+            continue;
+        const Print::HistoryRow& first = rows.first();
+        const QString where = QFileInfo(f) == QFileInfo(file)
+            ? QString()
+            : QStringLiteral(" (in %1 of its follow-on chain)").arg(QDir::toNativeSeparators(f));
+        if (first.date.isEmpty())
+            return QStringLiteral("first marked at an unrecorded time (row %1)").arg(first.id) + where;
+        return QStringLiteral("first marked on %1 at %2").arg(first.date, first.time) + where;
+    }
+    return QStringLiteral("already recorded");
 }
 
 void HistoryAnswers::stopRun()

@@ -3,6 +3,7 @@
 // through HistorySqlite.
 #include "print/history/HistoryRecorder.h"
 
+#include "print/history/HistoryFileReader.h"
 #include "print/history/HistoryRecordManager.h"
 #include "print/history/HistorySqlite.h"
 #include "print/document/PrintDocument.h"
@@ -88,6 +89,7 @@ HistoryRecorder::~HistoryRecorder()
     m_countQuery = QSqlQuery();
     m_insertQuery = QSqlQuery();
     m_database.close();
+    closeChain();
 }
 
 QStringList HistoryRecorder::schemaStatements()
@@ -174,6 +176,8 @@ void HistoryRecorder::openDatabase(const QString& path)
         m_database.close();
         return;
     }
+    if (!openChain(path))
+        return;
     applyDurability(m_database);
     // A file that cannot take a write (read-only, locked by another process,
     // not a database) would only fail after the first mark: refuse it here.
@@ -207,6 +211,55 @@ bool HistoryRecorder::probeWritable(QString* error)
     query.exec(QStringLiteral("ROLLBACK"));
     query.finish();
     return ok;
+}
+
+bool HistoryRecorder::openChain(const QString& path)
+{
+    // The other files of the follow-on chain hold contents marked before
+    // the switch to this one: they count for duplicates too (read-only).
+    closeChain();
+    const QFileInfo self(path);
+    for (const QString& file : HistoryFileReader::followOnChain(path)) {
+        if (QFileInfo(file) == self)
+            continue;
+        const QString name = QStringLiteral("HISTORYRECORD_CHAIN:%1:%2").arg(quintptr(this)).arg(file);
+        QSqlDatabase db = HistorySqlite::connection(name);
+        db.setConnectOptions(HistorySqlite::connectOptions(true));
+        db.setDatabaseName(file);
+        m_chainNames.append(name);
+        QStringList damage;
+        if (!db.open())
+            damage.append(db.lastError().text());
+        else
+            damage = HistorySqlite::schemaDamage(db);
+        if (!damage.isEmpty()) {
+            m_errorText = QStringLiteral("%1 of its follow-on chain: %2").arg(file, damage.join(QStringLiteral("; ")));
+            Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::damaged:: %s,%s.",
+                                                      local8(m_errorText).constData(), local8(path).constData());
+            db.close();
+            closeChain();
+            m_state = DatabaseNotOpen;
+            m_database.close();
+            return false;
+        }
+        QSqlQuery count(db);
+        count.setForwardOnly(true);
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM markLog WHERE content = ?"));
+        m_chainCounts.append(count);
+        m_chainFiles.append(file);
+    }
+    return true;
+}
+
+void HistoryRecorder::closeChain()
+{
+    m_chainCounts.clear();
+    m_chainFiles.clear();
+    for (const QString& name : qAsConst(m_chainNames)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    m_chainNames.clear();
 }
 
 void HistoryRecorder::prepareStatements()
@@ -277,20 +330,49 @@ QList<Doc::Entity*> HistoryRecorder::documentEntities(Doc::Document* document) c
     return entities;
 }
 
-int HistoryRecorder::duplicateCount(const QString& content)
+namespace {
+
+//! The rows of the content on a prepared count, -1 when it cannot be read.
+int countOf(QSqlQuery& query, const QString& content)
 {
-    m_countQuery.bindValue(0, content);
-    int count = 0;
-    if (m_countQuery.exec() && m_countQuery.next())
-        count = m_countQuery.value(0).toInt();
+    query.bindValue(0, content);
+    int count = -1;
+    if (query.exec() && query.next())
+        count = query.value(0).toInt();
     // Ends the statement so no read snapshot stays open between marks.
-    m_countQuery.finish();
+    query.finish();
     return count;
 }
 
-bool HistoryRecorder::isRecorded(const QString& content)
+} // namespace
+
+int HistoryRecorder::duplicateCount(const QString& content)
 {
-    return duplicateCount(content) >= 1;
+    int count = countOf(m_countQuery, content);
+    for (int i = 0; i < m_chainCounts.size() && count >= 0; ++i) {
+        const int more = countOf(m_chainCounts[i], content);
+        if (more < 0) {
+            m_errorText = QStringLiteral("cannot count in %1: %2").arg(m_chainFiles.at(i), m_chainCounts[i].lastError().text());
+            return -1;
+        }
+        count += more;
+    }
+    if (count < 0)
+        m_errorText = QStringLiteral("cannot count in %1: %2").arg(m_filePath, m_countQuery.lastError().text());
+    return count;
+}
+
+int HistoryRecorder::isRecorded(const QString& content)
+{
+    const int count = duplicateCount(content);
+    if (count < 0) {
+        // Never "not recorded" on a file that cannot answer.
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::checkEntityDuplicate:: %s.",
+                                                  local8(m_errorText).constData());
+        m_state = DatabaseNotOpen;
+        return -1;
+    }
+    return count >= 1 ? 1 : 0;
 }
 
 bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content)
@@ -302,8 +384,9 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
         return false;
     }
     const QString text = entity->contentText();
-    if (!isRecorded(text))
-        return true;
+    const int recorded = isRecorded(text);
+    if (recorded <= 0)
+        return recorded == 0;
 
     const Core::HistoryRecordData history = entity->historyRecord();
     HistoryRecordManager* manager = HistoryRecordManager::instance();
@@ -320,7 +403,10 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
         if (!entity->updateData(&recorder, 1, nullptr))
             break;
         const QString next = entity->contentText();
-        if (!isRecorded(next)) {
+        const int nextRecorded = isRecorded(next);
+        if (nextRecorded < 0)
+            return false;
+        if (nextRecorded == 0) {
             if (manager)
                 manager->notifyTrySkipDuplicateRecordFinishListeners(entity->getID());
             return true;

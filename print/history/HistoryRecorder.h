@@ -92,7 +92,8 @@ public:
     //! stored path stays relative.
     static QString followOnPath(const QString& stored, const QString& next);
 
-    //! Rows of markLog whose content equals the text exactly.
+    //! Rows of markLog whose content equals the text exactly, in this file
+    //! and the other files of its follow-on chain; -1 when one cannot be read.
     int duplicateCount(const QString& content);
 
     //! The follow-on file of a full file; empty when the path names no file.
@@ -122,7 +123,12 @@ public:
 
 private:
     bool isBlocked() const;
-    bool isRecorded(const QString& content);
+    //! 1 recorded, 0 not; -1 (and state 2) when a file cannot answer.
+    int isRecorded(const QString& content);
+    //! Read-only counts on the other files of the follow-on chain; false
+    //! (and state 2) when one of them is not a history file.
+    bool openChain(const QString& path);
+    void closeChain();
     //! The connection can take a write lock (not read-only, not locked, not corrupt).
     bool probeWritable(QString* error);
     void prepareStatements();
@@ -140,6 +146,9 @@ private:
     bool m_switched = false;  //!< a follow-on file not yet passed to the document
     QSqlQuery m_countQuery;   //!< prepared duplicate count on m_database
     QSqlQuery m_insertQuery;  //!< prepared insert on m_database
+    QStringList m_chainNames;        //!< connections of the other chain files
+    QStringList m_chainFiles;        //!< their files, in chain order
+    QList<QSqlQuery> m_chainCounts;  //!< a prepared duplicate count on each
 };
 
 } // namespace Print

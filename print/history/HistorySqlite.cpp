@@ -52,6 +52,13 @@ QStringList HistorySqlite::damage(QSqlDatabase& db, bool full)
             }
         }
     }
+    problems.append(schemaDamage(db));
+    return problems;
+}
+
+QStringList HistorySqlite::schemaDamage(QSqlDatabase& db)
+{
+    QStringList problems;
     const QStringList statements = HistoryRecorder::schemaStatements();
     const QStringList names{QStringLiteral("markLog"), QStringLiteral("markLog_index"), QStringLiteral("content_index")};
     for (int i = 0; i < names.size(); ++i) {

@@ -25,6 +25,8 @@ public:
     //! skips the index contents), then the markLog table and its two indexes
     //! exactly as the recorder creates them. Empty when nothing is.
     static QStringList damage(QSqlDatabase& db, bool full);
+    //! The schema part of damage() alone (cheap: no page is read).
+    static QStringList schemaDamage(QSqlDatabase& db);
 };
 
 } // namespace Print

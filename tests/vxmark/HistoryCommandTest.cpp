@@ -425,6 +425,32 @@ TEST_P(HistoryRerun, SaveTimeZeroRerunGoesOnWithoutADuplicate)
     EXPECT_EQ(savedSerial(), 6);
 }
 
+// A rerun from the first serial after the switch: the contents of the full
+// file are still refused, and the line says where they are.
+TEST_P(HistoryRerun, ContentsOfTheFullFileStayRefusedAfterTheSwitch)
+{
+    settings("recordCountLimit=3\nrecordOverflowStrategy=1\n");
+    ASSERT_EQ(markIn(4).exitCode, 0);
+    ASSERT_EQ(savedOutputPath(), "serial-plate_001.db3");
+    {
+        QFile f(doc());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        bytes.replace("\"current\": 5", "\"current\": 1");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    ASSERT_EQ(savedSerial(), 1);
+    const ProgramRun r = markIn(1);
+    EXPECT_EQ(r.exitCode, 1) << text(r).toStdString();
+    EXPECT_TRUE(r.err.contains("'SN 0001' of entity 'serial' is already in " + home.filePath("historyrecord/serial-plate_001.db3")
+                               + ", first marked on "))
+        << text(r).toStdString();
+    EXPECT_TRUE(r.err.contains("(in " + db() + " of its follow-on chain)")) << text(r).toStdString();
+    EXPECT_FALSE(r.out.contains("mark 1:"));
+}
+
 INSTANTIATE_TEST_SUITE_P(StartModes, HistoryRerun,
                          ::testing::Values(RerunRow{"atOnce", "0"}, RerunRow{"continuous", "2"}),
                          [](const ::testing::TestParamInfo<RerunRow>& row) { return std::string(row.param.name); });

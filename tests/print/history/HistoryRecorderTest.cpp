@@ -410,6 +410,66 @@ INSTANTIATE_TEST_SUITE_P(Folders, NextRecordFileBesideJournals,
                                            JournalRow{"followOnIsFull", 3, "lot_002.db3"}),
                          [](const ::testing::TestParamInfo<JournalRow>& row) { return std::string(row.param.name); });
 
+// Contents recorded before a switch to a follow-on file stay guarded: every
+// file of the chain counts for duplicates.
+struct ChainRow {
+    const char* name;
+    const char* opened;   // the file the recorder opens
+    const char* content;  // checked
+    int count;            // rows of the content over the chain
+};
+void PrintTo(const ChainRow& row, std::ostream* os) { *os << row.name; }
+
+class FollowOnChain : public HistoryRecorderTest, public ::testing::WithParamInterface<ChainRow> {};
+
+TEST_P(FollowOnChain, CountsDuplicatesInEveryFileOfTheChain)
+{
+    const ChainRow& row = GetParam();
+    for (const auto& f : QList<QPair<QString, QStringList>>{{"lot.db3", {"A", "B"}}, {"lot_001.db3", {"C", "A"}},
+                                                             {"lot_002.db3", {"D"}}, {"other.db3", {"E"}}}) {
+        ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath(f.first)));
+        HistoryTest::fill(dbPath(f.first), f.second);
+    }
+    HistoryRecorder recorder(0, 1, 0, dbPath(row.opened));
+    ASSERT_EQ(recorder.recordState(), HistoryRecorder::NoError) << recorder.errorText().toStdString();
+    EXPECT_EQ(recorder.duplicateCount(row.content), row.count);
+    QString content;
+    EXPECT_EQ(recorder.checkEntityDuplicate(text(row.content), content), row.count == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FollowOnChain,
+    ::testing::Values(ChainRow{"inAnEarlierFile", "lot_002.db3", "B", 1},
+                      ChainRow{"inTwoFiles", "lot_002.db3", "A", 2},
+                      ChainRow{"inALaterFile", "lot.db3", "D", 1},
+                      ChainRow{"inItself", "lot_001.db3", "C", 1},
+                      ChainRow{"otherBaseNotInTheChain", "lot_002.db3", "E", 0},
+                      ChainRow{"nowhere", "lot_001.db3", "Z", 0}),
+    [](const ::testing::TestParamInfo<ChainRow>& row) { return std::string(row.param.name); });
+
+TEST_F(HistoryRecorderTest, AfterASwitchTheFullFileStillGuardsItsContents)
+{
+    setting("HistoryRecord/recordCountLimit", 2);
+    setting("HistoryRecord/recordOverflowStrategy", 1);
+    HistoryRecorder recorder(0, 1, 0, dbPath());
+    for (const char* c : {"A", "B", "C"})
+        ASSERT_TRUE(recorder.saveEntityRecords({text(c)}));
+    ASSERT_EQ(recorder.filePath(), dbPath("lot_001.db3"));
+    QString content;
+    EXPECT_FALSE(recorder.checkEntityDuplicate(text("A"), content));
+    EXPECT_EQ(content, "A");
+}
+
+TEST_F(HistoryRecorderTest, DamagedFileOfTheChainRefusesTheFollowOn)
+{
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
+    HistoryTest::withFile(dbPath(), [](QSqlDatabase& db) { QSqlQuery(db).exec("DROP INDEX content_index"); });
+    HistoryRecorder recorder(0, 1, 0, dbPath("lot_001.db3"));
+    EXPECT_EQ(recorder.recordState(), HistoryRecorder::DatabaseNotOpen);
+    EXPECT_TRUE(recorder.errorText().contains(dbPath() + " of its follow-on chain: schema: content_index is missing"))
+        << recorder.errorText().toStdString();
+}
+
 TEST_F(HistoryRecorderTest, SameFileNameInTwoFoldersKeepsTwoConnections)
 {
     ASSERT_TRUE(QDir(home.path()).mkpath("a") && QDir(home.path()).mkpath("b"));
