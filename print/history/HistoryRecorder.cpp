@@ -1,9 +1,9 @@
 // A run's history file: schema, duplicate checks, saves and follow-on files.
-// The CSV export is in HistoryRecorderCsv.cpp; both open their connections
+// The CSV export is in HistoryRecorderCsv.cpp, the other files of the
+// follow-on chain in HistoryRecorderChain.cpp; all open their connections
 // through HistorySqlite.
 #include "print/history/HistoryRecorder.h"
 
-#include "print/history/HistoryFileReader.h"
 #include "print/history/HistoryRecordManager.h"
 #include "print/history/HistorySqlite.h"
 #include "print/document/PrintDocument.h"
@@ -213,55 +213,6 @@ bool HistoryRecorder::probeWritable(QString* error)
     return ok;
 }
 
-bool HistoryRecorder::openChain(const QString& path)
-{
-    // The other files of the follow-on chain hold contents marked before
-    // the switch to this one: they count for duplicates too (read-only).
-    closeChain();
-    const QFileInfo self(path);
-    for (const QString& file : HistoryFileReader::followOnChain(path)) {
-        if (QFileInfo(file) == self)
-            continue;
-        const QString name = QStringLiteral("HISTORYRECORD_CHAIN:%1:%2").arg(quintptr(this)).arg(file);
-        QSqlDatabase db = HistorySqlite::connection(name);
-        db.setConnectOptions(HistorySqlite::connectOptions(true));
-        db.setDatabaseName(file);
-        m_chainNames.append(name);
-        QStringList damage;
-        if (!db.open())
-            damage.append(db.lastError().text());
-        else
-            damage = HistorySqlite::schemaDamage(db);
-        if (!damage.isEmpty()) {
-            m_errorText = QStringLiteral("%1 of its follow-on chain: %2").arg(file, damage.join(QStringLiteral("; ")));
-            Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::damaged:: %s,%s.",
-                                                      local8(m_errorText).constData(), local8(path).constData());
-            db.close();
-            closeChain();
-            m_state = DatabaseNotOpen;
-            m_database.close();
-            return false;
-        }
-        QSqlQuery count(db);
-        count.setForwardOnly(true);
-        count.prepare(QStringLiteral("SELECT COUNT(*) FROM markLog WHERE content = ?"));
-        m_chainCounts.append(count);
-        m_chainFiles.append(file);
-    }
-    return true;
-}
-
-void HistoryRecorder::closeChain()
-{
-    m_chainCounts.clear();
-    m_chainFiles.clear();
-    for (const QString& name : qAsConst(m_chainNames)) {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    m_chainNames.clear();
-}
-
 void HistoryRecorder::prepareStatements()
 {
     m_countQuery = QSqlQuery(m_database);
@@ -450,39 +401,6 @@ bool HistoryRecorder::saveRecords(PrintDocument* document)
     // thrown away after the run: the switch must reach the document.
     moveDocumentTo(document ? document->document() : nullptr);
     return saved;
-}
-
-QString HistoryRecorder::followOnPath(const QString& stored, const QString& next)
-{
-    // A relative path stays relative (the document keeps naming a file of
-    // the history folder wherever the home is).
-    if (stored.isEmpty() || !QFileInfo(stored).isRelative())
-        return next;
-    const QString folder = QFileInfo(stored).path();
-    const QString name = QFileInfo(next).fileName();
-    return folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name;
-}
-
-void HistoryRecorder::moveDocumentTo(Doc::Document* document)
-{
-    if (!m_switched || !document)
-        return;
-    m_switched = false;
-    bool changed = false;
-    for (Doc::Entity* entity : documentEntities(document)) {
-        Core::HistoryRecordData history = entity->historyRecord();
-        const QString path = followOnPath(history.outputPath(), m_filePath);
-        if (history.outputPath() == path)
-            continue;
-        history.setOutputPath(path);
-        entity->setHistoryRecord(history);
-        changed = true;
-    }
-    if (changed) {
-        document->setUpdated(true);
-        document->storage()->setModified(true);
-        Core::ConsoleSingleton::instance()->log("HistoryRecorder::moveDocumentTo:: %s.", local8(m_filePath).constData());
-    }
 }
 
 bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
