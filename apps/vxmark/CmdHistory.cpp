@@ -49,31 +49,32 @@ QString defaultDatabase()
 }
 
 //! The history files that the given DB, or else the document, names, each
-//! once, with the line that says which was read; false with a message.
-bool chooseFiles(Streams& c, const QString& sub, const QString& given, const QString& docPath, QStringList* files)
+//! once, with the line that says which was read. ExitOk, or ExitUsage or
+//! ExitFailure after a message.
+int chooseFiles(Streams& c, const QString& sub, const QString& given, const QString& docPath, QStringList* files)
 {
     if (!given.isEmpty() && !docPath.isEmpty()) {
-        c.err << "vxmark history " << sub << ": give DB or --doc DOC, not both\n";
-        return false;
+        c.err << "vxmark history " << sub << ": give DB or --doc DOC, not both\n" << kUsage;
+        return ExitUsage;
     }
     if (!given.isEmpty()) {
         // A bare name, as a document names its file, lies in the history folder.
         const bool bare = !given.contains(QLatin1Char('/')) && !given.contains(QLatin1Char('\\'));
         files->append(bare ? Print::HistoryFileReader::resolvePath(given) : given);
         c.err << "vxmark history " << sub << ": reading " << QDir::toNativeSeparators(files->first()) << "\n";
-        return true;
+        return ExitOk;
     }
     if (docPath.isEmpty()) {
         files->append(defaultDatabase());
         c.err << "vxmark history " << sub << ": reading " << QDir::toNativeSeparators(files->first())
               << " (the system file)\n";
-        return true;
+        return ExitOk;
     }
     QString error;
     const std::unique_ptr<Doc::Document> document = Doc::DocumentReader::read(docPath, &error);
     if (!document) {
         c.err << "vxmark history " << sub << ": " << error << "\n";
-        return false;
+        return ExitFailure;
     }
     const bool allToSystem = Core::Settings::instance()->value(QStringLiteral("HistoryRecord/outputAllToSystem"), false).toBool();
     for (int id : Print::PrintDocument::printEntityIDs(document.get())) {
@@ -95,9 +96,9 @@ bool chooseFiles(Streams& c, const QString& sub, const QString& given, const QSt
     if (files->isEmpty()) {
         c.err << "vxmark history " << sub << ": no entity of " << QDir::toNativeSeparators(docPath)
               << " records its history\n";
-        return false;
+        return ExitFailure;
     }
-    return true;
+    return ExitOk;
 }
 
 //! The --doc option of every subcommand.
@@ -173,8 +174,8 @@ int cmdExport(Streams& c, const QStringList& arguments)
         return ExitUsage;
     }
     QStringList files;
-    if (!chooseFiles(c, QStringLiteral("export"), given, parser.value(QStringLiteral("doc")), &files))
-        return ExitFailure;
+    if (const int chosen = chooseFiles(c, QStringLiteral("export"), given, parser.value(QStringLiteral("doc")), &files))
+        return chosen;
     if (files.size() > 1) {
         c.err << "vxmark history export: the document records into " << files.size() << " files ("
               << QDir::toNativeSeparators(files.join(QStringLiteral(", "))) << "); name one as DB\n";
@@ -246,8 +247,8 @@ int cmdFind(Streams& c, const QStringList& arguments)
     if (!positionals(c, QStringLiteral("find"), parser.positionalArguments(), 2, &given, &rest))
         return ExitUsage;
     QStringList files;
-    if (!chooseFiles(c, QStringLiteral("find"), given, parser.value(QStringLiteral("doc")), &files))
-        return FindUnreadable;
+    if (const int chosen = chooseFiles(c, QStringLiteral("find"), given, parser.value(QStringLiteral("doc")), &files))
+        return chosen == ExitUsage ? int(ExitUsage) : int(FindUnreadable);
     // A content may be in any file of a follow-on chain.
     QStringList searched;
     for (const QString& file : qAsConst(files)) {
@@ -340,8 +341,8 @@ int cmdInfo(Streams& c, const QStringList& arguments)
     if (!positionals(c, QStringLiteral("info"), parser.positionalArguments(), 1, &given, &rest))
         return ExitUsage;
     QStringList files;
-    if (!chooseFiles(c, QStringLiteral("info"), given, parser.value(QStringLiteral("doc")), &files))
-        return ExitFailure;
+    if (const int chosen = chooseFiles(c, QStringLiteral("info"), given, parser.value(QStringLiteral("doc")), &files))
+        return chosen;
     int result = ExitOk;
     for (const QString& db : qAsConst(files))
         result = infoOf(c, db) == ExitOk ? result : ExitFailure;
@@ -358,8 +359,8 @@ int cmdCheck(Streams& c, const QStringList& arguments)
     if (!positionals(c, QStringLiteral("check"), parser.positionalArguments(), 1, &given, &rest))
         return ExitUsage;
     QStringList files;
-    if (!chooseFiles(c, QStringLiteral("check"), given, parser.value(QStringLiteral("doc")), &files))
-        return ExitFailure;
+    if (const int chosen = chooseFiles(c, QStringLiteral("check"), given, parser.value(QStringLiteral("doc")), &files))
+        return chosen;
     int result = ExitOk;
     for (const QString& db : qAsConst(files)) {
         QStringList problems;

@@ -344,7 +344,7 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
                 return false;
             recorder->clearDuplicateState();
         } else {
-            scheduleProblem(state, content);
+            scheduleProblem(state, state == HistoryRecorder::DatabaseNotOpen ? recorder->errorText() : content);
             return false;
         }
     }
@@ -366,6 +366,9 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     // after the run's last mark the next content is left to the next run.
     const bool markFollows = m_runTotal <= 0 || m_runMarks < m_runTotal;
     if (recordSaveTime() == 0 && markFollows) {
+        // Set first: a batch that fails half-way may have kept rows of a
+        // file before it.
+        m_aheadUnmarked = !recorders.isEmpty();
         for (HistoryRecorder* recorder : qAsConst(recorders)) {
             const bool saved = recorder->saveEntityRecords(recorder->documentEntities(document));
             recorder->moveDocumentTo(document);
@@ -376,7 +379,6 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
                 return false;
             }
         }
-        m_aheadUnmarked = !recorders.isEmpty();
     }
     return true;
 }

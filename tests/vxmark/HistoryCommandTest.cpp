@@ -297,6 +297,14 @@ protected:
         HistoryCommand::SetUp();
         ASSERT_EQ(mark(3).exitCode, 0);
         QFile::copy(db(), home.filePath("historyrecord/sys.db3"));
+        // A document none of whose entities records its history.
+        QFile source(doc());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray plain = source.readAll();
+        plain.replace("\"enable\": true", "\"enable\": false");
+        QFile f(home.filePath("plain.vxdoc"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plain);
     }
 };
 
@@ -336,6 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"findBareNameInTheHistoryFolder", {"find", "serial-plate.db3", "SN 0001"}, 0, "(row 1)", "reading @DB"},
         CommandRow{"findNotADatabase", {"find", "@H/doc.vxdoc", "x"}, 2, "", "cannot read @H/doc.vxdoc"},
         CommandRow{"findBothFileAndDocument", {"find", "@DB", "--doc", "@H/doc.vxdoc", "x"}, 2, "", "not both"},
+        CommandRow{"infoBothFileAndDocument", {"info", "@DB", "--doc", "@H/doc.vxdoc"}, 2, "", "not both"},
+        CommandRow{"findByAMissingDocument", {"find", "--doc", "@H/none.vxdoc", "x"}, 2, "", "none.vxdoc"},
+        CommandRow{"exportDocumentWithoutHistory", {"export", "--doc", "@H/plain.vxdoc", "-"}, 1, "",
+                   "no entity of @H/plain.vxdoc records its history"},
         CommandRow{"infoByTheDocument", {"info", "--doc", "@H/doc.vxdoc"}, 0, "file: @DB\nrecords: 3\n", ""},
         CommandRow{"infoOneFileChain", {"info", "@DB"}, 0, "records in the chain: 3 in 1 file", ""},
         CommandRow{"checkByTheDocument", {"check", "--doc", "@H/doc.vxdoc"}, 0, "@DB: ok", ""},
