@@ -460,6 +460,35 @@ TEST_F(HistoryRecorderTest, AfterASwitchTheFullFileStillGuardsItsContents)
     EXPECT_EQ(content, "A");
 }
 
+// A file that cannot answer the duplicate count never lets a content pass
+// as new: the recorder stops with state 2 and names the file.
+struct UnanswerableRow {
+    const char* name;
+    const char* broken; // the file whose table goes away after the open
+};
+void PrintTo(const UnanswerableRow& row, std::ostream* os) { *os << row.name; }
+
+class UnanswerableCount : public HistoryRecorderTest, public ::testing::WithParamInterface<UnanswerableRow> {};
+
+TEST_P(UnanswerableCount, StopsTheRecorderInsteadOfPassingTheContent)
+{
+    for (const char* file : {"lot.db3", "lot_001.db3"})
+        ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath(file)));
+    HistoryRecorder recorder(0, 1, 0, dbPath("lot_001.db3"));
+    ASSERT_EQ(recorder.recordState(), HistoryRecorder::NoError);
+    HistoryTest::withFile(dbPath(GetParam().broken), [](QSqlDatabase& db) { QSqlQuery(db).exec("DROP TABLE markLog"); });
+    QString content;
+    EXPECT_FALSE(recorder.checkEntityDuplicate(text("NEW"), content));
+    EXPECT_EQ(recorder.recordState(), HistoryRecorder::DatabaseNotOpen);
+    EXPECT_TRUE(recorder.errorText().startsWith("cannot count in " + dbPath(GetParam().broken)))
+        << recorder.errorText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnanswerableCount,
+                         ::testing::Values(UnanswerableRow{"ownFile", "lot_001.db3"},
+                                           UnanswerableRow{"earlierFileOfTheChain", "lot.db3"}),
+                         [](const ::testing::TestParamInfo<UnanswerableRow>& row) { return std::string(row.param.name); });
+
 TEST_F(HistoryRecorderTest, DamagedFileOfTheChainRefusesTheFollowOn)
 {
     ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
