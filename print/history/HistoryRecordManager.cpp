@@ -449,9 +449,9 @@ void HistoryRecordManager::passUnmarkedRecord()
     // marked; the document moves past it, every printing entity one step as
     // the controller advances a plate, so the next run starts on a free
     // content instead of refusing it as a duplicate (a gap, never a repeat).
-    PrintTerminal* terminal = PrintTerminal::instance();
-    PrintDocument* printDocument = terminal ? terminal->printDocument() : nullptr;
-    Doc::Document* document = printDocument ? printDocument->document() : App::Application::instance().activateDocument();
+    // The run's document: the active one (the supplier and its print copy
+    // are gone by the time the status is idle).
+    Doc::Document* document = App::Application::instance().activateDocument();
     if (!document)
         return;
     Doc::DataUpdateRecorder recorder;
