@@ -88,17 +88,40 @@ void HistoryAnswers::noteFiles()
         bool known = path.isEmpty();
         for (const auto& f : qAsConst(m_files))
             known = known || f.first == path;
-        if (!known)
-            m_files.append(qMakePair(path, rowsOf(path)));
+        if (known)
+            continue;
+        // The whole chain: a full file continues in a follow-on file.
+        const QStringList chain = Print::HistoryFileReader::followOnChain(path);
+        for (const QString& file : chain.isEmpty() ? QStringList{path} : chain) {
+            bool noted = false;
+            for (const auto& f : qAsConst(m_files))
+                noted = noted || f.first == file;
+            if (!noted)
+                m_files.append(qMakePair(file, rowsOf(file)));
+        }
     }
 }
 
 void HistoryAnswers::reportFiles(QTextStream& out) const
 {
+    // Files of the noted chains made during the run (a follow-on file) count too.
+    QList<QPair<QString, qint64>> files = m_files;
     for (const auto& f : m_files) {
+        for (const QString& file : Print::HistoryFileReader::followOnChain(f.first)) {
+            bool noted = false;
+            for (const auto& g : qAsConst(files))
+                noted = noted || g.first == file;
+            if (!noted)
+                files.append(qMakePair(file, qint64(0)));
+        }
+    }
+    for (const auto& f : qAsConst(files)) {
         if (!QFileInfo::exists(f.first))
             continue;
         const qint64 now = rowsOf(f.first);
+        // A file of the chain that this run did not touch says nothing.
+        if (now == f.second && f.first != m_files.first().first)
+            continue;
         out << "  history: " << (now - f.second) << " new records in " << QDir::toNativeSeparators(f.first) << " ("
             << now << " in all; vxmark history info " << QDir::toNativeSeparators(f.first) << ")\n";
     }
@@ -144,14 +167,24 @@ QString HistoryAnswers::fileName() const
 
 QString HistoryAnswers::firstMarked(const QString& content) const
 {
-    QList<Print::HistoryRow> rows;
-    QString error;
-    if (!manager() || !Print::HistoryFileReader::find(manager()->lastFilePath(), content, &rows, &error) || rows.isEmpty())
+    if (!manager())
         return QStringLiteral("already recorded");
-    const Print::HistoryRow& first = rows.first();
-    if (first.date.isEmpty())
-        return QStringLiteral("first marked at an unrecorded time (row %1)").arg(first.id);
-    return QStringLiteral("first marked on %1 at %2").arg(first.date, first.time);
+    // The content may be in an earlier file of the follow-on chain.
+    const QString file = manager()->lastFilePath();
+    for (const QString& f : Print::HistoryFileReader::followOnChain(file)) {
+        QList<Print::HistoryRow> rows;
+        QString error;
+        if (!Print::HistoryFileReader::find(f, content, &rows, &error) || rows.isEmpty())
+            continue;
+        const Print::HistoryRow& first = rows.first();
+        const QString where = QFileInfo(f) == QFileInfo(file)
+            ? QString()
+            : QStringLiteral(" (in %1 of its follow-on chain)").arg(QDir::toNativeSeparators(f));
+        if (first.date.isEmpty())
+            return QStringLiteral("first marked at an unrecorded time (row %1)").arg(first.id) + where;
+        return QStringLiteral("first marked on %1 at %2").arg(first.date, first.time) + where;
+    }
+    return QStringLiteral("already recorded");
 }
 
 void HistoryAnswers::stopRun()
@@ -161,7 +194,7 @@ void HistoryAnswers::stopRun()
         terminal->stopPrint();
 }
 
-void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant&)
+void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant& data)
 {
     // Two reports of one failed write (after the mark and at the next check)
     // make one line.
@@ -169,7 +202,10 @@ void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant&)
         return;
     m_explained = true;
     const int entity = manager() ? manager()->lastEntityID() : -1;
-    line(stderr, problemText(code, entityName(entity), fileName()) + QStringLiteral(" (code %1)").arg(code));
+    // A file refused when it opened comes with what is wrong with it.
+    const QString detail = data.toString();
+    line(stderr, problemText(code, entityName(entity), fileName()) + (detail.isEmpty() ? QString() : ": " + detail)
+                     + QStringLiteral(" (code %1)").arg(code));
     stopRun();
 }
 

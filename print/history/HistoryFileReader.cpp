@@ -1,8 +1,12 @@
 #include "print/history/HistoryFileReader.h"
 
 #include "print/history/HistoryRecorder.h"
+#include "print/history/HistorySqlite.h"
+
+#include "core/Settings.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,8 +19,17 @@ namespace Print {
 
 namespace {
 
-//! Runs fn on a read-only connection of its own, removed afterwards.
-bool withReadOnly(const QString& dbFile, QString* error, const std::function<bool(QSqlDatabase&)>& fn)
+//! The damage of an open file as one text ("" when none).
+QString damageText(QSqlDatabase& db)
+{
+    const QStringList damage = HistorySqlite::damage(db, false);
+    return damage.isEmpty() ? QString() : QStringLiteral("the file is damaged: ") + damage.join(QStringLiteral("; "));
+}
+
+//! Runs fn on a read-only connection of its own, removed afterwards; a
+//! checked call first refuses a damaged file with the damage named.
+bool withReadOnly(const QString& dbFile, QString* error, const std::function<bool(QSqlDatabase&)>& fn,
+                  bool checked = true)
 {
     if (!QFileInfo(dbFile).isFile()) {
         *error = QStringLiteral("no such history file: %1").arg(dbFile);
@@ -31,6 +44,8 @@ bool withReadOnly(const QString& dbFile, QString* error, const std::function<boo
         db.setDatabaseName(dbFile);
         if (!db.open())
             *error = db.lastError().text();
+        else if (checked && !(*error = damageText(db)).isEmpty())
+            ok = false;
         else
             ok = fn(db);
         db.close();
@@ -96,36 +111,45 @@ bool HistoryFileReader::check(const QString& dbFile, QStringList* problems)
 {
     QString error;
     const bool opened = withReadOnly(dbFile, &error, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
-            problems->append(QStringLiteral("integrity check failed to run: %1").arg(q.lastError().text()));
-            return true;
-        }
-        while (q.next()) {
-            const QString line = q.value(0).toString();
-            if (line != QLatin1String("ok"))
-                problems->append(QStringLiteral("integrity: %1").arg(line));
-        }
-        q.finish();
-        // The three schema objects, each with the statement that made it.
-        const QStringList statements = HistoryRecorder::schemaStatements();
-        const QStringList names{QStringLiteral("markLog"), QStringLiteral("markLog_index"), QStringLiteral("content_index")};
-        for (int i = 0; i < names.size(); ++i) {
-            QSqlQuery s(db);
-            s.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"));
-            s.bindValue(0, names.at(i));
-            if (!s.exec() || !s.next())
-                problems->append(QStringLiteral("schema: %1 is missing").arg(names.at(i)));
-            else if (s.value(0).toString() != statements.at(i))
-                problems->append(QStringLiteral("schema: %1 is \"%2\", not \"%3\"")
-                                     .arg(names.at(i), s.value(0).toString(), statements.at(i)));
-        }
+        problems->append(HistorySqlite::damage(db, true));
         return true;
-    });
+    }, false);
     if (!opened)
         problems->append(error);
     return problems->isEmpty();
+}
+
+QStringList HistoryFileReader::followOnChain(const QString& dbFile)
+{
+    // A file not named as a chain's (base.db3, base_NNN.db3) is a chain of its own.
+    if (QFileInfo(dbFile).fileName() != QFileInfo(dbFile).baseName() + QStringLiteral(".db3"))
+        return QStringList{dbFile};
+    QString base = QFileInfo(dbFile).baseName();
+    bool numbered = false;
+    if (base.size() >= 4 && base.at(base.size() - 4) == QLatin1Char('_'))
+        base.right(3).toInt(&numbered);
+    if (numbered)
+        base.chop(4);
+    const QDir dir = QFileInfo(dbFile).absoluteDir();
+    QStringList chain;
+    if (QFileInfo(dir.filePath(base + QStringLiteral(".db3"))).isFile())
+        chain.append(dir.filePath(base + QStringLiteral(".db3")));
+    const QFileInfoList numberedFiles =
+        dir.entryInfoList(QStringList{base + QStringLiteral("_???.db3")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& f : numberedFiles) {
+        bool number = false;
+        f.baseName().right(3).toInt(&number);
+        if (number && f.baseName().size() == base.size() + 4)
+            chain.append(f.filePath());
+    }
+    return chain;
+}
+
+QString HistoryFileReader::resolvePath(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isRelative())
+        return path;
+    return QDir(Core::Settings::instance()->historyRecordDirPath()).filePath(path);
 }
 
 } // namespace Print

@@ -33,12 +33,22 @@ class VXPRINT_EXPORT HistoryFileReader {
 public:
     //! Every row whose content is exactly the text, by id; false with the
     //! reason when the file cannot be read.
+    //! Both refuse a damaged file (the quick integrity check, the schema) with
+    //! the damage named in the error.
     static bool find(const QString& dbFile, const QString& content, QList<HistoryRow>* rows, QString* error);
     static bool summary(const QString& dbFile, HistoryFileSummary* summary, QString* error);
     //! SQLite's integrity check, then the schema: table markLog and its two
     //! indexes exactly as the recorder creates them. Each broken invariant
     //! is one line of problems, in that order; true when there is none.
     static bool check(const QString& dbFile, QStringList* problems);
+    //! The file a history path names: a relative path (a bare name such as
+    //! plate.db3) lies in the home's history folder, an absolute one is kept.
+    static QString resolvePath(const QString& path);
+    //! The files of the follow-on chain of a file, in number order: base.db3
+    //! when it is there and every base_NNN.db3 beside it (for any file of
+    //! the chain; SQLite's -wal and -shm files are not part of it). A file
+    //! named otherwise is a chain of its own.
+    static QStringList followOnChain(const QString& dbFile);
 };
 
 } // namespace Print

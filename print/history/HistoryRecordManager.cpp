@@ -10,13 +10,14 @@
 #include "core/ConsoleSingleton.h"
 #include "core/HistoryRecordData.h"
 #include "core/Settings.h"
-#include "doc/DocObject.h"
-#include "doc/Document.h"
 #include "doc/ContentLinks.h"
 #include "doc/DataUpdateRecorder.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
 #include "doc/Entity.h"
 #include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
+#include "laser/PrintCountParams.h"
 #include "laser/PrintModeParams.h"
 
 #include <QDir>
@@ -358,9 +359,13 @@ void HistoryRecordManager::updateCloseDocumentListener(Doc::Document*)
 bool HistoryRecordManager::updatePreparePrintListener()
 {
     clearHandler();
+    m_runMarks = 0;
+    m_aheadUnmarked = false;
     Doc::Document* document = App::Application::instance().activateDocument();
     if (!document)
         return false;
+    const QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
+    m_runTotal = docObject ? docObject->printCountData().total() : 0;
     const QList<int> ids = PrintDocument::printEntityIDs(document);
     Doc::Storage* storage = document->storage();
     for (int id : ids) {
@@ -393,6 +398,9 @@ bool HistoryRecordManager::updatePreparePrintListener()
             else if (state == HistoryRecorder::SkipDuplicateFailed)
                 goOn = notifySkipDuplicateRecordListeners(id, content);
             if (!goOn) {
+                // A file refused when it opened names its damage.
+                if (state == HistoryRecorder::DatabaseNotOpen && content.isEmpty())
+                    content = recorder->errorText();
                 if (created)
                     delete recorder;
                 if (state != HistoryRecorder::DuplicateContent && state != HistoryRecorder::SkipDuplicateFailed) {
@@ -448,7 +456,7 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
                 return false;
             recorder->clearDuplicateState();
         } else {
-            scheduleProblem(state, content);
+            scheduleProblem(state, state == HistoryRecorder::DatabaseNotOpen ? recorder->errorText() : content);
             return false;
         }
     }
@@ -466,13 +474,22 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     }
     m_skippedIDs.clear();
 
-    if (recordSaveTime() == 0) {
+    // Recorded before the mark, but only for a mark that this run makes:
+    // after the run's last mark the next content is left to the next run.
+    const bool markFollows = m_runTotal <= 0 || m_runMarks < m_runTotal;
+    if (recordSaveTime() == 0 && markFollows) {
         const int placements = printDocument ? printDocument->placementCount() : 1;
+        // Set first: a batch that fails half-way may have kept rows of a
+        // file before it.
+        m_aheadUnmarked = !recorders.isEmpty();
+        m_aheadSteps = placements;
         for (HistoryRecorder* recorder : qAsConst(recorders)) {
             std::vector<std::unique_ptr<Doc::Entity>> clones;
             const QList<Doc::Entity*> next =
                 placementContents(recorder->documentEntities(document), document, placements, &clones);
-            if (!recorder->saveEntityRecords(next)) {
+            const bool saved = recorder->saveEntityRecords(next);
+            recorder->moveDocumentTo(document);
+            if (!saved) {
                 m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
                 m_lastFilePath = recorder->filePath();
                 scheduleProblem(recorder->recordState(), QString());
@@ -488,6 +505,8 @@ void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVa
     PrintTerminal* terminal = PrintTerminal::instance();
     if (!terminal || recorders.isEmpty())
         return;
+    ++m_runMarks;
+    m_aheadUnmarked = false;
     // The log shows what the board has just finished and, with save time 1,
     // when its record was committed: the two ends of the window in which a
     // killed process leaves a mark without its record.
@@ -509,6 +528,8 @@ void HistoryRecordManager::updatePrintDocumentProcessListener(PrintDocument* doc
     if (recordSaveTime() != 0)
         return;
     saveRecord(document);
+    m_aheadUnmarked = !recorders.isEmpty();
+    m_aheadSteps = document ? document->placementCount() : 1;
     reportFailedWrite();
 }
 
@@ -530,8 +551,30 @@ void HistoryRecordManager::reportFailedWrite()
 
 void HistoryRecordManager::updatePrintStatusListener(PrintStatus::Status status)
 {
-    if (status == PrintStatus::Idle && !recorders.isEmpty())
+    if (status != PrintStatus::Idle)
+        return;
+    if (m_aheadUnmarked)
+        passUnmarkedRecord();
+    m_aheadUnmarked = false;
+    if (!recorders.isEmpty())
         clearHandler();
+}
+
+void HistoryRecordManager::passUnmarkedRecord()
+{
+    // The run stopped with the next content recorded before its mark and
+    // that mark never reported: it may have been under way, so it is never
+    // marked; the document moves past it, every printing entity one step as
+    // the controller advances a plate, so the next run starts on a free
+    // content instead of refusing it as a duplicate (a gap, never a repeat).
+    // The run's document: the active one (the supplier and its print copy
+    // are gone by the time the status is idle).
+    Doc::Document* document = App::Application::instance().activateDocument();
+    if (!document)
+        return;
+    Doc::DataUpdateRecorder recorder;
+    document->doForNextUpdate(PrintDocument::printEntityIDs(document), &recorder, qMax(1, m_aheadSteps), nullptr);
+    Core::ConsoleSingleton::instance()->log("HistoryRecordManager::updatePrintStatusListener:: passed an unmarked record.");
 }
 
 // ---- settings ----

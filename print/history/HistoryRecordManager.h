@@ -144,6 +144,7 @@ private:
     void registerWithTerminal();
     void scheduleProblem(int code, const QVariant& data);
     void reportFailedWrite();
+    void passUnmarkedRecord();
     bool writeSetting(const Core::SettingKey& key, const QVariant& value);
 
     static HistoryRecordManager* _p_instance;
@@ -156,6 +157,10 @@ private:
     QString m_lastFilePath;
     int m_notificationsDue = 0; //!< deferred notifications not yet delivered
     QList<int> m_skippedIDs;  //!< entities advanced by a skip during the current check
+    int m_runTotal = 0;          //!< marks of the current run (0: no limit)
+    int m_runMarks = 0;          //!< marks reported in the current run
+    bool m_aheadUnmarked = false; //!< save time 0: the last records wait for their mark
+    int m_aheadSteps = 1;         //!< contents those records took (one per placement)
 };
 
 } // namespace Print

@@ -1,5 +1,6 @@
 // A run's history file: schema, duplicate checks, saves and follow-on files.
-// The CSV export is in HistoryRecorderCsv.cpp; both open their connections
+// The CSV export is in HistoryRecorderCsv.cpp, the other files of the
+// follow-on chain in HistoryRecorderChain.cpp; all open their connections
 // through HistorySqlite.
 #include "print/history/HistoryRecorder.h"
 
@@ -88,6 +89,7 @@ HistoryRecorder::~HistoryRecorder()
     m_countQuery = QSqlQuery();
     m_insertQuery = QSqlQuery();
     m_database.close();
+    closeChain();
 }
 
 QStringList HistoryRecorder::schemaStatements()
@@ -156,10 +158,25 @@ void HistoryRecorder::openDatabase(const QString& path)
     if (!m_database.open()) {
         Core::ConsoleSingleton::instance()->error("HistoryRecorder::HistoryRecorder::initial database failed:: %s.",
                                                   local8(m_database.lastError().text()).constData());
+        m_errorText = m_database.lastError().text();
         m_state = DatabaseNotOpen;
     }
     m_recordCount = m_database.isOpen() ? countRows() : -1;
     if (m_state != NoError)
+        return;
+    // A damaged file or one of another schema would take the run and fail
+    // at its first record, after the first mark: refuse it before that, and
+    // before anything is written to it.
+    const QStringList damage = HistorySqlite::damage(m_database, false);
+    if (!damage.isEmpty()) {
+        m_errorText = damage.join(QStringLiteral("; "));
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::damaged:: %s,%s.",
+                                                  local8(m_errorText).constData(), local8(path).constData());
+        m_state = DatabaseNotOpen;
+        m_database.close();
+        return;
+    }
+    if (!openChain(path))
         return;
     applyDurability(m_database);
     // A file that cannot take a write (read-only, locked by another process,
@@ -168,6 +185,7 @@ void HistoryRecorder::openDatabase(const QString& path)
     if (!probeWritable(&error)) {
         Core::ConsoleSingleton::instance()->error("HistoryRecorder::openDatabase::not writable:: %s,%s.",
                                                   local8(error).constData(), local8(path).constData());
+        m_errorText = error;
         m_state = DatabaseNotOpen;
         m_database.close();
         return;
@@ -263,20 +281,49 @@ QList<Doc::Entity*> HistoryRecorder::documentEntities(Doc::Document* document) c
     return entities;
 }
 
-int HistoryRecorder::duplicateCount(const QString& content)
+namespace {
+
+//! The rows of the content on a prepared count, -1 when it cannot be read.
+int countOf(QSqlQuery& query, const QString& content)
 {
-    m_countQuery.bindValue(0, content);
-    int count = 0;
-    if (m_countQuery.exec() && m_countQuery.next())
-        count = m_countQuery.value(0).toInt();
+    query.bindValue(0, content);
+    int count = -1;
+    if (query.exec() && query.next())
+        count = query.value(0).toInt();
     // Ends the statement so no read snapshot stays open between marks.
-    m_countQuery.finish();
+    query.finish();
     return count;
 }
 
-bool HistoryRecorder::isRecorded(const QString& content)
+} // namespace
+
+int HistoryRecorder::duplicateCount(const QString& content)
 {
-    return duplicateCount(content) >= 1;
+    int count = countOf(m_countQuery, content);
+    for (int i = 0; i < m_chainCounts.size() && count >= 0; ++i) {
+        const int more = countOf(m_chainCounts[i], content);
+        if (more < 0) {
+            m_errorText = QStringLiteral("cannot count in %1: %2").arg(m_chainFiles.at(i), m_chainCounts[i].lastError().text());
+            return -1;
+        }
+        count += more;
+    }
+    if (count < 0)
+        m_errorText = QStringLiteral("cannot count in %1: %2").arg(m_filePath, m_countQuery.lastError().text());
+    return count;
+}
+
+int HistoryRecorder::isRecorded(const QString& content)
+{
+    const int count = duplicateCount(content);
+    if (count < 0) {
+        // Never "not recorded" on a file that cannot answer.
+        Core::ConsoleSingleton::instance()->error("HistoryRecorder::checkEntityDuplicate:: %s.",
+                                                  local8(m_errorText).constData());
+        m_state = DatabaseNotOpen;
+        return -1;
+    }
+    return count >= 1 ? 1 : 0;
 }
 
 bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content)
@@ -288,8 +335,9 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
         return false;
     }
     const QString text = entity->contentText();
-    if (!isRecorded(text))
-        return true;
+    const int recorded = isRecorded(text);
+    if (recorded <= 0)
+        return recorded == 0;
 
     const Core::HistoryRecordData history = entity->historyRecord();
     HistoryRecordManager* manager = HistoryRecordManager::instance();
@@ -306,7 +354,10 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
         if (manager ? !manager->advancePlate(entity, &recorder) : !entity->updateData(&recorder, 1, nullptr))
             break;
         const QString next = entity->contentText();
-        if (!isRecorded(next)) {
+        const int nextRecorded = isRecorded(next);
+        if (nextRecorded < 0)
+            return false;
+        if (nextRecorded == 0) {
             if (manager)
                 manager->notifyTrySkipDuplicateRecordFinishListeners(entity->getID());
             return true;
@@ -345,7 +396,11 @@ bool HistoryRecorder::saveRecords(PrintDocument* document)
 {
     if (isBlocked())
         return false;
-    return saveEntityRecords(recordedEntities(document));
+    const bool saved = saveEntityRecords(recordedEntities(document));
+    // In start mode 0 the records come from the print copies, which are
+    // thrown away after the run: the switch must reach the document.
+    moveDocumentTo(document ? document->document() : nullptr);
+    return saved;
 }
 
 bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
@@ -420,8 +475,9 @@ bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
                 return false;
             m_filePath = next;
             Core::HistoryRecordData history = entity->historyRecord();
-            history.setOutputPath(next);
+            history.setOutputPath(followOnPath(history.outputPath(), next));
             entity->setHistoryRecord(history);
+            m_switched = true;
         }
     }
 
@@ -478,6 +534,10 @@ QString HistoryRecorder::nextRecordFile(const QString& path)
     for (int i = siblings.size() - 1; i >= 0; --i) {
         const QString candidate = siblings.at(i).baseName();
         if (candidate.size() != base.size() + 4)
+            continue;
+        // Only the numbered files themselves: SQLite's lot_001.db3-wal and
+        // -shm beside an open file share its base name.
+        if (siblings.at(i).fileName() != candidate + QStringLiteral(".db3"))
             continue;
         bool isNumber = false;
         const int n = candidate.right(3).toInt(&isNumber);

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+class QTextCodec;
+
 namespace Doc {
 class Document;
 class Entity;
@@ -52,6 +55,8 @@ public:
 
     QString filePath() const { return m_filePath; }
     int recordState() const { return m_state; }
+    //! Why the file was refused when it was opened (state 2); empty otherwise.
+    QString errorText() const { return m_errorText; }
     //! Rows as last counted and since incremented; -1 when no count was read.
     int recordCount() const { return m_recordCount; }
     //! Identifiers of the entities recording into this file, in the order added.
@@ -79,8 +84,16 @@ public:
     //! The same for the given entities.
     bool saveEntityRecords(const QList<Doc::Entity*>& entities);
     bool saveToRecord(Doc::Entity* entity);
+    //! After a switch to a follow-on file: the document's entities of this
+    //! file take it as their output path and the document counts as changed,
+    //! so that its save keeps the path. Nothing without a switch.
+    void moveDocumentTo(Doc::Document* document);
+    //! The stored output path that names the follow-on file next: a relative
+    //! stored path stays relative.
+    static QString followOnPath(const QString& stored, const QString& next);
 
-    //! Rows of markLog whose content equals the text exactly.
+    //! Rows of markLog whose content equals the text exactly, in this file
+    //! and the other files of its follow-on chain; -1 when one cannot be read.
     int duplicateCount(const QString& content);
 
     //! The follow-on file of a full file; empty when the path names no file.
@@ -89,6 +102,12 @@ public:
     //! through a temporary file; false (and no file) when the database has no
     //! row or cannot be read.
     static bool exportToCsv(const QString& dbFile, const QString& csvFile, int columns, const QString& codecName);
+    //! The rows of dbFile as CSV into out, in the codec, after a header row
+    //! of the column names when asked; false when the database has no row
+    //! or cannot be read, or the device refuses a write.
+    static bool writeCsv(const QString& dbFile, QIODevice* out, int columns, QTextCodec* codec, bool header);
+    //! "line,type,name,content,date,time" for the selected columns, with its line feed.
+    static QByteArray csvHeader(int columns);
     static QString entityTypeName(int type);
 
     //! The statements that create the markLog schema, in order.
@@ -104,7 +123,12 @@ public:
 
 private:
     bool isBlocked() const;
-    bool isRecorded(const QString& content);
+    //! 1 recorded, 0 not; -1 (and state 2) when a file cannot answer.
+    int isRecorded(const QString& content);
+    //! Read-only counts on the other files of the follow-on chain; false
+    //! (and state 2) when one of them is not a history file.
+    bool openChain(const QString& path);
+    void closeChain();
     //! The connection can take a write lock (not read-only, not locked, not corrupt).
     bool probeWritable(QString* error);
     void prepareStatements();
@@ -118,8 +142,13 @@ private:
     QList<int> m_recordEntityIDs;
     int m_recordCount = -1;
     QSqlDatabase m_database;
+    QString m_errorText;
+    bool m_switched = false;  //!< a follow-on file not yet passed to the document
     QSqlQuery m_countQuery;   //!< prepared duplicate count on m_database
     QSqlQuery m_insertQuery;  //!< prepared insert on m_database
+    QStringList m_chainNames;        //!< connections of the other chain files
+    QStringList m_chainFiles;        //!< their files, in chain order
+    QList<QSqlQuery> m_chainCounts;  //!< a prepared duplicate count on each
 };
 
 } // namespace Print

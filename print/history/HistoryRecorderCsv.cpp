@@ -64,6 +64,35 @@ sqlite3* handleOf(const QSqlDatabase& db)
 
 bool HistoryRecorder::exportToCsv(const QString& dbFile, const QString& csvFile, int columns, const QString& codecName)
 {
+    QTextCodec* codec = QTextCodec::codecForName(codecName.toLatin1());
+    if (!codec)
+        codec = QTextCodec::codecForName("GBK");
+    QSaveFile file(csvFile);
+    if (!QFileInfo(dbFile).isFile() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    if (!writeCsv(dbFile, &file, columns, codec, false)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray HistoryRecorder::csvHeader(int columns)
+{
+    static const char* const names[] = {"line", "type", "name", "content", "date", "time"};
+    QByteArray header;
+    for (int bit = 0; bit <= 5; ++bit) {
+        if (!(columns & (1 << bit)))
+            continue;
+        if (!header.isEmpty())
+            header.append(',');
+        header.append(names[bit]);
+    }
+    return header + '\n';
+}
+
+bool HistoryRecorder::writeCsv(const QString& dbFile, QIODevice* out, int columns, QTextCodec* codec, bool header)
+{
     QSqlDatabase db = HistorySqlite::connection(QLatin1String(HistorySqlite::kWriteConnection));
     // Read-only: exporting never creates or changes a database file.
     db.setConnectOptions(HistorySqlite::connectOptions(true));
@@ -80,16 +109,8 @@ bool HistoryRecorder::exportToCsv(const QString& dbFile, const QString& csvFile,
         db.close();
         return false;
     }
-    QSaveFile file(csvFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        db.rollback();
-        db.close();
-        return false;
-    }
-    QTextCodec* codec = QTextCodec::codecForName(codecName.toLatin1());
-    if (!codec)
-        codec = QTextCodec::codecForName("GBK");
     const bool utf8 = codec->mibEnum() == 106;
+    QIODevice& file = *out;
 
     // Rows straight from SQLite's statement (no QVariant per value): the
     // export is as fast as the sqlite3 shell's own -csv output. Pages follow
@@ -107,6 +128,10 @@ bool HistoryRecorder::exportToCsv(const QString& dbFile, const QString& csvFile,
     buffer.reserve(flushAt + 4096);
     // No byte order mark, as a text stream writes by default.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    if (header) {
+        const QByteArray names = csvHeader(columns);
+        buffer.append(utf8 ? names : codec->fromUnicode(QString::fromLatin1(names).constData(), names.size(), &state));
+    }
     while (ok) {
         sqlite3_bind_int64(page, 1, lastID);
         int inPage = 0;
@@ -154,11 +179,7 @@ bool HistoryRecorder::exportToCsv(const QString& dbFile, const QString& csvFile,
         ok = file.write(buffer) == buffer.size();
     db.rollback();
     db.close();
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ok;
 }
 
 } // namespace Print

@@ -4,6 +4,7 @@
 // one-value counts. Internal to the print module.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace Print {
 
@@ -19,6 +20,13 @@ public:
     static QString connectOptions(bool readOnly);
     //! The first column of the first row of a count, or -1 without a row.
     static int firstCount(QSqlDatabase& db, const QString& statement);
+    //! What is wrong with an open history file, one line each: SQLite's
+    //! integrity check (the full one when asked, else the quick one, which
+    //! skips the index contents), then the markLog table and its two indexes
+    //! exactly as the recorder creates them. Empty when nothing is.
+    static QStringList damage(QSqlDatabase& db, bool full);
+    //! The schema part of damage() alone (cheap: no page is read).
+    static QStringList schemaDamage(QSqlDatabase& db);
 };
 
 } // namespace Print

@@ -204,6 +204,65 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFile,
                                            BadFileRow{"corrupt", BadFileRow::Corrupt}),
                          [](const ::testing::TestParamInfo<BadFileRow>& row) { return std::string(row.param.name); });
 
+// ---- files that would fail only at their first record: refused at open ----
+
+struct DamagedRow {
+    const char* name;
+    const char* sql;   // run on a file of 3000 rows as the recorder makes it
+    bool zeroPage;     // then a page of the table's rows overwritten with zeros
+    const char* names; // part of errorText()
+};
+void PrintTo(const DamagedRow& row, std::ostream* os) { *os << row.name; }
+
+class DamagedFile : public HistoryRecorderTest, public ::testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(DamagedFile, IsRefusedWhenItOpensWithItsDamageNamed)
+{
+    const DamagedRow& row = GetParam();
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("OLD %1").arg(i);
+    HistoryTest::fill(dbPath(), texts);
+    HistoryTest::withFile(dbPath(), [&](QSqlDatabase& db) {
+        for (const QString& statement : QString(row.sql).split(';', Qt::SkipEmptyParts))
+            ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+        QSqlQuery(db).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
+    if (row.zeroPage) {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 6 * 4096);
+        f.seek(5 * 4096);
+        f.write(QByteArray(4096, '\0'));
+    }
+    const QByteArray before = fileBytes(dbPath());
+    TestSupport::ConsoleCapture console;
+    {
+        HistoryRecorder recorder(0, 1, 0, dbPath());
+        EXPECT_EQ(recorder.recordState(), HistoryRecorder::DatabaseNotOpen);
+        EXPECT_TRUE(recorder.errorText().contains(row.names)) << recorder.errorText().toStdString();
+        QString content;
+        EXPECT_FALSE(recorder.checkEntityDuplicate(text("NEW"), content));
+        EXPECT_FALSE(recorder.saveEntityRecords({text("NEW")}));
+    }
+    EXPECT_EQ(fileBytes(dbPath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFile,
+    ::testing::Values(
+        DamagedRow{"zeroedPage", "", true, "integrity: "},
+        DamagedRow{"extraColumn", "ALTER TABLE markLog ADD COLUMN station TEXT", false, "schema: markLog is"},
+        DamagedRow{"missingIndexes", "DROP INDEX markLog_index;DROP INDEX content_index", false,
+                   "schema: markLog_index is missing; schema: content_index is missing"},
+        DamagedRow{"otherColumns",
+                   "DROP TABLE markLog;CREATE TABLE markLog (id INTEGER PRIMARY KEY,content TEXT);"
+                   "CREATE INDEX markLog_index ON markLog (id);CREATE INDEX content_index ON markLog (content)",
+                   false, "schema: markLog is \"CREATE TABLE markLog (id INTEGER PRIMARY KEY,content TEXT)\""},
+        DamagedRow{"noTable", "DROP TABLE markLog", false, "schema: markLog is missing"}),
+    [](const ::testing::TestParamInfo<DamagedRow>& row) { return std::string(row.param.name); });
+
 // ---- inserts, limits and follow-on files ----
 
 TEST_F(HistoryRecorderTest, InsertStoresTypeNameContentDateAndTime)
@@ -321,6 +380,124 @@ INSTANTIATE_TEST_SUITE_P(
         NextFileRow{"otherBaseIgnored", "lot.db3", {{"lot.db3", 3}, {"lots_001.db3", 0}, {"lot_x01.db3", 0}}, "lot_001.db3"},
         NextFileRow{"missingFile", "lot.db3", {}, ""}),
     [](const ::testing::TestParamInfo<NextFileRow>& row) { return std::string(row.param.name); });
+
+// SQLite's -wal and -shm files beside an open follow-on file share its base
+// name; they are not numbered files of their own.
+struct JournalRow {
+    const char* name;
+    int followOnRows;     // rows of lot_001.db3, which a recorder holds open
+    const char* expected;
+};
+void PrintTo(const JournalRow& row, std::ostream* os) { *os << row.name; }
+
+class NextRecordFileBesideJournals : public HistoryRecorderTest, public ::testing::WithParamInterface<JournalRow> {};
+
+TEST_P(NextRecordFileBesideJournals, ChoosesTheNumberedFileItself)
+{
+    setting("HistoryRecord/recordCountLimit", 3);
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
+    HistoryTest::fill(dbPath(), {"A", "B", "C"});
+    HistoryRecorder open(0, 1, 0, dbPath("lot_001.db3"));
+    for (int i = 0; i < GetParam().followOnRows; ++i)
+        ASSERT_TRUE(open.saveEntityRecords({text(QStringLiteral("F%1").arg(i))}));
+    ASSERT_TRUE(QFileInfo::exists(dbPath("lot_001.db3-wal")));
+    ASSERT_TRUE(QFileInfo::exists(dbPath("lot_001.db3-shm")));
+    EXPECT_EQ(HistoryRecorder::nextRecordFile(dbPath()), dbPath(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NextRecordFileBesideJournals,
+                         ::testing::Values(JournalRow{"followOnHasRoom", 1, "lot_001.db3"},
+                                           JournalRow{"followOnIsFull", 3, "lot_002.db3"}),
+                         [](const ::testing::TestParamInfo<JournalRow>& row) { return std::string(row.param.name); });
+
+// Contents recorded before a switch to a follow-on file stay guarded: every
+// file of the chain counts for duplicates.
+struct ChainRow {
+    const char* name;
+    const char* opened;   // the file the recorder opens
+    const char* content;  // checked
+    int count;            // rows of the content over the chain
+};
+void PrintTo(const ChainRow& row, std::ostream* os) { *os << row.name; }
+
+class FollowOnChain : public HistoryRecorderTest, public ::testing::WithParamInterface<ChainRow> {};
+
+TEST_P(FollowOnChain, CountsDuplicatesInEveryFileOfTheChain)
+{
+    const ChainRow& row = GetParam();
+    for (const auto& f : QList<QPair<QString, QStringList>>{{"lot.db3", {"A", "B"}}, {"lot_001.db3", {"C", "A"}},
+                                                             {"lot_002.db3", {"D"}}, {"other.db3", {"E"}}}) {
+        ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath(f.first)));
+        HistoryTest::fill(dbPath(f.first), f.second);
+    }
+    HistoryRecorder recorder(0, 1, 0, dbPath(row.opened));
+    ASSERT_EQ(recorder.recordState(), HistoryRecorder::NoError) << recorder.errorText().toStdString();
+    EXPECT_EQ(recorder.duplicateCount(row.content), row.count);
+    QString content;
+    EXPECT_EQ(recorder.checkEntityDuplicate(text(row.content), content), row.count == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FollowOnChain,
+    ::testing::Values(ChainRow{"inAnEarlierFile", "lot_002.db3", "B", 1},
+                      ChainRow{"inTwoFiles", "lot_002.db3", "A", 2},
+                      ChainRow{"inALaterFile", "lot.db3", "D", 1},
+                      ChainRow{"inItself", "lot_001.db3", "C", 1},
+                      ChainRow{"otherBaseNotInTheChain", "lot_002.db3", "E", 0},
+                      ChainRow{"nowhere", "lot_001.db3", "Z", 0}),
+    [](const ::testing::TestParamInfo<ChainRow>& row) { return std::string(row.param.name); });
+
+TEST_F(HistoryRecorderTest, AfterASwitchTheFullFileStillGuardsItsContents)
+{
+    setting("HistoryRecord/recordCountLimit", 2);
+    setting("HistoryRecord/recordOverflowStrategy", 1);
+    HistoryRecorder recorder(0, 1, 0, dbPath());
+    for (const char* c : {"A", "B", "C"})
+        ASSERT_TRUE(recorder.saveEntityRecords({text(c)}));
+    ASSERT_EQ(recorder.filePath(), dbPath("lot_001.db3"));
+    QString content;
+    EXPECT_FALSE(recorder.checkEntityDuplicate(text("A"), content));
+    EXPECT_EQ(content, "A");
+}
+
+// A file that cannot answer the duplicate count never lets a content pass
+// as new: the recorder stops with state 2 and names the file.
+struct UnanswerableRow {
+    const char* name;
+    const char* broken; // the file whose table goes away after the open
+};
+void PrintTo(const UnanswerableRow& row, std::ostream* os) { *os << row.name; }
+
+class UnanswerableCount : public HistoryRecorderTest, public ::testing::WithParamInterface<UnanswerableRow> {};
+
+TEST_P(UnanswerableCount, StopsTheRecorderInsteadOfPassingTheContent)
+{
+    for (const char* file : {"lot.db3", "lot_001.db3"})
+        ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath(file)));
+    HistoryRecorder recorder(0, 1, 0, dbPath("lot_001.db3"));
+    ASSERT_EQ(recorder.recordState(), HistoryRecorder::NoError);
+    HistoryTest::withFile(dbPath(GetParam().broken), [](QSqlDatabase& db) { QSqlQuery(db).exec("DROP TABLE markLog"); });
+    QString content;
+    EXPECT_FALSE(recorder.checkEntityDuplicate(text("NEW"), content));
+    EXPECT_EQ(recorder.recordState(), HistoryRecorder::DatabaseNotOpen);
+    EXPECT_TRUE(recorder.errorText().startsWith("cannot count in " + dbPath(GetParam().broken)))
+        << recorder.errorText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnanswerableCount,
+                         ::testing::Values(UnanswerableRow{"ownFile", "lot_001.db3"},
+                                           UnanswerableRow{"earlierFileOfTheChain", "lot.db3"}),
+                         [](const ::testing::TestParamInfo<UnanswerableRow>& row) { return std::string(row.param.name); });
+
+TEST_F(HistoryRecorderTest, DamagedFileOfTheChainRefusesTheFollowOn)
+{
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(dbPath()));
+    HistoryTest::withFile(dbPath(), [](QSqlDatabase& db) { QSqlQuery(db).exec("DROP INDEX content_index"); });
+    HistoryRecorder recorder(0, 1, 0, dbPath("lot_001.db3"));
+    EXPECT_EQ(recorder.recordState(), HistoryRecorder::DatabaseNotOpen);
+    EXPECT_TRUE(recorder.errorText().contains(dbPath() + " of its follow-on chain: schema: content_index is missing"))
+        << recorder.errorText().toStdString();
+}
 
 TEST_F(HistoryRecorderTest, SameFileNameInTwoFoldersKeepsTwoConnections)
 {

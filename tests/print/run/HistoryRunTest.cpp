@@ -44,7 +44,7 @@ struct RunRow {
     const char* name;
     int startMode;    // 0 at once (print copies recorded), 2 continuous (document's entities)
     int saveTime;     // HistoryRecord/recordSaveTime
-    QStringList ahead; // recorded before a mark that the count did not make
+    QStringList ahead; // recorded before a mark that the count did not make (none: the last mark records no next)
 };
 void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
 
@@ -84,8 +84,8 @@ protected:
         Core::ConsoleSingleton::instance()->stopCapture();
     }
 
-    //! A serial SN0001.. that records into db, checks and skips duplicates.
-    void openSerial(int startMode, int total)
+    //! A serial SN0001.. that records into db, checks and (unless told) skips duplicates.
+    void openSerial(int startMode, int total, bool skip = true)
     {
         TestSupport::DocBuilder builder;
         builder.addLayer("L0");
@@ -93,7 +93,7 @@ protected:
         Core::HistoryRecordData h;
         h.setEnable(true);
         h.setDuplicateCheck(true);
-        h.setSkipDuplicated(true);
+        h.setSkipDuplicated(skip);
         h.setTrySkipDuplicatedCount(10);
         h.setOutputPath(db);
         serial->setHistoryRecord(h);
@@ -102,6 +102,20 @@ protected:
         builder.setPrintTotal(total);
         std::unique_ptr<Doc::Document> doc = builder.take();
         App::Application::instance().addDocument(std::move(doc));
+    }
+
+    //! Stops the run and waits for the idle status.
+    bool stopRun()
+    {
+        PrintTerminal* terminal = PrintTerminal::instance();
+        terminal->stopPrint();
+        return waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle; }, 5000);
+    }
+    Doc::Entity* serialEntity() const
+    {
+        Doc::Document* document = App::Application::instance().activateDocument();
+        const QList<int> ids = PrintDocument::printEntityIDs(document);
+        return ids.isEmpty() ? nullptr : document->storage()->queryEntity(ids.first()).data();
     }
 
     QTemporaryDir home;
@@ -138,9 +152,9 @@ TEST_P(HistoryRun, MarksSkipRecordedContentsAndRecordWhatWasMarked)
 
 INSTANTIATE_TEST_SUITE_P(Modes, HistoryRun,
                          ::testing::Values(RunRow{"continuousRecordsAfterTheMark", 2, 1, {}},
-                                           RunRow{"continuousRecordsBeforeTheMark", 2, 0, {"SN0010"}},
+                                           RunRow{"continuousRecordsBeforeTheMark", 2, 0, {}},
                                            RunRow{"atOnceRecordsAfterTheMark", 0, 1, {}},
-                                           RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {"SN0010"}}),
+                                           RunRow{"atOnceRecordsBeforeTheMark", 0, 0, {}}),
                          [](const ::testing::TestParamInfo<RunRow>& row) { return std::string(row.param.name); });
 
 struct LimitRow {
@@ -209,8 +223,13 @@ TEST_F(HistoryRunFixture, SaveTimeOutsideTheListRecordsNothingAndSaysSoAtTheStar
 
 struct Codes : HistoryRecordListener {
     QList<int> codes;
+    QStringList duplicates; //!< every duplicate asked about (and refused)
     void updateHistoryRecordListener(int code, const QVariant&) override { codes << code; }
-    bool updateHistoryRecordDuplicateErr(int, const QVariant&) override { return false; }
+    bool updateHistoryRecordDuplicateErr(int, const QVariant& content) override
+    {
+        duplicates << content.toString();
+        return false;
+    }
 };
 
 struct FailRow {
@@ -261,5 +280,127 @@ INSTANTIATE_TEST_SUITE_P(
         FailRow{"afterTheMark", 1, 6, {"SN0001", "SN0002", "SN0003"}, {"SN0001", "SN0002"}},
         FailRow{"afterTheLastMark", 1, 3, {"SN0001", "SN0002", "SN0003"}, {"SN0001", "SN0002"}}),
     [](const ::testing::TestParamInfo<FailRow>& row) { return std::string(row.param.name); });
+
+// ---- a full file in a run: the follow-on file reaches the document ----
+
+struct ModeRow {
+    const char* name;
+    int startMode;
+};
+void PrintTo(const ModeRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryFollowOn : public HistoryRunFixture, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override { start(1); }
+};
+
+TEST_P(HistoryFollowOn, ReachesTheDocumentNotOnlyThePrintCopy)
+{
+    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 3);
+    Core::Settings::instance()->setValue("HistoryRecord/recordOverflowStrategy", 1);
+    openSerial(GetParam().startMode, 5);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return marked.texts.size() >= 5; }, 20000)) << marked.texts.join(",").toStdString();
+    ASSERT_TRUE(stopRun());
+    const QString next = QDir(home.path()).filePath("lot_001.db3");
+    EXPECT_EQ(HistoryTest::contents(next), QStringList({"SN0004", "SN0005"}));
+    ASSERT_TRUE(serialEntity());
+    EXPECT_EQ(serialEntity()->historyRecord().outputPath(), next);
+    EXPECT_TRUE(App::Application::instance().activateDocument()->isUpdated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HistoryFollowOn,
+                         ::testing::Values(ModeRow{"atOnce", 0}, ModeRow{"continuous", 2}),
+                         [](const ::testing::TestParamInfo<ModeRow>& row) { return std::string(row.param.name); });
+
+// ---- recorded before the mark: a stopped run leaves no content to refuse ----
+
+class HistoryStoppedBeforeTheMark : public HistoryRunFixture, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override { start(0); }
+};
+
+TEST_P(HistoryStoppedBeforeTheMark, NextRunStartsOnAFreeContentAndNothingIsRecordedTwice)
+{
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    Codes listener;
+    HistoryRecordManager::instance()->addRecordListener(&listener);
+    openSerial(GetParam().startMode, 0, false);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return marked.texts.size() >= 3; }, 20000)) << marked.texts.join(",").toStdString();
+    ASSERT_TRUE(stopRun());
+    const QStringList first = HistoryTest::contents(db);
+    // Every mark made is recorded; the document stands after every record.
+    for (const QString& text : marked.texts)
+        EXPECT_TRUE(first.contains(text)) << text.toStdString();
+    ASSERT_TRUE(serialEntity());
+    EXPECT_FALSE(first.contains(serialEntity()->contentText())) << serialEntity()->contentText().toStdString();
+
+    marked.texts.clear();
+    ASSERT_TRUE(terminal->startPrint()) << listener.duplicates.join(",").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !marked.texts.isEmpty(); }, 20000));
+    ASSERT_TRUE(stopRun());
+    EXPECT_TRUE(listener.duplicates.isEmpty()) << listener.duplicates.join(",").toStdString();
+    const QStringList all = HistoryTest::contents(db);
+    EXPECT_EQ(all.size(), QSet<QString>(all.begin(), all.end()).size()) << all.join(",").toStdString();
+    HistoryRecordManager::instance()->removeRecordListener(&listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HistoryStoppedBeforeTheMark,
+                         ::testing::Values(ModeRow{"atOnce", 0}, ModeRow{"continuous", 2}),
+                         [](const ::testing::TestParamInfo<ModeRow>& row) { return std::string(row.param.name); });
+
+// ---- a file that would fail at its first record: refused before any mark ----
+
+struct DamageRow {
+    const char* name;
+    const char* sql;  // run on the history file first
+    bool zeroPage;    // then a page of its rows overwritten with zeros
+};
+void PrintTo(const DamageRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryDamagedFile : public HistoryRunFixture, public ::testing::WithParamInterface<DamageRow> {
+protected:
+    void SetUp() override { start(1); }
+};
+
+TEST_P(HistoryDamagedFile, IsRefusedWhenTheRunStarts)
+{
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("OLD%1").arg(i);
+    HistoryTest::fill(db, texts);
+    HistoryTest::withFile(db, [&](QSqlDatabase& d) {
+        if (*GetParam().sql) {
+            ASSERT_TRUE(QSqlQuery(d).exec(GetParam().sql));
+        }
+        QSqlQuery(d).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
+    if (GetParam().zeroPage) {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(5 * 4096);
+        f.write(QByteArray(4096, '\0'));
+    }
+    Codes listener;
+    HistoryRecordManager::instance()->addRecordListener(&listener);
+    openSerial(2, 3);
+    EXPECT_FALSE(PrintTerminal::instance()->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return !listener.codes.isEmpty(); }, 5000));
+    EXPECT_EQ(listener.codes.first(), int(HistoryRecorder::DatabaseNotOpen));
+    EXPECT_TRUE(marked.texts.isEmpty()) << marked.texts.join(",").toStdString();
+    EXPECT_EQ(board.state().printCount, 0);
+    EXPECT_FALSE(board.state().marking);
+    HistoryRecordManager::instance()->removeRecordListener(&listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HistoryDamagedFile,
+                         ::testing::Values(DamageRow{"zeroedPage", "", true},
+                                           DamageRow{"extraColumn", "ALTER TABLE markLog ADD COLUMN station TEXT", false},
+                                           DamageRow{"missingIndex", "DROP INDEX content_index", false}),
+                         [](const ::testing::TestParamInfo<DamageRow>& row) { return std::string(row.param.name); });
 
 } // namespace
