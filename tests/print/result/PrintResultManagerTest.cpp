@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecordRules,
         RecordRow{"forbid_bit_is_no_key",   10, 4, true,  {},      1,      10,    {}}),
     [](const ::testing::TestParamInfo<RecordRow>& row) { return std::string(row.param.name); });
 
-// A second init keeps the instance and its listeners; it made a second
-// manager once, which took the board's results from the first.
+// A second init keeps the instance and its listeners: a second manager
+// would take the board's results beside the first.
 TEST_F(PrintResultManagerTest, ASecondInitKeepsTheOneInstance)
 {
     Print::PrintResultManager* first = results();
