@@ -198,13 +198,15 @@ QString LaserConfig::backend() const { return value(&Values::backend); }
 
 void LaserConfig::setBackend(const QString& backend)
 {
+    // An override with a known name replaces what the file got wrong. The
+    // registry is asked before the lock: it has a mutex of its own.
+    const QString error = BoardFactory::contains(backend)
+                              ? QString()
+                              : QStringLiteral("unknown board backend \"%1\" (known: %2)")
+                                    .arg(backend, BoardFactory::names().join(QStringLiteral(", ")));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_values.backend = backend;
-    // An override with a known name replaces what the file got wrong.
-    m_backendError = BoardFactory::contains(backend)
-                         ? QString()
-                         : QStringLiteral("unknown board backend \"%1\" (known: %2)")
-                               .arg(backend, BoardFactory::names().join(QStringLiteral(", ")));
+    m_backendError = error;
 }
 
 QString LaserConfig::backendError() const
