@@ -5,13 +5,14 @@
 #include "doc/Document.h"
 #include "doc/Storage.h"
 #include "print/result/PrintResultManager.h"
-#include "print/terminal/PrintTerminal.h"
+#include "print/terminal/PrintRunPort.h"
 
 #include <limits>
 
 namespace Quorvel {
 
-DocumentCountKeeper::DocumentCountKeeper()
+DocumentCountKeeper::DocumentCountKeeper(Print::PrintRunPort* port)
+    : m_port(port)
 {
     if (Print::PrintResultManager* results = Print::PrintResultManager::instance())
         results->addPrintCounterListener(this);
@@ -25,8 +26,7 @@ DocumentCountKeeper::~DocumentCountKeeper()
 
 void DocumentCountKeeper::updatePrintCounterListener(int count)
 {
-    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
-    if (count <= 0 || !terminal || terminal->printStatus() != Print::PrintStatus::Printing
+    if (count <= 0 || !m_port || m_port->printStatus() != Print::PrintStatus::Printing
         || !App::Application::isInitialised())
         return;
     Doc::Document* document = App::Application::instance().activateDocument();

@@ -1,6 +1,8 @@
 #pragma once
 #include "print/terminal/PrintCounterListener.h"
 
+namespace Print { class PrintRunPort; }
+
 namespace Quorvel {
 
 //! The application's part in counting, which the library plays for its
@@ -10,12 +12,16 @@ namespace Quorvel {
 //! reader (which reads the count); main thread only.
 class DocumentCountKeeper : public Print::PrintCounterListener {
 public:
-    DocumentCountKeeper();
+    //! port: the print controller, whose status tells whether a run counts; not owned.
+    explicit DocumentCountKeeper(Print::PrintRunPort* port);
     ~DocumentCountKeeper();
     DocumentCountKeeper(const DocumentCountKeeper&) = delete;
     DocumentCountKeeper& operator=(const DocumentCountKeeper&) = delete;
 
     void updatePrintCounterListener(int count) override;
+
+private:
+    Print::PrintRunPort* m_port;
 };
 
 } // namespace Quorvel

@@ -110,8 +110,8 @@ int MarkApi::init()
     App::Application::init();
     Print::PrintResultManager::init();
     Print::PrintTerminal::init();
-    Print::HistoryRecordManager::init();
-    Print::LaserReadyControler::init();
+    Print::HistoryRecordManager::init(Print::PrintTerminal::instance());
+    Print::LaserReadyControler::init(Print::PrintTerminal::instance());
 
     const Laser::LaserDriverParams driver = Laser::LaserConfig::instance()->laserDriverParams();
     settings()->setRunValue(Core::RunValue::fiberMopa, driver.driverType() == 0 && driver.fiberParams().enableMOPA());
@@ -119,12 +119,13 @@ int MarkApi::init()
                             driver.driverType() == 4 && driver.analogParams().enableSlowPowerCtrl());
 
     Doc::DocTransformData::registerMetaTypes();
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
     if (!m_countKeeper)
-        m_countKeeper = std::make_unique<DocumentCountKeeper>();
+        m_countKeeper = std::make_unique<DocumentCountKeeper>(terminal);
     if (!m_errReader)
-        m_errReader = std::make_unique<PrintErrReader>();
+        m_errReader = std::make_unique<PrintErrReader>(terminal);
     if (!m_resultReader)
-        m_resultReader = std::make_unique<PrintResultReader>(&m_callbacks);
+        m_resultReader = std::make_unique<PrintResultReader>(&m_callbacks, terminal);
 
     int result = configureBoard();
 

@@ -1,13 +1,14 @@
 #include "PrintErrReader.h"
 
-#include "print/terminal/PrintTerminal.h"
+#include "print/terminal/PrintRunPort.h"
 
 namespace Quorvel {
 
-PrintErrReader::PrintErrReader()
+PrintErrReader::PrintErrReader(Print::PrintRunPort* port)
+    : m_port(port)
 {
-    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
-        terminal->addPrintErrListener(this);
+    if (m_port)
+        m_port->addPrintErrListener(this);
 }
 
 void PrintErrReader::updatePrintErrListener(Print::PrintErr::Err err, const QString&)
@@ -24,8 +25,8 @@ void PrintErrReader::clear()
 
 PrintErrReader::~PrintErrReader()
 {
-    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
-        terminal->removePrintErrListener(this);
+    if (m_port)
+        m_port->removePrintErrListener(this);
 }
 
 } // namespace Quorvel

@@ -28,8 +28,9 @@ QSharedPointer<Doc::DocObject> activeDocObject()
 
 } // namespace
 
-PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
-    : m_callbacks(callbacks)
+PrintResultReader::PrintResultReader(ApiCallbacks* callbacks, Print::PrintRunPort* port)
+    : m_callbacks(callbacks),
+      m_port(port)
 {
     marking = false;
     m_stopAfterMark.setSingleShot(true);
@@ -42,8 +43,8 @@ PrintResultReader::PrintResultReader(ApiCallbacks* callbacks)
         results->addPrintCounterListener(this);
         results->addPrintResultListener(this);
     }
-    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
-        terminal->addPrintStatusListener(this);
+    if (m_port)
+        m_port->addPrintStatusListener(this);
 }
 
 void PrintResultReader::updatePrintStatusListener(Print::PrintStatus::Status status)
@@ -83,8 +84,8 @@ PrintResultReader::~PrintResultReader()
         results->removePrintCounterListener(this);
         results->removePrintResultListener(this);
     }
-    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
-        terminal->removePrintStatusListener(this);
+    if (m_port)
+        m_port->removePrintStatusListener(this);
 }
 
 } // namespace Quorvel

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace Print { class PrintRunPort; }
+
 namespace Quorvel {
 
 struct ApiCallbacks;
@@ -17,8 +19,10 @@ class PrintResultReader : public Print::PrintStatusListener,
                           public Print::PrintCounterListener,
                           public Print::PrintResultListener {
 public:
-    //! callbacks: not owned, outlives the reader.
-    explicit PrintResultReader(ApiCallbacks* callbacks);
+    //! callbacks and port (the print controller): not owned, outlive the reader.
+    PrintResultReader(ApiCallbacks* callbacks, Print::PrintRunPort* port);
+    PrintResultReader(const PrintResultReader&) = delete;
+    PrintResultReader& operator=(const PrintResultReader&) = delete;
 
     void updatePrintStatusListener(Print::PrintStatus::Status status) override;
     void updatePrintCounterListener(int count) override;
@@ -39,6 +43,7 @@ private:
     //! started after the one that counted.
     QTimer m_stopAfterMark;
     ApiCallbacks* m_callbacks;
+    Print::PrintRunPort* m_port;
 };
 
 } // namespace Quorvel

@@ -23,8 +23,8 @@ PrintStack::PrintStack()
     App::Application::init();
     Print::PrintResultManager::init();
     Print::PrintTerminal::init();
-    Print::HistoryRecordManager::init();
-    Print::LaserReadyControler::init();
+    Print::HistoryRecordManager::init(Print::PrintTerminal::instance());
+    Print::LaserReadyControler::init(Print::PrintTerminal::instance());
     // The board follows the configured time factor, also when it was made
     // before an override.
     if (Laser::Sim::SimBoard* board = simBoard())

@@ -152,6 +152,12 @@ bool onlyReads(const QString& command)
     return command == QLatin1String("inspect") || command == QLatin1String("encode") || command == QLatin1String("flat");
 }
 
+bool usesBoard(const QString& command)
+{
+    return command == QLatin1String("board") || command == QLatin1String("mark") || command == QLatin1String("preview")
+           || command == QLatin1String("test-print");
+}
+
 QString commandNames()
 {
     QStringList names;
@@ -265,6 +271,12 @@ int main(int argc, char** argv)
         err << "vxmark: unknown command '" << name << "' (commands: " << commandNames() << ").\n"
             << "Try 'vxmark --help'.\n";
         return ExitUsage;
+    }
+    // Commands that drive the board stop here when board.json names no
+    // backend that exists: nothing is marked on a board the user did not choose.
+    if (usesBoard(name) && !config->backendError().isEmpty()) {
+        err << "vxmark: " << config->backendError() << "; nothing is marked.\n";
+        return ExitFailure;
     }
     out.flush();
     err.flush();

@@ -30,16 +30,40 @@ std::mutex& defaultMutex()
     return mutex;
 }
 
+// Stands in for a backend that does not exist: every command is refused,
+// so a misspelt name marks nothing instead of marking on another board.
+class RefusingBoard final : public Board
+{
+public:
+    QString name() const override { return QStringLiteral("none"); }
+    bool sendDocument(const QByteArray&, DocumentSerialNumber*) override { return false; }
+    bool switchMark(int, bool) override { return false; }
+    bool setPrintCount(const PrintCountParams&) override { return false; }
+    bool setPrintMode(const PrintModeParams&) override { return false; }
+    bool ioConfig(const IOConfigParams&) override { return false; }
+    bool laserCalibrate(const LaserCalibratParams&) override { return false; }
+    bool infraredCalibrate(const InfraredCalibParams&) override { return false; }
+    bool laserParams(const LaserDriverParams&) override { return false; }
+    bool analogSpecProcess(const LaserSpecProcessData&) override { return false; }
+    bool infraredPreview(const InfraredPreviewData&) override { return false; }
+    bool redSingleWalk(const InfraredMoveParams&) override { return false; }
+    bool outputLaserReady(int) override { return false; }
+    bool printFifoEmpty() override { return true; }
+    void clearPrintData() override {}
+    int queryLaserStatus() override { return -1; }
+};
+
 Board* makeDefaultBoard()
 {
-    const QString name = LaserConfig::instance()->backend();
-    Board* board = BoardFactory::create(name);
+    LaserConfig* config = LaserConfig::instance();
+    QString error = config->backendError();
+    Board* board = error.isEmpty() ? BoardFactory::create(config->backend()) : nullptr;
     if (!board) {
-        // The configuration refuses unknown names; one set by a caller falls
-        // back to the simulated board, which completes runs.
-        Core::ConsoleSingleton::instance()->error(
-            "CmdExecuteWin::board:: unknown board backend \"%s\", using \"sim\".", qPrintable(name));
-        board = BoardFactory::create(QStringLiteral("sim"));
+        if (error.isEmpty())
+            error = QStringLiteral("unknown board backend \"%1\"").arg(config->backend());
+        Core::ConsoleSingleton::instance()->error("CmdExecuteWin::board:: %s; the board refuses every command.",
+                                                  qPrintable(error));
+        board = new RefusingBoard;
     }
     return board;
 }

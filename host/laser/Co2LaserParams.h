@@ -1,24 +1,18 @@
 #pragma once
 // Settings of a CO2 laser driver (driver type 1).
 
-#include "laser/JsonError.h"
+#include "laser/PwmLaserParams.h"
 
-#include <QJsonObject>
 #include <QMetaType>
 
 namespace Laser {
 
-class Co2LaserParams
+class Co2LaserParams : public PwmLaserParams
 {
 public:
-    bool enablePwmOutput() const { return m_enablePwmOutput; }
-    void setEnablePwmOutput(bool enablePwmOutput) { m_enablePwmOutput = enablePwmOutput; }
-    int minPwmFrequency() const { return m_minPwmFrequency; }
-    void setMinPwmFrequency(int minPwmFrequency) { m_minPwmFrequency = minPwmFrequency; }
-    int maxPwmFrequency() const { return m_maxPwmFrequency; }
-    void setMaxPwmFrequency(int maxPwmFrequency) { m_maxPwmFrequency = maxPwmFrequency; }
+    Co2LaserParams() : PwmLaserParams(true) {}
 
-    bool operator==(const Co2LaserParams& other) const;
+    bool operator==(const Co2LaserParams& other) const { return samePwm(other); }
     bool operator!=(const Co2LaserParams& other) const { return !(*this == other); }
 
     //! Every field under its own name.
@@ -26,11 +20,6 @@ public:
     //! Absent keys keep their defaults; on the first bad or unknown key the
     //! error is filled and a default record is returned.
     static Co2LaserParams fromJson(const QJsonObject& json, JsonError* error = nullptr);
-
-private:
-    bool m_enablePwmOutput = true; //!< false: no PWM output, the frequency range is not checked
-    int m_minPwmFrequency = 1000; //!< Hz
-    int m_maxPwmFrequency = 100000; //!< Hz
 };
 
 } // namespace Laser

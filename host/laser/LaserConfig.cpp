@@ -83,6 +83,19 @@ bool LaserConfig::load(const QString& path)
     }
     JsonError error;
     if (!fromJson(doc.object(), &error)) {
+        if (error.key() == QLatin1String("backend")) {
+            // No board stands in for a misspelt one: nothing is marked until
+            // the file names a backend that exists.
+            QString reason = error.reason();
+            if (!reason.contains(QLatin1String("expected one of")))
+                reason += QStringLiteral("; expected one of: %1").arg(BoardFactory::names().join(QStringLiteral(", ")));
+            const QString text = QStringLiteral("%1: bad value of key \"backend\": %2 (%3)").arg(path, error.value(), reason);
+            Core::ConsoleSingleton::instance()->error("LaserConfig::load:: %s; no board until it is corrected.",
+                                                      qPrintable(text));
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_backendError = text;
+            return false;
+        }
         Core::ConsoleSingleton::instance()->error("LaserConfig::load:: %s: bad value of key \"%s\": %s (%s); defaults kept.",
                                                   qPrintable(path), qPrintable(error.key()),
                                                   qPrintable(error.value()), qPrintable(error.reason()));
@@ -118,6 +131,7 @@ void LaserConfig::resetToDefaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_values = Values();
+    m_backendError.clear();
 }
 
 QJsonObject LaserConfig::valuesToJson(const Values& v)
@@ -180,137 +194,47 @@ bool LaserConfig::fromJson(const QJsonObject& json, JsonError* error)
     return true;
 }
 
-QString LaserConfig::backend() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.backend;
-}
+QString LaserConfig::backend() const { return value(&Values::backend); }
 
 void LaserConfig::setBackend(const QString& backend)
 {
+    // An override with a known name replaces what the file got wrong. The
+    // registry is asked before the lock: it has a mutex of its own.
+    const QString error = BoardFactory::contains(backend)
+                              ? QString()
+                              : QStringLiteral("unknown board backend \"%1\" (known: %2)")
+                                    .arg(backend, BoardFactory::names().join(QStringLiteral(", ")));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_values.backend = backend;
+    m_backendError = error;
 }
 
-double LaserConfig::timeFactor() const
+QString LaserConfig::backendError() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.timeFactor;
+    return m_backendError;
 }
 
-void LaserConfig::setTimeFactor(double factor)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.timeFactor = factor;
-}
-
-LaserDriverParams LaserConfig::laserDriverParams() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.driver;
-}
-
-void LaserConfig::setLaserDriverParams(const LaserDriverParams& params)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.driver = params;
-}
-
-LaserCalibratParams LaserConfig::laserCalibParams() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.laserCalib;
-}
-
-void LaserConfig::setLaserCalibParams(const LaserCalibratParams& params)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.laserCalib = params;
-}
-
-InfraredCalibParams LaserConfig::infraredCalibParams() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.infraredCalib;
-}
-
-void LaserConfig::setInfraredCalibParams(const InfraredCalibParams& params)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.infraredCalib = params;
-}
-
-IOConfigParams LaserConfig::ioConfigParams() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.io;
-}
-
-void LaserConfig::setIOConfigParams(const IOConfigParams& params)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.io = params;
-}
-
-bool LaserConfig::enableLaserStatus() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.enableLaserStatus;
-}
-
-void LaserConfig::setEnableLaserStatus(bool enable)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.enableLaserStatus = enable;
-}
-
-bool LaserConfig::hasValidMultiCalib() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.hasValidMultiCalib;
-}
-
-void LaserConfig::setHasValidMultiCalib(bool valid)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.hasValidMultiCalib = valid;
-}
-
-int LaserConfig::moveToPositionType() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.moveToPositionType;
-}
-
-void LaserConfig::setMoveToPositionType(int type)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.moveToPositionType = type;
-}
-
-double LaserConfig::moveToFixedXPosition() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.moveToFixedX;
-}
-
-void LaserConfig::setMoveToFixedXPosition(double x)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.moveToFixedX = x;
-}
-
-double LaserConfig::moveToFixedYPosition() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_values.moveToFixedY;
-}
-
-void LaserConfig::setMoveToFixedYPosition(double y)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_values.moveToFixedY = y;
-}
+double LaserConfig::timeFactor() const { return value(&Values::timeFactor); }
+void LaserConfig::setTimeFactor(double factor) { setValue(&Values::timeFactor, factor); }
+LaserDriverParams LaserConfig::laserDriverParams() const { return value(&Values::driver); }
+void LaserConfig::setLaserDriverParams(const LaserDriverParams& params) { setValue(&Values::driver, params); }
+LaserCalibratParams LaserConfig::laserCalibParams() const { return value(&Values::laserCalib); }
+void LaserConfig::setLaserCalibParams(const LaserCalibratParams& params) { setValue(&Values::laserCalib, params); }
+InfraredCalibParams LaserConfig::infraredCalibParams() const { return value(&Values::infraredCalib); }
+void LaserConfig::setInfraredCalibParams(const InfraredCalibParams& params) { setValue(&Values::infraredCalib, params); }
+IOConfigParams LaserConfig::ioConfigParams() const { return value(&Values::io); }
+void LaserConfig::setIOConfigParams(const IOConfigParams& params) { setValue(&Values::io, params); }
+bool LaserConfig::enableLaserStatus() const { return value(&Values::enableLaserStatus); }
+void LaserConfig::setEnableLaserStatus(bool enable) { setValue(&Values::enableLaserStatus, enable); }
+bool LaserConfig::hasValidMultiCalib() const { return value(&Values::hasValidMultiCalib); }
+void LaserConfig::setHasValidMultiCalib(bool valid) { setValue(&Values::hasValidMultiCalib, valid); }
+int LaserConfig::moveToPositionType() const { return value(&Values::moveToPositionType); }
+void LaserConfig::setMoveToPositionType(int type) { setValue(&Values::moveToPositionType, type); }
+double LaserConfig::moveToFixedXPosition() const { return value(&Values::moveToFixedX); }
+void LaserConfig::setMoveToFixedXPosition(double x) { setValue(&Values::moveToFixedX, x); }
+double LaserConfig::moveToFixedYPosition() const { return value(&Values::moveToFixedY); }
+void LaserConfig::setMoveToFixedYPosition(double y) { setValue(&Values::moveToFixedY, y); }
 
 void LaserConfig::addLaserStatusListener(LaserStatusListener* listener)
 {

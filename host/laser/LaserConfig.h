@@ -2,7 +2,8 @@
 // The board configuration, read from <home>/board.json (keys in
 // docs/board-config.md). A missing file gives the defaults; a bad file is
 // reported with one error line naming the file, the key and the value, and
-// the defaults are kept. Setters change the values in memory (tests and
+// the defaults are kept, except for an unknown backend: then backendError()
+// says so and no board marks. Setters change the values in memory (tests and
 // program overrides); save() writes them back.
 //
 // Threads: getters and setters may be called from any thread (the generator
@@ -55,7 +56,12 @@ public:
     bool fromJson(const QJsonObject& json, JsonError* error = nullptr);
 
     QString backend() const;                   //!< board backend name, default "sim"
+    //! An unknown name sets backendError(); a known one clears it.
     void setBackend(const QString& backend);
+    //! Empty when the configured backend exists; else why not (the file, the
+    //! value, the known names). CmdExecuteWin then makes a board that refuses
+    //! every command.
+    QString backendError() const;
     double timeFactor() const;                 //!< simulated-board time scale, 0 = instant, 1 = real time
     void setTimeFactor(double factor);
     LaserDriverParams laserDriverParams() const;
@@ -106,8 +112,22 @@ private:
     static QJsonObject valuesToJson(const Values& v);
     static bool valuesFromJson(const QJsonObject& json, Values* v, JsonError* error);
 
-    mutable std::mutex m_mutex; // guards m_values and m_listeners
+    template <class T>
+    T value(T Values::*member) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values.*member;
+    }
+    template <class T>
+    void setValue(T Values::*member, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values.*member = value;
+    }
+
+    mutable std::mutex m_mutex; // guards m_values, m_backendError and m_listeners
     Values m_values;
+    QString m_backendError;
     QList<LaserStatusListener*> m_listeners; //!< not owned
 };
 

@@ -31,11 +31,7 @@ GeneratorHandOver::GeneratorHandOver()
 {
 }
 
-GeneratorHandOver::~GeneratorHandOver()
-{
-    delete m_pieceReady;
-    delete m_continueGenerate;
-}
+GeneratorHandOver::~GeneratorHandOver() = default;
 
 template <typename Answered>
 void GeneratorHandOver::waitFor(QWaitCondition* condition, std::chrono::microseconds look, Answered answered)
@@ -90,7 +86,7 @@ void GeneratorHandOver::continueAndWait()
     fence();
     m_baton.unlock();
     m_continueGenerate->wakeAll();
-    waitFor(m_pieceReady, std::chrono::microseconds(0), [this, seen] {
+    waitFor(m_pieceReady.get(), std::chrono::microseconds(0), [this, seen] {
         return !isWalking() || m_handOvers.load(std::memory_order_acquire) != seen;
     });
 }
@@ -108,14 +104,14 @@ void GeneratorHandOver::handOver()
     fence();
     m_baton.unlock();
     m_pieceReady->wakeAll();
-    waitFor(m_continueGenerate, GeneratorLook,
+    waitFor(m_continueGenerate.get(), GeneratorLook,
             [this, seen] { return m_resumes.load(std::memory_order_acquire) != seen; });
 }
 
 void GeneratorHandOver::endRun()
 {
     m_walking.store(false, std::memory_order_release);
-    QWaitCondition* pieceReady = m_pieceReady;
+    QWaitCondition* pieceReady = m_pieceReady.get();
     fence();
     m_baton.unlock();
     pieceReady->wakeAll();

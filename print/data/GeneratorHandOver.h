@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 class QWaitCondition;
 
@@ -78,8 +79,8 @@ private:
     void waitFor(QWaitCondition* condition, std::chrono::microseconds look, Answered answered);
 
     QMutex m_baton;                       //!< held by whichever side works on the buffers
-    QWaitCondition* m_pieceReady;         //!< owned; generator -> supplier: piece ready or done
-    QWaitCondition* m_continueGenerate;   //!< owned; supplier -> generator: go on
+    std::unique_ptr<QWaitCondition> m_pieceReady;       //!< generator -> supplier: piece ready or done
+    std::unique_ptr<QWaitCondition> m_continueGenerate; //!< supplier -> generator: go on
     std::atomic<quint64> m_handOvers{0};  //!< changed under the baton; pieces handed over
     std::atomic<quint64> m_resumes{0};    //!< changed under the baton; requests to go on
     std::atomic<bool> m_walking{false};   //!< changed under the baton; the walk is not over

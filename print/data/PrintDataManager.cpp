@@ -37,13 +37,12 @@ void PrintDataManager::setPrintDocument(PrintDocument* document)
 {
     if (!document)
         return;
+    std::unique_ptr<PrintDocument> taken(document); // deleted here without a supplier
     clearSupplyer();
-    m_supplyer = createSupplyer(document);
-    if (!m_supplyer) {
-        delete document; // taken over: nobody else would delete it
+    m_supplyer.reset(createSupplyer(document));
+    if (!m_supplyer)
         return;
-    }
-    m_supplyer->setDocument(document);
+    m_supplyer->setDocument(taken.release());
     m_supplyer->resetSupply();
     m_supplyer->startSupply();
 }
@@ -116,12 +115,8 @@ QList<int> PrintDataManager::dynamicUpdateWithoutGenerate(const QList<int>& ids)
 
 bool PrintDataManager::isBeyondRegion(PrintDocument* document)
 {
-    PrintDataSupplyer* probe = createSupplyer(document);
-    if (!probe)
-        return false;
-    const bool beyond = probe->isBeyondRegion(document);
-    delete probe;
-    return beyond;
+    const std::unique_ptr<PrintDataSupplyer> probe(createSupplyer(document));
+    return probe && probe->isBeyondRegion(document);
 }
 
 PrintDocument* PrintDataManager::printDocument() const
@@ -131,8 +126,7 @@ PrintDocument* PrintDataManager::printDocument() const
 
 void PrintDataManager::clearSupplyer()
 {
-    delete m_supplyer;
-    m_supplyer = nullptr;
+    m_supplyer.reset();
 }
 
 void PrintDataManager::beginFeeding()

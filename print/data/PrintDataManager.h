@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
+
 namespace Print {
 
 class PrintDocument;
@@ -40,13 +42,14 @@ public:
     bool nextDocument();
 
 private:
+    //! A new supplier for document (not taken over), the caller's; null without a document.
     PrintDataSupplyer* createSupplyer(PrintDocument* document);
     //! The shared part of both dynamic updates: queued data dropped here and
     //! on the board, generation ended, the copies replaced, the next request
     //! marked as the first.
     void replaceEntities(const QList<int>& ids);
 
-    PrintDataSupplyer* m_supplyer = nullptr; //!< owned; main thread
+    std::unique_ptr<PrintDataSupplyer> m_supplyer; //!< main thread
 };
 
 } // namespace Print

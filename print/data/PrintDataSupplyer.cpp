@@ -16,16 +16,13 @@ PrintDataSupplyer::PrintDataSupplyer(QObject* parent) : QObject(parent), m_queue
 PrintDataSupplyer::~PrintDataSupplyer()
 {
     m_queue->clear();
-    delete m_queue;
-    delete m_document;
 }
 
 void PrintDataSupplyer::setDocument(PrintDocument* document)
 {
-    if (document == m_document)
+    if (document == m_document.get())
         return;
-    delete m_document;
-    m_document = document;
+    m_document.reset(document);
 }
 
 Laser::DocumentSerialNumber PrintDataSupplyer::serialNumber() const

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QObject>
 
+#include <memory>
+
 namespace Print {
 
 class PrintDataQueue;
@@ -31,8 +33,8 @@ public:
     //! Takes the document over (deleted with the supplier). Main thread,
     //! before the first startSupply().
     void setDocument(PrintDocument* document);
-    PrintDocument* document() const { return m_document; }
-    PrintDataQueue* queue() const { return m_queue; }
+    PrintDocument* document() const { return m_document.get(); }
+    PrintDataQueue* queue() const { return m_queue.get(); }
     //! The last serial number seen in a board request.
     Laser::DocumentSerialNumber serialNumber() const;
     //! Serial-number changes not yet matched by removing a piece.
@@ -90,8 +92,8 @@ protected:
     void resetCounting();
 
     mutable QMutex m_lock;                       //!< the supplier mutex
-    PrintDocument* m_document = nullptr;         //!< owned; main thread
-    PrintDataQueue* m_queue;                     //!< owned; guards itself
+    std::unique_ptr<PrintDocument> m_document;   //!< main thread
+    const std::unique_ptr<PrintDataQueue> m_queue; //!< guards itself
     Laser::DocumentSerialNumber m_serialNumber;  //!< m_lock
     int m_consumedCount = 0;                     //!< m_lock
     int m_updateStep = 1;                        //!< main thread

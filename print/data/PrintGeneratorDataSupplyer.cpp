@@ -21,7 +21,7 @@ PrintGeneratorDataSupplyer::PrintGeneratorDataSupplyer(QObject* parent)
 PrintGeneratorDataSupplyer::~PrintGeneratorDataSupplyer()
 {
     m_generator->doInterrupt();
-    delete m_generator;
+    m_generator.reset(); // before the look-ahead and the cache it uses
 }
 
 void PrintGeneratorDataSupplyer::resetSupply()
@@ -51,11 +51,11 @@ void PrintGeneratorDataSupplyer::haltGeneration()
 QByteArray PrintGeneratorDataSupplyer::generateFirstPiece()
 {
     m_generatorIdle = false;
-    m_generator->startGenerate(m_document);
+    m_generator->startGenerate(m_document.get());
     m_generator->continueAndWait();
     // A thread that ended at once without reaching the end is started again.
     while (!m_generator->isEnd() && !m_generator->isRunning()) {
-        m_generator->startGenerate(m_document);
+        m_generator->startGenerate(m_document.get());
         m_generator->continueAndWait();
     }
     return m_generator->pieceData();
@@ -80,7 +80,7 @@ void PrintGeneratorDataSupplyer::restartGeneration()
         m_queue->replaceAll(piece);
 }
 
-void PrintGeneratorDataSupplyer::lookAhead(bool advanced) { m_lookAhead->schedule(m_document, advanced); }
+void PrintGeneratorDataSupplyer::lookAhead(bool advanced) { m_lookAhead->schedule(m_document.get(), advanced); }
 
 bool PrintGeneratorDataSupplyer::fillQueue()
 {

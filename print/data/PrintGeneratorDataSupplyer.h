@@ -39,7 +39,7 @@ public:
     bool isBeyondField() const override;
     void haltGeneration() override;
 
-    PrintFlatDataGenerator* generator() const { return m_generator; }
+    PrintFlatDataGenerator* generator() const { return m_generator.get(); }
     FillResultCache* fillCache() const { return m_fillCache.get(); }
     FillLookAhead* fillLookAhead() const { return m_lookAhead.get(); }
     bool isStopped() const { return m_stopped.load(); }
@@ -71,7 +71,7 @@ protected:
     //! Fills of the copies to come, made while the current one marks;
     //! declared after the cache, so it stops before the cache goes.
     std::unique_ptr<FillLookAhead> m_lookAhead;
-    PrintFlatDataGenerator* m_generator;    //!< owned; baton passed with its thread
+    std::unique_ptr<PrintFlatDataGenerator> m_generator; //!< baton passed with its thread
     std::atomic<bool> m_stopped{true};      //!< true until beginFeeding; doBuffer does nothing
     std::atomic<bool> m_filling{false};     //!< doBuffer is running
     bool m_generatorIdle = true;            //!< main thread: reset, not started on the document

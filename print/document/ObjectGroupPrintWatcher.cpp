@@ -5,25 +5,26 @@
 #include "doc/Entity.h"
 #include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
-#include "print/terminal/PrintTerminal.h"
 
 namespace Print {
 
-ObjectGroupPrintWatcher::ObjectGroupPrintWatcher()
+ObjectGroupPrintWatcher::ObjectGroupPrintWatcher(PrintRunPort* port)
+    : m_port(port)
 {
-    PrintTerminal* terminal = PrintTerminal::instance();
-    terminal->addPreparePrintListener(this);
-    terminal->addPrintStatusListener(this);
-    terminal->addPrintErrListener(this);
+    if (!m_port)
+        return;
+    m_port->addPreparePrintListener(this);
+    m_port->addPrintStatusListener(this);
+    m_port->addPrintErrListener(this);
 }
 
 ObjectGroupPrintWatcher::~ObjectGroupPrintWatcher()
 {
-    if (PrintTerminal* terminal = PrintTerminal::instance()) {
-        terminal->removePrintErrListener(this);
-        terminal->removePrintStatusListener(this);
-        terminal->removePreparePrintListener(this);
-    }
+    if (!m_port)
+        return;
+    m_port->removePrintErrListener(this);
+    m_port->removePrintStatusListener(this);
+    m_port->removePreparePrintListener(this);
 }
 
 void ObjectGroupPrintWatcher::updatePrintStatusListener(PrintStatus::Status status)
@@ -38,8 +39,7 @@ void ObjectGroupPrintWatcher::updatePrintErrListener(PrintErr::Err err, const QS
     // start key back from the trigger input): the members must stay while the
     // board marks them, and the stop that ends the run restores them through
     // the idle status. Previews restore on their own way out.
-    PrintTerminal* terminal = PrintTerminal::instance();
-    const bool idle = !terminal || terminal->printStatus() == PrintStatus::Idle;
+    const bool idle = !m_port || m_port->printStatus() == PrintStatus::Idle;
     if (err != PrintErr::NoErr && idle)
         restoreActiveObjectGroups();
 }

@@ -78,7 +78,7 @@ PrintDocument::PrintDocument(Doc::Document* document, int reserved)
 {
     Doc::DocTransformData::registerMetaTypes();
     OuterMarkData::registerMetaType();
-    m_connector = new Doc::EntityDataConnector(static_cast<Doc::DocumentInterface*>(this));
+    m_connector = std::make_unique<Doc::EntityDataConnector>(static_cast<Doc::DocumentInterface*>(this));
 
     Core::Settings* settings = Core::Settings::instance();
     settings->setRunValue(kTransformActive, false);
@@ -111,23 +111,22 @@ PrintDocument::PrintDocument(Doc::Document* document, int reserved)
         resolveLinks(nullptr);
     }
 
-    m_dpiPathHandler = new Core::DPIPathHandler(laserFieldDpi());
+    m_dpiPathHandler = std::make_unique<Core::DPIPathHandler>(laserFieldDpi());
     applyDotTransform();
     indexCopies();
 }
 
 PrintDocument::~PrintDocument()
 {
-    delete m_dpiPathHandler;
-    m_dpiPathHandler = nullptr;
+    // In this order: the copies use the connector.
+    m_dpiPathHandler.reset();
     for (int i = m_entities.size() - 1; i >= 0; --i)
         delete m_entities.at(i);
     for (int i = m_layers.size() - 1; i >= 0; --i)
         delete m_layers.at(i);
     for (const QList<Doc::Entity*>& sources : qAsConst(m_linkSources))
         qDeleteAll(sources);
-    delete m_connector;
-    m_connector = nullptr;
+    m_connector.reset();
     m_entities.clear();
     m_layers.clear();
 }
@@ -200,7 +199,7 @@ void PrintDocument::buildPrintItems()
         if (!copy)
             continue;
         m_entities.append(copy);
-        copy->setDataConnector(m_connector);
+        copy->setDataConnector(m_connector.get());
     }
     if (!m_entities.isEmpty())
         copyLayers();
@@ -233,7 +232,7 @@ void PrintDocument::buildTransformedPrintItems(const QList<Doc::DocTransformData
                 break;
             }
             batch.append(copy);
-            copy->setDataConnector(m_connector);
+            copy->setDataConnector(m_connector.get());
         }
         if (failed) {
             qDeleteAll(batch);
@@ -493,7 +492,7 @@ void PrintDocument::updateEntity(int id)
             }
             delete m_entities.at(i);
             m_entities[i] = fresh;
-            fresh->setDataConnector(m_connector);
+            fresh->setDataConnector(m_connector.get());
             fresh->scale(factor, QPointF(0.0, 0.0));
         }
     }

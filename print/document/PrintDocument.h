@@ -12,6 +12,8 @@
 #include <QVector>
 #include <QRectF>
 
+#include <memory>
+
 namespace Core {
 class DPIPathHandler;
 }
@@ -66,7 +68,7 @@ public:
 
     Doc::Document* document() const { return m_document; }
     //! Maps document units (mm) to board dots at laserFieldDpi.
-    Core::DPIPathHandler* dpiPathHandler() const { return m_dpiPathHandler; }
+    Core::DPIPathHandler* dpiPathHandler() const { return m_dpiPathHandler.get(); }
     //! The copies, owned by the print document.
     QList<Doc::Entity*> entities() const { return m_entities; }
     QList<Doc::Layer*> layers() const { return m_layers; }
@@ -144,11 +146,11 @@ private:
 
     Doc::Document* m_document;                    //!< not owned
     int m_reserved;                               //!< carries no behaviour
-    Core::DPIPathHandler* m_dpiPathHandler = nullptr; //!< owned
+    std::unique_ptr<Core::DPIPathHandler> m_dpiPathHandler;
     QList<Doc::Layer*> m_layers;                  //!< owned copies, print order
     QList<Doc::Entity*> m_entities;               //!< owned copies, print order
     int m_maxPointCount = 20000;                  //!< records per piece
-    Doc::EntityDataConnector* m_connector = nullptr; //!< owned; on this DocumentInterface
+    std::unique_ptr<Doc::EntityDataConnector> m_connector; //!< on this DocumentInterface
     QList<int> m_skipUpdateEntityIDs;             //!< left alone by updateData
     QSet<int> m_skipUpdateSet;                    //!< the same, for lookups
     QHash<int, QVector<int>> m_positions;         //!< copy positions by identifier, print order

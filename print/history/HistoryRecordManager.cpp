@@ -4,7 +4,7 @@
 #include "print/history/HistoryRecordListener.h"
 #include "print/data/PrintDataManager.h"
 #include "print/document/PrintDocument.h"
-#include "print/terminal/PrintTerminal.h"
+#include "print/PrintSingleton.h"
 
 #include "app/Application.h"
 #include "core/ConsoleSingleton.h"
@@ -45,16 +45,14 @@ void writeDirect(const Core::SettingKey& key, const QVariant& value)
 
 } // namespace
 
-void HistoryRecordManager::init()
+void HistoryRecordManager::init(PrintRunPort* port)
 {
-    if (!_p_instance)
-        _p_instance = new HistoryRecordManager;
+    initSingleton(_p_instance, [port] { return new HistoryRecordManager(port); });
 }
 
 void HistoryRecordManager::destruct()
 {
-    delete _p_instance;
-    _p_instance = nullptr;
+    destructSingleton(_p_instance);
 }
 
 HistoryRecordManager* HistoryRecordManager::instance()
@@ -62,8 +60,9 @@ HistoryRecordManager* HistoryRecordManager::instance()
     return _p_instance;
 }
 
-HistoryRecordManager::HistoryRecordManager(QObject* parent)
-    : QObject(parent)
+HistoryRecordManager::HistoryRecordManager(PrintRunPort* port, QObject* parent)
+    : QObject(parent),
+      m_port(port)
 {
     QDir home(Core::Settings::instance()->applicationDirPath());
     home.mkdir(home.filePath(QStringLiteral("historyrecord")));
@@ -81,6 +80,7 @@ HistoryRecordManager::~HistoryRecordManager()
         application.removeActiveDocumentListener(this);
         application.removeNewDocumentListener(this);
     }
+    unregisterFromTerminal();
     clearHandler();
 }
 
@@ -151,8 +151,7 @@ void HistoryRecordManager::notifyTrySkipDuplicateRecordFinishListeners(int entit
 
 QList<int> HistoryRecordManager::plateEntityIDs(Doc::Document* document) const
 {
-    PrintTerminal* terminal = PrintTerminal::instance();
-    PrintDocument* printDocument = terminal ? terminal->printDocument() : nullptr;
+    PrintDocument* printDocument = m_port ? m_port->printDocument() : nullptr;
     if (printDocument && printDocument->document() == document)
         return printDocument->entityIDs();
     // Before the run: what will print, groups that print through their
@@ -324,14 +323,24 @@ void HistoryRecordManager::scheduleProblem(int code, const QVariant& data)
 
 void HistoryRecordManager::registerWithTerminal()
 {
-    PrintTerminal* terminal = PrintTerminal::instance();
-    if (!terminal)
+    if (!m_port)
         return;
-    terminal->addPreparePrintListener(this);
-    terminal->addPrintContentListener(this);
-    terminal->addPrintNextCountListener(this);
-    terminal->addPrintStatusListener(this);
-    terminal->addPrintDocProcessListener(this);
+    m_port->addPreparePrintListener(this);
+    m_port->addPrintContentListener(this);
+    m_port->addPrintNextCountListener(this);
+    m_port->addPrintStatusListener(this);
+    m_port->addPrintDocProcessListener(this);
+}
+
+void HistoryRecordManager::unregisterFromTerminal()
+{
+    if (!m_port)
+        return;
+    m_port->removePrintDocProcessListener(this);
+    m_port->removePrintStatusListener(this);
+    m_port->removePrintNextCountListener(this);
+    m_port->removePrintContentListener(this);
+    m_port->removePreparePrintListener(this);
 }
 
 void HistoryRecordManager::updateNewDocumentListener(Doc::Document*)
@@ -346,14 +355,7 @@ void HistoryRecordManager::updateActiveDocumentListener(Doc::Document*)
 
 void HistoryRecordManager::updateCloseDocumentListener(Doc::Document*)
 {
-    PrintTerminal* terminal = PrintTerminal::instance();
-    if (!terminal)
-        return;
-    terminal->removePrintDocProcessListener(this);
-    terminal->removePrintStatusListener(this);
-    terminal->removePrintNextCountListener(this);
-    terminal->removePrintContentListener(this);
-    terminal->removePreparePrintListener(this);
+    unregisterFromTerminal();
 }
 
 bool HistoryRecordManager::updatePreparePrintListener()
@@ -425,8 +427,7 @@ bool HistoryRecordManager::updatePreparePrintListener()
 
 bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
 {
-    PrintTerminal* terminal = PrintTerminal::instance();
-    PrintDocument* printDocument = terminal ? terminal->printDocument() : nullptr;
+    PrintDocument* printDocument = m_port ? m_port->printDocument() : nullptr;
     Doc::Document* document = printDocument ? printDocument->document() : nullptr;
     m_skippedIDs.clear();
     // The document's entities already hold the content of the next mark;
@@ -463,8 +464,8 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
 
     // A skip advanced the document's entity: its print copy follows it and
     // is not advanced a second time by the controller.
-    if (!m_skippedIDs.isEmpty() && terminal && terminal->printDataManager()) {
-        terminal->printDataManager()->dynamicUpdateWithoutGenerate(m_skippedIDs);
+    if (!m_skippedIDs.isEmpty() && m_port && m_port->printDataManager()) {
+        m_port->printDataManager()->dynamicUpdateWithoutGenerate(m_skippedIDs);
         if (entityIDs) {
             for (int id : qAsConst(m_skippedIDs)) {
                 if (!entityIDs->contains(id))
@@ -502,8 +503,7 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
 
 void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVariant>>&)
 {
-    PrintTerminal* terminal = PrintTerminal::instance();
-    if (!terminal || recorders.isEmpty())
+    if (!m_port || recorders.isEmpty())
         return;
     ++m_runMarks;
     m_aheadUnmarked = false;
@@ -512,13 +512,13 @@ void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVa
     // killed process leaves a mark without its record.
     Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
     for (HistoryRecorder* recorder : qAsConst(recorders)) {
-        for (Doc::Entity* entity : markedEntities(recorder, terminal->printDocument()))
+        for (Doc::Entity* entity : markedEntities(recorder, m_port->printDocument()))
             console->log("HistoryRecordManager::updatePrintContentListener:: marked %s.",
                          entity->contentText().toUtf8().constData());
     }
     if (recordSaveTime() != 1)
         return;
-    saveRecord(terminal->printDocument());
+    saveRecord(m_port->printDocument());
     console->log("HistoryRecordManager::updatePrintContentListener:: recorded.");
     reportFailedWrite();
 }

@@ -8,6 +8,7 @@
 #include "print/terminal/PrintContentListener.h"
 #include "print/terminal/PrintDocumentProcessListener.h"
 #include "print/terminal/PrintNextCountListener.h"
+#include "print/terminal/PrintRunPort.h"
 #include "print/terminal/PrintStatusListener.h"
 
 #include <QList>
@@ -49,7 +50,9 @@ class VXPRINT_EXPORT HistoryRecordManager : public QObject,
     Q_OBJECT
 
 public:
-    static void init();
+    //! Creates the instance if there is none, joining the runs of port (the
+    //! print controller; not owned, destroyed after the instance).
+    static void init(PrintRunPort* port = PrintRunPort::installed());
     static void destruct();
     static HistoryRecordManager* instance();
 
@@ -135,19 +138,24 @@ private:
     //! The entities of the document that advance with the marks of a run.
     QList<int> plateEntityIDs(Doc::Document* document) const;
 
-    explicit HistoryRecordManager(QObject* parent = nullptr);
+    explicit HistoryRecordManager(PrintRunPort* port, QObject* parent = nullptr);
     ~HistoryRecordManager() override;
+    template <class T>
+    friend void destructSingleton(T*& slot);
 
     HistoryRecorder* queryRecorder(const QString& path) const;
     void saveRecord(PrintDocument* document);
     void clearHandler();
     void registerWithTerminal();
+    void unregisterFromTerminal();
     void scheduleProblem(int code, const QVariant& data);
     void reportFailedWrite();
     void passUnmarkedRecord();
     bool writeSetting(const Core::SettingKey& key, const QVariant& value);
 
     static HistoryRecordManager* _p_instance;
+
+    PrintRunPort* m_port; //!< the print controller; not owned, may be null
 
     QList<HistoryRecorder*> recorders;                 //!< owned; the current run's
     QList<HistoryRecordListener*> recordListeners;     //!< not owned

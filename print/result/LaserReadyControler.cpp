@@ -7,7 +7,7 @@
 #include "doc/Storage.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/LaserConfig.h"
-#include "print/terminal/PrintTerminal.h"
+#include "print/PrintSingleton.h"
 
 namespace Print {
 
@@ -29,16 +29,14 @@ bool ignored(int bit)
 
 } // namespace
 
-void LaserReadyControler::init()
+void LaserReadyControler::init(PrintRunPort* port)
 {
-    if (!_p_instance)
-        _p_instance = new LaserReadyControler;
+    initSingleton(_p_instance, [port] { return new LaserReadyControler(port); });
 }
 
 void LaserReadyControler::destruct()
 {
-    delete _p_instance;
-    _p_instance = nullptr;
+    destructSingleton(_p_instance);
 }
 
 LaserReadyControler* LaserReadyControler::instance()
@@ -46,16 +44,17 @@ LaserReadyControler* LaserReadyControler::instance()
     return _p_instance;
 }
 
-LaserReadyControler::LaserReadyControler()
-    : m_registered(true)
+LaserReadyControler::LaserReadyControler(PrintRunPort* port)
+    : m_registered(true),
+      m_port(port)
 {
     App::Application& application = App::Application::instance();
     application.addNewDocumentListener(this);
     application.addActiveDocumentListener(this);
     application.addCloseDocumentListener(this);
-    if (PrintTerminal* terminal = PrintTerminal::instance()) {
-        terminal->addPrintStatusListener(this);
-        terminal->addPrintErrListener(this);
+    if (m_port) {
+        m_port->addPrintStatusListener(this);
+        m_port->addPrintErrListener(this);
     } else {
         console()->error("LaserReadyControler::LaserReadyControler:: no print controller, print events are not followed.");
     }
@@ -83,9 +82,9 @@ LaserReadyControler::~LaserReadyControler()
 {
     if (m_registered) {
         Laser::LaserConfig::instance()->removeLaserStatusListener(this);
-        if (PrintTerminal* terminal = PrintTerminal::instance()) {
-            terminal->removePrintErrListener(this);
-            terminal->removePrintStatusListener(this);
+        if (m_port) {
+            m_port->removePrintErrListener(this);
+            m_port->removePrintStatusListener(this);
         }
         if (App::Application::isInitialised()) {
             App::Application& application = App::Application::instance();
@@ -94,8 +93,7 @@ LaserReadyControler::~LaserReadyControler()
             application.removeNewDocumentListener(this);
         }
     }
-    if (_p_instance == this)
-        _p_instance = nullptr;
+    forgetSingleton(_p_instance, this);
 }
 
 void LaserReadyControler::setReadyReason(int reason, bool on)

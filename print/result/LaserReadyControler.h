@@ -5,6 +5,7 @@
 #include "laser/LaserStatusListener.h"
 #include "print/PrintExport.h"
 #include "print/terminal/PrintErrListener.h"
+#include "print/terminal/PrintRunPort.h"
 #include "print/terminal/PrintStatusListener.h"
 
 #include <QtGlobal>
@@ -43,8 +44,9 @@ public:
         IgnoreOtherErr = 256,
     };
 
-    //! Creates the instance if there is none; the print controller must exist.
-    static void init();
+    //! Creates the instance if there is none, following the runs of port
+    //! (the print controller; not owned, destroyed after the instance).
+    static void init(PrintRunPort* port = PrintRunPort::installed());
     static void destruct();
     static LaserReadyControler* instance();
 
@@ -57,7 +59,7 @@ public:
     int readyReasons() const { return m_readyReasons; }
 
 protected:
-    LaserReadyControler();
+    explicit LaserReadyControler(PrintRunPort* port);
 
     void updateNewDocumentListener(Doc::Document* document) override;
     void updateActiveDocumentListener(Doc::Document* document) override;
@@ -75,6 +77,7 @@ private:
     void updateDocumentReady();
 
     bool m_registered = false; //!< only the instance made by init() registers
+    PrintRunPort* m_port = nullptr; //!< not owned; null: print events are not followed
     int m_readyReasons = NoPrintError | NotPrinting;
 
     static LaserReadyControler* _p_instance;

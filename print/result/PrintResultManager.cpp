@@ -8,6 +8,7 @@
 #include "laser/ExtendMoveResult.h"
 #include "laser/LaserConfig.h"
 #include "laser/LaserStatusControler.h"
+#include "print/PrintSingleton.h"
 #include "print/terminal/OuterKeyStatusListener.h"
 #include "print/terminal/PrintCounterListener.h"
 #include "print/terminal/PrintResultListener.h"
@@ -38,13 +39,12 @@ bool keyHeldStartMode()
 
 void PrintResultManager::init()
 {
-    new PrintResultManager(nullptr);
+    initSingleton(_p_instance, [] { return new PrintResultManager(nullptr); });
 }
 
 void PrintResultManager::destruct()
 {
-    delete _p_instance;
-    _p_instance = nullptr;
+    destructSingleton(_p_instance);
 }
 
 PrintResultManager* PrintResultManager::instance()
@@ -70,8 +70,7 @@ PrintResultManager::~PrintResultManager()
     m_extendMoveResult->removeListener(static_cast<Laser::ExtendMoveResultNotifier*>(this));
     if (Laser::CmdRequestPrintResultWin::instance() == m_requester && m_requester)
         m_requester->removeListener(static_cast<Laser::PrintResultNotifier*>(this));
-    if (_p_instance == this)
-        _p_instance = nullptr;
+    forgetSingleton(_p_instance, this);
 }
 
 // --- registries -------------------------------------------------------------

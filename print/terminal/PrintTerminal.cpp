@@ -67,7 +67,7 @@ PrintTerminal::PrintTerminal(QObject* parent)
         Core::ConsoleSingleton::instance()->error(
             "PrintTerminal::PrintTerminal:: no print result manager, board results are not followed.");
     }
-    groupPrintWatcher = new ObjectGroupPrintWatcher;
+    groupPrintWatcher = new ObjectGroupPrintWatcher(this);
     Laser::CmdRequestDocWin::init();
     requestDocCmd = Laser::CmdRequestDocWin::instance();
     requestDocCmd->addRequestDocumentListener(this);

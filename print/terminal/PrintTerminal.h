@@ -23,6 +23,7 @@
 #include "print/terminal/PrintNextCountListener.h"
 #include "print/terminal/PrintOuterStartListener.h"
 #include "print/terminal/PrintResultListener.h"
+#include "print/terminal/PrintRunPort.h"
 #include "print/terminal/PrintStatus.h"
 #include "print/terminal/PrintStatusListener.h"
 
@@ -56,7 +57,8 @@ class VXPRINT_EXPORT PrintTerminal : public QObject,
                                      public PrintResultListener,
                                      public OuterKeyStatusListener,
                                      public Laser::RequestDocumentListener,
-                                     public Core::SystemTimerListener {
+                                     public Core::SystemTimerListener,
+                                     public PrintRunPort {
     Q_OBJECT
 
 public:

@@ -6,7 +6,7 @@
 
 #include "laser/Board.h"
 #include "laser/CmdExecuteWin.h"
-#include "laser/sim/FlatPieceReader.h"
+#include "laser/FlatPieceCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -121,10 +121,10 @@ PrintErr::Err RunDataEncoder::encode(Doc::Document* document, const Options& opt
                 return fail(PrintErr::NoPrintData, QStringLiteral("no further piece after piece %1").arg(index), error);
             firstPiece = false;
             const QByteArray piece = manager.currentData();
-            const Laser::Sim::FlatPieceReader reader(piece);
-            if (!reader.isValid())
+            const Laser::FlatPieceCheck check(piece);
+            if (!check.isValid())
                 return fail(PrintErr::NoPrintData,
-                            QStringLiteral("piece %1 is not valid flat data: %2").arg(index + 1).arg(reader.error().toString()),
+                            QStringLiteral("piece %1 is not valid flat data: %2").arg(index + 1).arg(check.error()),
                             error);
             if (manager.isBeyondField())
                 return fail(PrintErr::PrintRegionErr,
@@ -133,7 +133,7 @@ PrintErr::Err RunDataEncoder::encode(Doc::Document* document, const Options& opt
             if (!sink(piece, copy))
                 return PrintErr::NoErr;
             serial = serial.next(); // as the board does when it takes a piece
-            if (reader.piece().isDocumentEnd())
+            if (check.isDocumentEnd())
                 break;
         }
         if (copy < options.copies && !manager.nextDocument())

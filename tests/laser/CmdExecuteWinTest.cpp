@@ -215,19 +215,23 @@ TEST(CmdExecuteWinBoard, SetBoardSwapsAndNullRestoresTheDefault)
     CmdExecuteWin::releaseDefaultBoard();
 }
 
-// An unknown backend name set by a caller falls back to the simulated board
-// (which completes runs) with an error line.
-TEST(CmdExecuteWinBoard, UnknownBackendFallsBackToTheSimulatedBoard)
+// An unknown backend name set by a caller marks nothing: the board made for
+// it refuses every command, with one error line.
+TEST(CmdExecuteWinBoard, UnknownBackendGivesABoardThatRefusesEverything)
 {
     CmdExecuteWin::setBoard(nullptr);
     CmdExecuteWin::releaseDefaultBoard();
     LaserConfig::instance()->setBackend(QStringLiteral("no-such-board"));
     Core::ConsoleSingleton::instance()->startCapture();
-    EXPECT_EQ(CmdExecuteWin::board()->name(), QStringLiteral("sim"));
+    EXPECT_EQ(CmdExecuteWin::board()->name(), QStringLiteral("none"));
     EXPECT_EQ(CmdExecuteWin::board(), CmdExecuteWin::board()); // made once
+    EXPECT_FALSE(CmdExecuteWin::executeSendDocument(QByteArray(80, '\0')));
+    EXPECT_FALSE(CmdExecuteWin::executeSwitchMark(1, false));
+    EXPECT_FALSE(CmdExecuteWin::executeLaserCalibrate(LaserConfig::instance()->laserCalibParams()));
     Core::ConsoleSingleton::instance()->stopCapture();
     EXPECT_EQ(Core::ConsoleSingleton::instance()->capturedCount(
-                  QStringLiteral("CmdExecuteWin::board:: unknown board backend \"no-such-board\", using \"sim\".")),
+                  QStringLiteral("CmdExecuteWin::board:: unknown board backend \"no-such-board\" (known: sim); "
+                                 "the board refuses every command.")),
               1);
     CmdExecuteWin::releaseDefaultBoard();
     LaserConfig::instance()->resetToDefaults();

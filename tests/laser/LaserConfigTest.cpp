@@ -155,17 +155,61 @@ const BadFileCase kBadFiles[] = {
      "\"laserDriver.fiberParams.minPwmFrequency\"", "true"},
     // a misspelt key is not silently ignored
     {"unknownKey", R"({"backnd": "sim"})", "\"backnd\"", "\"sim\""},
-    // a misspelt backend is not a silent fallback, and the test double is no backend
-    {"unknownBackend", R"({"backend": "simm"})", "\"backend\"", "\"simm\""},
-    {"recordingBackend", R"({"backend": "recording"})", "\"backend\"", "unknown board backend"},
-    // the backend needs a name
-    {"emptyBackend", R"({"backend": ""})", "\"backend\"", "\"\""},
     // a negative time factor
     {"negativeTimeFactor", R"({"timeFactor": -1})", "\"timeFactor\"", "-1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, LaserConfigBadFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFileCase>& row) { return row.param.name; });
+
+// A backend that does not exist is no bad value with defaults that mark on
+// the simulated board: the error names the file, the value and the known
+// backends, and stays until a known backend is set.
+class LaserConfigBadBackendTest : public LaserConfigTest, public ::testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P(LaserConfigBadBackendTest, NoBoardUntilAKnownBackendIsSet)
+{
+    const BadFileCase& c = GetParam();
+    const QString path = write(c.content);
+    EXPECT_FALSE(config()->load(path));
+    const QStringList lines = errorLines();
+    ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join('\n'));
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("defaults kept"))) << qPrintable(lines.first());
+    const QString error = config()->backendError();
+    for (const QString& part : {path, QString::fromUtf8(c.key), QString::fromUtf8(c.value),
+                                QStringLiteral("expected one of: sim")}) {
+        EXPECT_TRUE(lines.first().contains(part)) << qPrintable(lines.first()) << " lacks " << qPrintable(part);
+        EXPECT_TRUE(error.contains(part)) << qPrintable(error) << " lacks " << qPrintable(part);
+    }
+    EXPECT_EQ(config()->toJson(), defaults());
+
+    config()->setBackend(QStringLiteral("sim")); // an override that exists
+    EXPECT_TRUE(config()->backendError().isEmpty());
+    EXPECT_FALSE(config()->load(path));
+    config()->resetToDefaults();
+    EXPECT_TRUE(config()->backendError().isEmpty());
+}
+
+const BadFileCase kBadBackends[] = {
+    // a misspelt backend, names are case-sensitive, the test double is no backend
+    {"unknownBackend", R"({"backend": "simm"})", "\"backend\"", "\"simm\""},
+    {"upperCaseBackend", R"({"backend": "SIM"})", "\"backend\"", "\"SIM\""},
+    {"recordingBackend", R"({"backend": "recording"})", "\"backend\"", "\"recording\""},
+    // the backend needs a name
+    {"emptyBackend", R"({"backend": ""})", "\"backend\"", "\"\""},
+    {"backendNotAString", R"({"backend": 5})", "\"backend\"", "5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BadBackends, LaserConfigBadBackendTest, ::testing::ValuesIn(kBadBackends),
+                         [](const ::testing::TestParamInfo<BadFileCase>& row) { return row.param.name; });
+
+TEST_F(LaserConfigTest, SetBackendOfNoBackendIsAnError)
+{
+    config()->setBackend(QStringLiteral("nonsense"));
+    EXPECT_EQ(config()->backendError(), QStringLiteral("unknown board backend \"nonsense\" (known: sim)"));
+}
 
 TEST_F(LaserConfigTest, SaveAndReloadFromHome)
 {

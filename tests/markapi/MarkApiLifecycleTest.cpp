@@ -187,6 +187,36 @@ TEST_F(QuorvelFixture, DestructTearsDownOnceAndEverythingRefusesAfterwards)
     EXPECT_TRUE(board.commands().isEmpty());
 }
 
+// board.json naming no backend that exists: the start of the library reports
+// the refused configuration and the error names the file, the value and the
+// known backends; a start marks nothing on any board.
+TEST_F(QuorvelFixture, AnUnknownBackendInBoardJsonIsAnErrorAndMarksNothing)
+{
+    const QString path = home.filePath(QStringLiteral("board.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"backend": "SIM"})");
+    file.close();
+    Laser::CmdExecuteWin::setBoard(nullptr);
+    Laser::CmdExecuteWin::releaseDefaultBoard();
+    TestSupport::ConsoleCapture console;
+    ASSERT_FALSE(Laser::LaserConfig::instance()->reload());
+
+    EXPECT_EQ(api.init(), 4);
+    const QString errors = console.lines(Core::ConsoleSingleton::Error).join(QLatin1Char('\n'));
+    for (const QString& part : {path, QStringLiteral("\"SIM\""), QStringLiteral("expected one of: sim")})
+        EXPECT_TRUE(errors.contains(part)) << qPrintable(errors) << " lacks " << qPrintable(part);
+    EXPECT_EQ(Laser::CmdExecuteWin::board()->name(), QStringLiteral("none"));
+
+    TestSupport::DocBuilder builder;
+    builder.addSquare(0, 0, 10);
+    activate(builder);
+    EXPECT_NE(api.startMark(), 0);
+    EXPECT_EQ(Print::PrintTerminal::instance()->printStatus(), Print::PrintStatus::Idle);
+    api.destruct();
+    Laser::CmdExecuteWin::releaseDefaultBoard();
+}
+
 //! Every call in a state where the stack does not exist, with the refusal it gives.
 void expectEveryCallRefuses(Quorvel::MarkApi& api)
 {

@@ -73,12 +73,22 @@ const ConfigCase kConfigCases[] = {
     {"boardJsonIsADevice", "board.json", linkToZero, {"board"}, 0, "not a regular file"},
     {"boardJsonTooLarge", "board.json", huge, {"board"}, 0, "larger than 1048576 bytes"},
     {"settingsIniIsADevice", "settings.ini", linkToZero, markOnce, 0, "not a regular file"},
-    // A misspelt backend: the file is refused naming the value; the run marks on the default board.
+    // A misspelt backend: refused naming the file and the value, and nothing
+    // is marked on a board the user did not name.
     {"misspeltBackend", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "simm"})"); },
-     markOnce, 0, "\"simm\" (unknown board backend; expected one of: sim)"},
+     markOnce, 1, "\"simm\" (unknown board backend; expected one of: sim); nothing is marked."},
+    {"upperCaseBackend", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "SIM"})"); },
+     markOnce, 1, "board.json: bad value of key \"backend\": \"SIM\" (unknown board backend; expected one of: sim)"},
+    {"misspeltBackendForPreview", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "SIM"})"); },
+     {"preview", "PLATE"}, 1, "\"SIM\" (unknown board backend; expected one of: sim); nothing is marked."},
     // The recording board of the tests marks nothing: no backend for a run.
     {"recordingBackendInTheFile", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "recording"})"); },
-     markOnce, 0, "unknown board backend"},
+     markOnce, 1, "unknown board backend"},
+    // The option overrides the file's backend for this run.
+    {"misspeltFileBackendOverridden", "board.json", [](const QString& p) { return writeText(p, R"({"backend": "SIM"})"); },
+     QStringList{"--backend", "sim"} + markOnce, 0, "no board until it is corrected"},
+    {"nonsenseBackendOption", "unused", [](const QString&) { return true; },
+     {"--backend", "nonsense", "mark", "PLATE"}, 2, "unknown backend 'nonsense' (known: sim)"},
     // Test printing counts no marks: refused for mark instead of a run that never ends.
     {"testPrintSetting", "settings.ini", [](const QString& p) { return writeText(p, "[Print]\ntestPrint=true\n"); },
      markOnce, 1, "testPrint=true"},

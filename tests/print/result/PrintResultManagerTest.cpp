@@ -124,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecordRules,
         RecordRow{"forbid_bit_is_no_key",   10, 4, true,  {},      1,      10,    {}}),
     [](const ::testing::TestParamInfo<RecordRow>& row) { return std::string(row.param.name); });
 
+// A second init keeps the instance and its listeners: a second manager
+// would take the board's results beside the first.
+TEST_F(PrintResultManagerTest, ASecondInitKeepsTheOneInstance)
+{
+    Print::PrintResultManager* first = results();
+    Print::PrintResultManager::init();
+    EXPECT_EQ(results(), first);
+}
+
 TEST_F(PrintResultManagerTest, KeyEventRecordIsNotStoredSoTheNextDiffUsesTheOldBaseline)
 {
     terminal()->setPrintStatus(PrintStatus::Printing);
