@@ -1,6 +1,5 @@
 #include "MarkApi.h"
 
-#include "DocumentCountKeeper.h"
 #include "PrintErrReader.h"
 #include "PrintResultReader.h"
 #include "crash/CMiniDumper.h"
@@ -50,7 +49,8 @@ QSharedPointer<Doc::Entity> findEntity(Doc::Document* document, const QString& n
     return {};
 }
 
-bool startPrintNow() { return Print::PrintTerminal::instance()->startPrint(); }
+// The run keeps the active document's finished count with the board's marks.
+bool startPrintNow() { return Print::PrintTerminal::instance()->run().start(); }
 bool startPreviewNow() { return Print::PrintTerminal::instance()->startInfraredPreview(false); }
 
 struct ErrToResult {
@@ -67,7 +67,7 @@ constexpr ErrToResult kStartResults[] = {
     {Print::PrintErr::MarkSpeedTooLow, 10},     {Print::PrintErr::MarkSpeedTooHigh, 11},
     {Print::PrintErr::IOForbidMark, 12},        {Print::PrintErr::MultiPieceForbidden, 13},
     {Print::PrintErr::PWMFreqOutOfRange, 14},   {Print::PrintErr::AnalogSpecErr, 15},
-    {Print::PrintErr::OuterKeyTriggerIOErr, 16},
+    {Print::PrintErr::OuterKeyTriggerIOErr, 16}, {Print::PrintErr::RunFileLocked, 17},
 };
 
 } // namespace
@@ -118,8 +118,6 @@ int MarkApi::init()
                             driver.driverType() == 4 && driver.analogParams().enableSlowPowerCtrl());
 
     Doc::DocTransformData::registerMetaTypes();
-    if (!m_countKeeper)
-        m_countKeeper = std::make_unique<DocumentCountKeeper>();
     if (!m_errReader)
         m_errReader = std::make_unique<PrintErrReader>();
     if (!m_resultReader)
@@ -191,7 +189,6 @@ void MarkApi::destruct()
     App::PluginLoader::unloadPlugins();
     m_resultReader.reset();
     m_errReader.reset();
-    m_countKeeper.reset();
     Print::LaserReadyControler::destruct();
     Print::HistoryRecordManager::destruct();
     Print::PrintTerminal::destruct();
@@ -334,7 +331,7 @@ int MarkApi::startInfraredPreview()
 
 bool MarkApi::stopPrint()
 {
-    return isUsable() && Print::PrintTerminal::instance()->stopPrint();
+    return isUsable() && Print::PrintTerminal::instance()->run().stop();
 }
 
 void MarkApi::setStatusCallback(vx_mark_status_func callback)
