@@ -26,7 +26,7 @@ void MarkJournal::updatePrintCounterListener(int count)
     std::fprintf(stderr, "vxmark: cannot keep the progress journal: %s; stopping so that no content is marked twice\n",
                  error.toLocal8Bit().constData());
     std::fflush(stderr);
-    Print::PrintTerminal::instance()->stopPrint();
+    Print::PrintTerminal::instance()->run().stop();
 }
 
 } // namespace VxMark

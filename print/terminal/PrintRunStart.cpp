@@ -206,7 +206,7 @@ bool PrintRun::lockRunFiles()
         QString warning;
         if (!m_locks.acquire(file, &error, &warning)) {
             m_terminal.errorText_ = error;
-            Core::ConsoleSingleton::instance()->error("PrintTerminal::startPrint:: %s", qPrintable(error));
+            Core::ConsoleSingleton::instance()->log("PrintTerminal::startPrint:: %s", qPrintable(error));
             return false;
         }
         if (!warning.isEmpty())
@@ -218,7 +218,7 @@ bool PrintRun::lockRunFiles()
     if (changedOnDisk(document)) {
         m_terminal.errorText_ = QStringLiteral("%1 was changed by another run since it was opened; open it again")
                                     .arg(QDir::toNativeSeparators(document->filePath()));
-        Core::ConsoleSingleton::instance()->error("PrintTerminal::startPrint:: %s", qPrintable(m_terminal.errorText_));
+        Core::ConsoleSingleton::instance()->log("PrintTerminal::startPrint:: %s", qPrintable(m_terminal.errorText_));
         return false;
     }
     return true;

@@ -45,6 +45,17 @@ bool stillAtPath(int fd, const QByteArray& lockPath)
         && opened.st_ino == named.st_ino;
 }
 
+//! One name per file, whatever way it was named: the folder with its links
+//! resolved (the file itself may not exist yet), then the file's name.
+QString fileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return QDir(folder).filePath(info.fileName());
+}
+
 } // namespace
 
 RunFileLocks::~RunFileLocks() { release(); }
@@ -53,7 +64,7 @@ QString RunFileLocks::lockPathFor(const QString& path) { return path + QStringLi
 
 bool RunFileLocks::holds(const QString& path) const
 {
-    const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString wanted = fileKey(path);
     for (const Lock& lock : m_locks) {
         if (lock.path == wanted)
             return true;
@@ -74,7 +85,7 @@ bool RunFileLocks::acquire(const QString& path, QString* error, QString* warning
     if (path.isEmpty() || holds(path))
         return true;
     Lock lock;
-    lock.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    lock.path = fileKey(path);
     lock.lockPath = lockPathFor(lock.path);
     const QByteArray lockPath = QFile::encodeName(lock.lockPath);
     // A few rounds: the holder may remove its lock file between our open and our lock.
