@@ -124,6 +124,13 @@ void PrintRun::endRun()
     m_locks.release();
 }
 
+void PrintRun::releaseAfterFailure()
+{
+    // A caller that saves the document after the run frees the files itself.
+    if (!m_keepLocksAfterStop)
+        m_locks.release();
+}
+
 void PrintRun::releaseLocks()
 {
     if (m_status == PrintStatus::Printing)

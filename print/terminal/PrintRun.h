@@ -57,8 +57,8 @@ public:
     //! for this run: no other run can save it in between. False (error
     //! names the file and the holder) when another process holds it.
     bool lockDocument(const QString& path, QString* error);
-    //! The run's files stay locked after a stop, until releaseLocks(): for a
-    //! caller that saves the document itself after the run.
+    //! The run's files stay locked after a stop or a failed start, until
+    //! releaseLocks(): for a caller that saves the document itself after the run.
     void setKeepLocksAfterStop(bool keep) { m_keepLocksAfterStop = keep; }
     //! Frees the files of a run that has stopped (a running run keeps them).
     void releaseLocks();
@@ -98,6 +98,8 @@ private:
     //! Stores the status and tells the result manager, which counts marks only while printing.
     void storeStatus(PrintStatus::Status status);
     void endRun();
+    //! A start that failed frees the files it took, unless the caller keeps them.
+    void releaseAfterFailure();
     //! Adds count marks to the active document's finished count.
     void addFinishedCount(int count);
 

@@ -119,7 +119,7 @@ bool PrintRun::admit()
     const bool ok = runSteps(kAdmissionSteps, static_cast<int>(std::size(kAdmissionSteps))) < 0;
     m_start = outer;
     if (!ok && m_lockedNow)
-        m_locks.release();
+        releaseAfterFailure();
     return ok;
 }
 
@@ -151,7 +151,7 @@ bool PrintRun::start()
     const bool started = runSteps(kBoardSteps, static_cast<int>(std::size(kBoardSteps))) < 0;
     m_start = nullptr;
     if (!started) {
-        m_locks.release();
+        releaseAfterFailure();
         return false;
     }
 
