@@ -163,13 +163,14 @@ void MarkApi::stopRunning()
         return;
     // A stop is refused while the board thread sends; the controller retries
     // it 10 ms later, so give it a few slices of event processing.
-    for (int attempt = 0; attempt < 10 && terminal->printStatus() != Print::PrintStatus::Idle; ++attempt) {
-        if (terminal->printStatus() == Print::PrintStatus::InfraredPreview)
+    Print::PrintRun& run = terminal->run();
+    for (int attempt = 0; attempt < 10 && run.status() != Print::PrintStatus::Idle; ++attempt) {
+        if (run.status() == Print::PrintStatus::InfraredPreview)
             terminal->stopInfraredPreview();
-        else if (!terminal->stopPrint())
+        else if (!run.stop())
             Core::processAppEvent(20);
     }
-    if (terminal->printStatus() != Print::PrintStatus::Idle)
+    if (run.status() != Print::PrintStatus::Idle)
         console()->warning("MarkApi::destruct:: the run did not stop; marking is switched off with the board.");
 }
 
