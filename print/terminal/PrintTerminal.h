@@ -210,7 +210,7 @@ protected slots:
 private:
     friend class PrintRun;
 
-    //! The contents of the entities ids of document (position in the
+    //! The contents of the listed entities of document (position in the
     //! drawing order, content text), as the content listeners get them.
     static QList<QPair<int, QVariant>> readContents(Doc::Document* document, const QList<int>& ids);
     //! Error code for the status bits of a failed data update.
