@@ -1,6 +1,5 @@
 #include "MarkApi.h"
 
-#include "DocumentCountKeeper.h"
 #include "PrintErrReader.h"
 #include "PrintResultReader.h"
 #include "crash/CMiniDumper.h"
@@ -51,7 +50,8 @@ QSharedPointer<Doc::Entity> findEntity(Doc::Document* document, const QString& n
     return {};
 }
 
-bool startPrintNow() { return Print::PrintTerminal::instance()->startPrint(); }
+// The run keeps the active document's finished count with the board's marks.
+bool startPrintNow() { return Print::PrintTerminal::instance()->run().start(); }
 bool startPreviewNow() { return Print::PrintTerminal::instance()->startInfraredPreview(false); }
 
 struct ErrToResult {
@@ -68,7 +68,7 @@ constexpr ErrToResult kStartResults[] = {
     {Print::PrintErr::MarkSpeedTooLow, 10},     {Print::PrintErr::MarkSpeedTooHigh, 11},
     {Print::PrintErr::IOForbidMark, 12},        {Print::PrintErr::MultiPieceForbidden, 13},
     {Print::PrintErr::PWMFreqOutOfRange, 14},   {Print::PrintErr::AnalogSpecErr, 15},
-    {Print::PrintErr::OuterKeyTriggerIOErr, 16},
+    {Print::PrintErr::OuterKeyTriggerIOErr, 16}, {Print::PrintErr::RunFileLocked, 17},
 };
 
 } // namespace
@@ -120,8 +120,6 @@ int MarkApi::init()
 
     Doc::DocTransformData::registerMetaTypes();
     Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
-    if (!m_countKeeper)
-        m_countKeeper = std::make_unique<DocumentCountKeeper>(terminal);
     if (!m_errReader)
         m_errReader = std::make_unique<PrintErrReader>(terminal);
     if (!m_resultReader)
@@ -167,13 +165,14 @@ void MarkApi::stopRunning()
         return;
     // A stop is refused while the board thread sends; the controller retries
     // it 10 ms later, so give it a few slices of event processing.
-    for (int attempt = 0; attempt < 10 && terminal->printStatus() != Print::PrintStatus::Idle; ++attempt) {
-        if (terminal->printStatus() == Print::PrintStatus::InfraredPreview)
+    Print::PrintRun& run = terminal->run();
+    for (int attempt = 0; attempt < 10 && run.status() != Print::PrintStatus::Idle; ++attempt) {
+        if (run.status() == Print::PrintStatus::InfraredPreview)
             terminal->stopInfraredPreview();
-        else if (!terminal->stopPrint())
+        else if (!run.stop())
             Core::processAppEvent(20);
     }
-    if (terminal->printStatus() != Print::PrintStatus::Idle)
+    if (run.status() != Print::PrintStatus::Idle)
         console()->warning("MarkApi::destruct:: the run did not stop; marking is switched off with the board.");
 }
 
@@ -193,7 +192,6 @@ void MarkApi::destruct()
     App::PluginLoader::unloadPlugins();
     m_resultReader.reset();
     m_errReader.reset();
-    m_countKeeper.reset();
     Print::LaserReadyControler::destruct();
     Print::HistoryRecordManager::destruct();
     Print::PrintTerminal::destruct();
@@ -340,7 +338,7 @@ int MarkApi::startInfraredPreview()
 
 bool MarkApi::stopPrint()
 {
-    return isUsable() && Print::PrintTerminal::instance()->stopPrint();
+    return isUsable() && Print::PrintTerminal::instance()->run().stop();
 }
 
 void MarkApi::setStatusCallback(vx_mark_status_func callback)

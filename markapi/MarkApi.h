@@ -10,7 +10,6 @@
 
 namespace Quorvel {
 
-class DocumentCountKeeper;
 class PrintErrReader;
 class PrintResultReader;
 
@@ -68,7 +67,6 @@ private:
 
     State m_state = State::Fresh;
     ApiCallbacks m_callbacks;
-    std::unique_ptr<DocumentCountKeeper> m_countKeeper;
     std::unique_ptr<PrintErrReader> m_errReader;
     std::unique_ptr<PrintResultReader> m_resultReader;
 };

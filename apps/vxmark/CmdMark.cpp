@@ -23,6 +23,7 @@
 #include "doc/Storage.h"
 #include "laser/sim/SimBoard.h"
 #include "print/terminal/PrintErr.h"
+#include "print/terminal/PrintTerminal.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -77,11 +78,17 @@ public:
         params.setStaticParams(staticParams);
         m_docObject->setPrintModeData(params);
     }
+    //! The document's own count and mode again; the finished count keeps
+    //! the marks the run made.
     void restore()
     {
-        m_docObject->setPrintCountData(m_count);
+        Laser::PrintCountParams count = m_count;
+        count.setFinishedCount(m_docObject->printCountData().finishedCount());
+        m_docObject->setPrintCountData(count);
         m_docObject->setPrintModeData(m_mode);
     }
+    //! The run changed the finished count.
+    bool countChanged() const { return m_docObject->printCountData().finishedCount() != m_count.finishedCount(); }
 
 private:
     Doc::DocObject* m_docObject;
@@ -255,12 +262,14 @@ void announceRun(QTextStream& out, const MarkOptions& options, int count, int st
 }
 
 //! Puts the document's own settings back and saves it when the run advanced
-//! it and saving is enabled; answers false when the save failed.
+//! it (its variable data, its finished count) and saving is enabled; answers
+//! false when the save failed.
 bool saveDocument(QTextStream& err, Doc::Document* document, RunOverrides* overrides, Core::Settings* settings)
 {
+    const bool counted = overrides->countChanged();
     overrides->restore();
     settings->removeRunValue(Core::RunValue::ignoreSaveDocAtStop);
-    if (!document->isUpdated() || !settings->value(Core::Setting::enablePrintSave).toBool())
+    if (!(document->isUpdated() || counted) || !settings->value(Core::Setting::enablePrintSave).toBool())
         return true;
     QString saveError;
     const bool saved = document->save(&saveError);
@@ -424,9 +433,17 @@ int cmdMark(const QStringList& arguments)
     if (refuseTestPrintSetting(err))
         return ExitFailure;
 
-    // Print stack and document.
+    // Print stack and document. The document is locked before it is read:
+    // a run of another process could save it in between.
     PrintStack stack;
     QString error;
+    Print::PrintRun& printRun = Print::PrintTerminal::instance()->run();
+    if (QFileInfo(options.documentPath).isFile() && !printRun.lockDocument(options.documentPath, &error)) {
+        err << "vxmark: " << error << "\n";
+        return ExitFailure;
+    }
+    // Its files stay locked until the document is saved below.
+    printRun.setKeepLocksAfterStop(true);
     Doc::Document* document = stack.openDocument(options.documentPath, &error);
     if (!document) {
         err << "vxmark: " << error << "\n";
@@ -495,6 +512,7 @@ int cmdMark(const QStringList& arguments)
 
     // Save, report.
     const bool saved = saveDocument(err, document, &overrides, settings);
+    printRun.releaseLocks();
     reportSummary(out, session, count, elapsedMs, board);
     if (session.started())
         history.reportFiles(out);

@@ -164,6 +164,13 @@ int cmdTestPrint(const QStringList& arguments)
         out << "result: refused (the board refused a command, or there was nothing to mark inside the field)\n";
         return ExitFailure;
     }
+    if (!terminal->lastTestMarkFinished()) {
+        // Marking was on, but no mark was reported before the time limit.
+        out << "result: not marked (the board reported no finished mark; marking switched off)\n";
+        err << "vxmark: the board did not report the test mark finished within the test-print time limit "
+               "([Print] testPrintTimeLimit); nothing is counted as marked\n";
+        return ExitFailure;
+    }
     out << "result: marked once, marking switched off\n";
     return ExitOk;
 }

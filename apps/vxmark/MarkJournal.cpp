@@ -61,7 +61,7 @@ void MarkJournal::fail(const QString& error)
     std::fprintf(stderr, "vxmark: cannot keep the progress journal: %s; stopping so that no content is marked twice\n",
                  error.toLocal8Bit().constData());
     std::fflush(stderr);
-    Print::PrintTerminal::instance()->stopPrint();
+    Print::PrintTerminal::instance()->run().stop();
 }
 
 } // namespace VxMark

@@ -61,11 +61,11 @@ MarkSession::~MarkSession()
 
 MarkSession::Outcome MarkSession::run()
 {
-    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    Print::PrintRun& run = Print::PrintTerminal::instance()->run();
     QEventLoop loop;
     m_loop = &loop;
     m_progress->start();
-    if (!terminal->startPrint()) {
+    if (!run.start()) {
         // The reason arrives at updatePrintErrListener shortly; a start that
         // fails without a code (busy, laser alarm) ends after the wait.
         m_grace.start(kErrorReportWaitMs);
@@ -86,8 +86,8 @@ MarkSession::Outcome MarkSession::run()
     m_refresh.stop();
     m_grace.stop();
 
-    if (terminal->printStatus() == Print::PrintStatus::Printing) {
-        terminal->stopPrint();
+    if (run.isPrinting()) {
+        run.stop();
         m_stopFailed = !waitForIdle(kStopWaitMs);
     }
     m_progress->finish();
@@ -111,12 +111,12 @@ bool MarkSession::waitForIdle(int timeoutMs)
     QEventLoop loop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (Print::PrintTerminal::instance()->printStatus() != Print::PrintStatus::Printing || clock.elapsed() > timeoutMs)
+        if (!Print::PrintTerminal::instance()->run().isPrinting() || clock.elapsed() > timeoutMs)
             loop.quit();
     });
     poll.start(5);
     loop.exec();
-    return Print::PrintTerminal::instance()->printStatus() != Print::PrintStatus::Printing;
+    return !Print::PrintTerminal::instance()->run().isPrinting();
 }
 
 void MarkSession::updatePrintErrListener(Print::PrintErr::Err err, const QString& text)

@@ -28,6 +28,7 @@ const char* PrintErr::describe(Err err)
     case PWMFreqOutOfRange: return "a layer frequency lies outside the laser's PWM range";
     case AnalogSpecErr: return "the board refused the analog laser power";
     case OuterKeyTriggerIOErr: return "the start key could not be moved to the trigger input";
+    case RunFileLocked: return "a file of the run is in use by another run";
     default: return "unknown error";
     }
 }

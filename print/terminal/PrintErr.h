@@ -38,6 +38,9 @@ struct VXPRINT_EXPORT PrintErr {
         Unused27 = 27,
         Unused28 = 28,
         OuterKeyTriggerIOErr = 29,
+        //! The document or a history file of the run is held by another run
+        //! (another process); the text names the file and the process.
+        RunFileLocked = 30,
     };
 
     //! Short English meaning of a code, for programs and logs.

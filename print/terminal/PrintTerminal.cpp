@@ -19,24 +19,6 @@ using namespace TerminalContext;
 
 PrintTerminal* PrintTerminal::_p_instance = nullptr;
 
-namespace {
-
-template <typename T>
-void addUnique(QList<T*>& list, T* listener)
-{
-    if (listener && !list.contains(listener))
-        list.append(listener);
-}
-
-template <typename T>
-void prependUnique(QList<T*>& list, T* listener)
-{
-    if (listener && !list.contains(listener))
-        list.prepend(listener);
-}
-
-} // namespace
-
 void PrintTerminal::init()
 {
     new PrintTerminal(nullptr);
@@ -62,7 +44,7 @@ PrintTerminal::PrintTerminal(QObject* parent)
         results->addOuterKeyStatusListener(this);
         results->addPrintResultListener(this);
         results->addPrintCounterListener(this);
-        results->setPrintStatus(printStatus_);
+        results->setPrintStatus(m_run.m_status);
     } else {
         Core::ConsoleSingleton::instance()->error(
             "PrintTerminal::PrintTerminal:: no print result manager, board results are not followed.");
@@ -91,11 +73,12 @@ PrintTerminal::~PrintTerminal()
     }
     delete printDataManager_;
     printDataManager_ = nullptr;
+    m_run.endRun(); // the run's files are free again
     if (_p_instance == this)
         _p_instance = nullptr;
 }
 
-PrintStatus::Status PrintTerminal::printStatus() const { return printStatus_; }
+PrintStatus::Status PrintTerminal::printStatus() const { return m_run.m_status; }
 ExtendAxisStatus::Status PrintTerminal::extendAxisStatus() const { return extendAxisStatus_; }
 PrintDataManager* PrintTerminal::printDataManager() const { return printDataManager_; }
 PrintDocument* PrintTerminal::printDocument() const { return printDataManager_->printDocument(); }
@@ -110,9 +93,7 @@ void PrintTerminal::setPrintDocument(PrintDocument* document)
 
 void PrintTerminal::storePrintStatus(PrintStatus::Status status)
 {
-    printStatus_ = status;
-    if (PrintResultManager* results = PrintResultManager::instance())
-        results->setPrintStatus(status);
+    m_run.storeStatus(status);
 }
 
 void PrintTerminal::setPrintStatus(PrintStatus::Status status)
@@ -127,13 +108,13 @@ bool PrintTerminal::canStartPrint() const
 {
     if (runValueTrue("Print/NotifyingErr") || m_testPrinting)
         return false;
-    return printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
+    return m_run.m_status == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
 }
 
 bool PrintTerminal::canStartInfraredPreview()
 {
-    return !m_testPrinting && printStatus_ == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
+    return !m_testPrinting && m_run.m_status == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
 }
 
@@ -144,113 +125,99 @@ bool PrintTerminal::executeStopCmd()
 
 // --- registries -----------------------------------------------------------
 
-void PrintTerminal::addPrintStatusListener(PrintStatusListener* l) { addUnique(m_printStatusListeners, l); }
-void PrintTerminal::addPrintErrListener(PrintErrListener* l) { addUnique(m_printErrListeners, l); }
-void PrintTerminal::addExtendAxisStatusListener(ExtendAxisStatusListener* l) { addUnique(m_extendAxisStatusListeners, l); }
-void PrintTerminal::addPrintNextCountListener(PrintNextCountListener* l) { addUnique(m_printNextCountListeners, l); }
-void PrintTerminal::addPrepareStartPrintListener(PrepareStartPrintListener* l) { addUnique(m_prepareStartPrintListeners, l); }
-void PrintTerminal::addPreparePrintListener(PreparePrintListener* l) { addUnique(m_preparePrintListeners, l); }
-void PrintTerminal::addPrepareStopPrintListener(PrepareStopPrintListener* l) { addUnique(m_prepareStopPrintListeners, l); }
-void PrintTerminal::addPrepareInfraredListener(PrepareInfraredListener* l) { addUnique(m_prepareInfraredListeners, l); }
-void PrintTerminal::addPrintContentListener(PrintContentListener* l) { addUnique(m_printContentListeners, l); }
-void PrintTerminal::addPreviewMoveListener(InfraredPreviewMoveListener* l) { addUnique(m_previewMoveListeners, l); }
-void PrintTerminal::addPreProcessPrintListener(PreProcessPrintListener* l) { addUnique(m_preProcessPrintListeners, l); }
-void PrintTerminal::addPrintDocProcessListener(PrintDocumentProcessListener* l) { addUnique(m_printDocProcessListeners, l); }
-void PrintTerminal::addPrintOuterStartListener(PrintOuterStartListener* l) { addUnique(m_printOuterStartListeners, l); }
-void PrintTerminal::addPrepareUpdateNextListener(PrepareUpdateNextListener* l) { addUnique(m_prepareUpdateNextListeners, l); }
-void PrintTerminal::prependPreparePrintListener(PreparePrintListener* l) { prependUnique(m_preparePrintListeners, l); }
-void PrintTerminal::prependPrepareStartPrintListener(PrepareStartPrintListener* l) { prependUnique(m_prepareStartPrintListeners, l); }
-void PrintTerminal::removePrintStatusListener(PrintStatusListener* l) { m_printStatusListeners.removeAll(l); }
-void PrintTerminal::removePrintErrListener(PrintErrListener* l) { m_printErrListeners.removeAll(l); }
-void PrintTerminal::removeExtendAxisStatusListener(ExtendAxisStatusListener* l) { m_extendAxisStatusListeners.removeAll(l); }
-void PrintTerminal::removePrintNextCountListener(PrintNextCountListener* l) { m_printNextCountListeners.removeAll(l); }
-void PrintTerminal::removePrepareStartPrintListener(PrepareStartPrintListener* l) { m_prepareStartPrintListeners.removeAll(l); }
-void PrintTerminal::removePreparePrintListener(PreparePrintListener* l) { m_preparePrintListeners.removeAll(l); }
-void PrintTerminal::removePrepareStopPrintListener(PrepareStopPrintListener* l) { m_prepareStopPrintListeners.removeAll(l); }
-void PrintTerminal::removePrepareInfraredListener(PrepareInfraredListener* l) { m_prepareInfraredListeners.removeAll(l); }
-void PrintTerminal::removePrintContentListener(PrintContentListener* l) { m_printContentListeners.removeAll(l); }
-void PrintTerminal::removePreviewMoveListener(InfraredPreviewMoveListener* l) { m_previewMoveListeners.removeAll(l); }
-void PrintTerminal::removePreProcessPrintListener(PreProcessPrintListener* l) { m_preProcessPrintListeners.removeAll(l); }
-void PrintTerminal::removePrintDocProcessListener(PrintDocumentProcessListener* l) { m_printDocProcessListeners.removeAll(l); }
-void PrintTerminal::removePrintOuterStartListener(PrintOuterStartListener* l) { m_printOuterStartListeners.removeAll(l); }
-void PrintTerminal::removePrepareUpdateNextListener(PrepareUpdateNextListener* l) { m_prepareUpdateNextListeners.removeAll(l); }
+void PrintTerminal::addPrintStatusListener(PrintStatusListener* l) { m_printStatusListeners.add(l); }
+void PrintTerminal::addPrintErrListener(PrintErrListener* l) { m_printErrListeners.add(l); }
+void PrintTerminal::addExtendAxisStatusListener(ExtendAxisStatusListener* l) { m_extendAxisStatusListeners.add(l); }
+void PrintTerminal::addPrintNextCountListener(PrintNextCountListener* l) { m_printNextCountListeners.add(l); }
+void PrintTerminal::addPrepareStartPrintListener(PrepareStartPrintListener* l) { m_prepareStartPrintListeners.add(l); }
+void PrintTerminal::addPreparePrintListener(PreparePrintListener* l) { m_preparePrintListeners.add(l); }
+void PrintTerminal::addPrepareStopPrintListener(PrepareStopPrintListener* l) { m_prepareStopPrintListeners.add(l); }
+void PrintTerminal::addPrepareInfraredListener(PrepareInfraredListener* l) { m_prepareInfraredListeners.add(l); }
+void PrintTerminal::addPrintContentListener(PrintContentListener* l) { m_printContentListeners.add(l); }
+void PrintTerminal::addPreviewMoveListener(InfraredPreviewMoveListener* l) { m_previewMoveListeners.add(l); }
+void PrintTerminal::addPreProcessPrintListener(PreProcessPrintListener* l) { m_preProcessPrintListeners.add(l); }
+void PrintTerminal::addPrintDocProcessListener(PrintDocumentProcessListener* l) { m_printDocProcessListeners.add(l); }
+void PrintTerminal::addPrintOuterStartListener(PrintOuterStartListener* l) { m_printOuterStartListeners.add(l); }
+void PrintTerminal::addPrepareUpdateNextListener(PrepareUpdateNextListener* l) { m_prepareUpdateNextListeners.add(l); }
+void PrintTerminal::prependPreparePrintListener(PreparePrintListener* l) { m_preparePrintListeners.prepend(l); }
+void PrintTerminal::prependPrepareStartPrintListener(PrepareStartPrintListener* l) { m_prepareStartPrintListeners.prepend(l); }
+void PrintTerminal::removePrintStatusListener(PrintStatusListener* l) { m_printStatusListeners.remove(l); }
+void PrintTerminal::removePrintErrListener(PrintErrListener* l) { m_printErrListeners.remove(l); }
+void PrintTerminal::removeExtendAxisStatusListener(ExtendAxisStatusListener* l) { m_extendAxisStatusListeners.remove(l); }
+void PrintTerminal::removePrintNextCountListener(PrintNextCountListener* l) { m_printNextCountListeners.remove(l); }
+void PrintTerminal::removePrepareStartPrintListener(PrepareStartPrintListener* l) { m_prepareStartPrintListeners.remove(l); }
+void PrintTerminal::removePreparePrintListener(PreparePrintListener* l) { m_preparePrintListeners.remove(l); }
+void PrintTerminal::removePrepareStopPrintListener(PrepareStopPrintListener* l) { m_prepareStopPrintListeners.remove(l); }
+void PrintTerminal::removePrepareInfraredListener(PrepareInfraredListener* l) { m_prepareInfraredListeners.remove(l); }
+void PrintTerminal::removePrintContentListener(PrintContentListener* l) { m_printContentListeners.remove(l); }
+void PrintTerminal::removePreviewMoveListener(InfraredPreviewMoveListener* l) { m_previewMoveListeners.remove(l); }
+void PrintTerminal::removePreProcessPrintListener(PreProcessPrintListener* l) { m_preProcessPrintListeners.remove(l); }
+void PrintTerminal::removePrintDocProcessListener(PrintDocumentProcessListener* l) { m_printDocProcessListeners.remove(l); }
+void PrintTerminal::removePrintOuterStartListener(PrintOuterStartListener* l) { m_printOuterStartListeners.remove(l); }
+void PrintTerminal::removePrepareUpdateNextListener(PrepareUpdateNextListener* l) { m_prepareUpdateNextListeners.remove(l); }
 
 // --- notification ---------------------------------------------------------
 
 void PrintTerminal::notifyPrintStatusListeners(PrintStatus::Status status)
 {
-    for (int i = 0; i < m_printStatusListeners.size(); ++i)
-        m_printStatusListeners.at(i)->updatePrintStatusListener(status);
+    m_printStatusListeners.notify([status](PrintStatusListener* l) { l->updatePrintStatusListener(status); });
 }
 
 void PrintTerminal::notifyPrintErrListeners(PrintErr::Err err, const QString& text)
 {
     Core::Settings::instance()->setRunValue("Print/NotifyingErr", true);
-    for (int i = 0; i < m_printErrListeners.size(); ++i)
-        m_printErrListeners.at(i)->updatePrintErrListener(err, text);
+    m_printErrListeners.notify([err, &text](PrintErrListener* l) { l->updatePrintErrListener(err, text); });
     Core::Settings::instance()->setRunValue("Print/NotifyingErr", false);
 }
 
 void PrintTerminal::notifyPreviewMoveListener(double x, double y)
 {
-    for (int i = 0; i < m_previewMoveListeners.size(); ++i)
-        m_previewMoveListeners.at(i)->updateInfraredPreviewMoveListener(x, y);
+    m_previewMoveListeners.notify([x, y](InfraredPreviewMoveListener* l) { l->updateInfraredPreviewMoveListener(x, y); });
 }
 
 void PrintTerminal::notifyPrintDocProcessListener(PrintDocument* document)
 {
-    for (int i = 0; i < m_printDocProcessListeners.size(); ++i)
-        m_printDocProcessListeners.at(i)->updatePrintDocumentProcessListener(document);
+    m_printDocProcessListeners.notify(
+        [document](PrintDocumentProcessListener* l) { l->updatePrintDocumentProcessListener(document); });
 }
 
 void PrintTerminal::notifyPrintOuterStartListener(bool* handled)
 {
     bool any = false;
-    for (int i = 0; i < m_printOuterStartListeners.size(); ++i) {
+    m_printOuterStartListeners.notify([&any](PrintOuterStartListener* l) {
         bool mine = false;
-        m_printOuterStartListeners.at(i)->updatePrintOuterStartListener(&mine);
+        l->updatePrintOuterStartListener(&mine);
         any = any || mine;
-    }
+    });
     if (handled && any)
         *handled = true;
 }
 
 bool PrintTerminal::notifyPrepareUpdateNextListener()
 {
-    for (int i = 0; i < m_prepareUpdateNextListeners.size(); ++i) {
-        if (!m_prepareUpdateNextListeners.at(i)->updatePrepareUpdateNextListener())
-            return false;
-    }
-    return true;
+    return !m_prepareUpdateNextListeners.firstRefusing(
+        [](PrepareUpdateNextListener* l) { return l->updatePrepareUpdateNextListener(); });
 }
 
 bool PrintTerminal::notifyPrepareInfraredListeners(int start)
 {
-    for (int i = 0; i < m_prepareInfraredListeners.size(); ++i) {
-        if (!m_prepareInfraredListeners.at(i)->updatePrepareInfraredListener(start))
-            return false;
-    }
-    return true;
+    return !m_prepareInfraredListeners.firstRefusing(
+        [start](PrepareInfraredListener* l) { return l->updatePrepareInfraredListener(start); });
 }
 
 bool PrintTerminal::notifyPrepareInfraredListeners(PrintDocument* document)
 {
-    for (int i = 0; i < m_prepareInfraredListeners.size(); ++i) {
-        if (!m_prepareInfraredListeners.at(i)->updatePrepareInfraredListener(document))
-            return false;
-    }
-    return true;
+    return !m_prepareInfraredListeners.firstRefusing(
+        [document](PrepareInfraredListener* l) { return l->updatePrepareInfraredListener(document); });
 }
 
 bool PrintTerminal::notifyPreparePrintListeners()
 {
     errorText_.clear();
-    for (int i = 0; i < m_preparePrintListeners.size(); ++i) {
-        PreparePrintListener* listener = m_preparePrintListeners.at(i);
-        if (!listener->updatePreparePrintListener()) {
-            errorText_ = listener->refuseReason();
-            return false;
-        }
+    if (PreparePrintListener* refusing = m_preparePrintListeners.firstRefusing(
+            [](PreparePrintListener* l) { return l->updatePreparePrintListener(); })) {
+        errorText_ = refusing->refuseReason();
+        return false;
     }
     return true;
 }
@@ -258,24 +225,20 @@ bool PrintTerminal::notifyPreparePrintListeners()
 bool PrintTerminal::notifyPrepareStartPrintListeners()
 {
     errorText_.clear();
-    for (int i = 0; i < m_prepareStartPrintListeners.size(); ++i) {
-        PrepareStartPrintListener* listener = m_prepareStartPrintListeners.at(i);
-        if (!listener->updatePrepareStartPrintListener()) {
-            errorText_ = listener->refuseReason();
-            return false;
-        }
+    if (PrepareStartPrintListener* refusing = m_prepareStartPrintListeners.firstRefusing(
+            [](PrepareStartPrintListener* l) { return l->updatePrepareStartPrintListener(); })) {
+        errorText_ = refusing->refuseReason();
+        return false;
     }
     return true;
 }
 
 bool PrintTerminal::notifyPrepareStopPrintListeners()
 {
-    for (int i = 0; i < m_prepareStopPrintListeners.size(); ++i) {
-        PrepareStopPrintListener* listener = m_prepareStopPrintListeners.at(i);
-        if (!listener->updatePrepareStopPrintListener()) {
-            errorText_ = listener->refuseReason();
-            return false;
-        }
+    if (PrepareStopPrintListener* refusing = m_prepareStopPrintListeners.firstRefusing(
+            [](PrepareStopPrintListener* l) { return l->updatePrepareStopPrintListener(); })) {
+        errorText_ = refusing->refuseReason();
+        return false;
     }
     return true;
 }
@@ -283,24 +246,19 @@ bool PrintTerminal::notifyPrepareStopPrintListeners()
 bool PrintTerminal::notifyPrintNextCountListener(QList<int>* entityIDs)
 {
     errorText_.clear();
-    for (int i = 0; i < m_printNextCountListeners.size(); ++i) {
-        PrintNextCountListener* listener = m_printNextCountListeners.at(i);
-        if (!listener->updatePrintNextCountListener(entityIDs)) {
-            errorText_ = listener->refuseReason();
-            return false;
-        }
+    if (PrintNextCountListener* refusing = m_printNextCountListeners.firstRefusing(
+            [entityIDs](PrintNextCountListener* l) { return l->updatePrintNextCountListener(entityIDs); })) {
+        errorText_ = refusing->refuseReason();
+        return false;
     }
     return true;
 }
 
 QString PrintTerminal::notifyPreProcessPrintListener()
 {
-    for (int i = 0; i < m_preProcessPrintListeners.size(); ++i) {
-        PreProcessPrintListener* listener = m_preProcessPrintListeners.at(i);
-        if (!listener->updatePreProcessPrintListener())
-            return listener->refuseReason();
-    }
-    return QString();
+    PreProcessPrintListener* refusing
+        = m_preProcessPrintListeners.firstRefusing([](PreProcessPrintListener* l) { return l->updatePreProcessPrintListener(); });
+    return refusing ? refusing->refuseReason() : QString();
 }
 
 void PrintTerminal::notifyExtendAxisStatusListeners(ExtendAxisStatus::Status, int)

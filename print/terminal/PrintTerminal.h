@@ -8,6 +8,7 @@
 #include "print/terminal/ExtendAxisStatus.h"
 #include "print/terminal/ExtendAxisStatusListener.h"
 #include "print/terminal/InfraredPreviewMoveListener.h"
+#include "print/terminal/ListenerList.h"
 #include "print/terminal/OuterKeyStatusListener.h"
 #include "print/terminal/PreProcessPrintListener.h"
 #include "print/terminal/PrepareInfraredListener.h"
@@ -23,6 +24,7 @@
 #include "print/terminal/PrintNextCountListener.h"
 #include "print/terminal/PrintOuterStartListener.h"
 #include "print/terminal/PrintResultListener.h"
+#include "print/terminal/PrintRun.h"
 #include "print/terminal/PrintRunPort.h"
 #include "print/terminal/PrintStatus.h"
 #include "print/terminal/PrintStatusListener.h"
@@ -47,7 +49,8 @@ class PrintDocument;
 class ObjectGroupPrintWatcher;
 
 //! The one print controller: status, error codes, the listener registries
-//! through which the application takes part in printing, and the runs.
+//! through which the application takes part in printing, and the runs (each
+//! run's state and start sequence are its PrintRun's).
 //! Lives in the main thread and needs its event loop: every deferred action
 //! is a single-shot timer naming one of its slots. The board's document
 //! requests arrive from the board thread (updateRequestDocumentListener).
@@ -78,6 +81,9 @@ public:
     bool canStartInfraredPreview();
     bool executeStopCmd();
     QList<int> infraredPreviewEntities() const;
+    //! The run: its state, its start sequence, its start and stop.
+    PrintRun& run() { return m_run; }
+    const PrintRun& run() const { return m_run; }
 
     // Registries: add ignores null and duplicates, prepend inserts first,
     // remove drops every occurrence. Registration order is notification order.
@@ -176,6 +182,9 @@ public:
     bool printTestPath(const Laser::MarkParams& params, const Core::PathVariant& path);
     bool printTestPath(const Core::PathVariant& path);
     bool isTestMarking() const;
+    //! The last test mark was reported finished by the board (a test mark
+    //! switched off at the time limit was not).
+    bool lastTestMarkFinished() const { return m_testMarkFinished; }
 
     //! Board dots per inch of the calibrated field: the field spans 50000 dots.
     static int laserFieldDpi();
@@ -201,6 +210,13 @@ protected slots:
     void slotOnBeyondField();
 
 private:
+    friend class PrintRun;
+
+    //! The contents of the listed entities of document (position in the
+    //! drawing order, content text), as the content listeners get them;
+    //! with several placements each part's content from printed's copies.
+    static QList<QPair<int, QVariant>> readContents(Doc::Document* document, const QList<int>& ids,
+                                                    const PrintDocument* printed);
     //! Error code for the status bits of a failed data update.
     static PrintErr::Err fromUpdateErr(Doc::DataUpdateRecorder recorder);
 
@@ -241,42 +257,30 @@ private:
     bool triggerIOActive = false;
     Laser::IOConfigBaseParams savedKeyStartIO;
     QString errorText_;
-    QList<int> runEntityIDs;
-    //! Written in the main thread, read also from the board thread.
-    std::atomic<PrintStatus::Status> printStatus_{PrintStatus::Idle};
     PrintErr::Err pendingErr = PrintErr::NoErr;
     ExtendAxisStatus::Status extendAxisStatus_ = ExtendAxisStatus::Idle;
     QList<int> previewEntityIDs;
     QMutex stopMutex; //!< serialises stop, counter processing and next-document sends
-    //! A board request found nothing to send (or could not take stopMutex)
-    //! and has not been answered since; set on the board thread, taken on
-    //! the main thread.
-    std::atomic<bool> m_requestUnanswered{false};
-    int m_runPrintTotal = 0;  //!< main thread; marks the board makes in this run (0: no limit)
-    int m_runMarksCounted = 0; //!< main thread; marks reported in this run
     ObjectGroupPrintWatcher* groupPrintWatcher = nullptr; //!< owned
-    Laser::DocumentSerialNumber documentSerialNumber;
-    //! Sends of a later piece refused in a row; board thread (under stopMutex),
-    //! reset by the start in the main thread.
-    std::atomic<int> m_refusedSends{0};
-    //! A later piece outside the field was held back; as m_refusedSends.
-    std::atomic<bool> m_beyondFieldHeld{false};
     bool m_testPrinting = false; //!< a test mark is being made (main thread)
+    bool m_testMarkFinished = false; //!< the board reported the last test mark (main thread)
+    //! Status, counts, serial number and locks of the run.
+    PrintRun m_run{*this};
 
-    QList<PrintStatusListener*> m_printStatusListeners;
-    QList<PrintErrListener*> m_printErrListeners;
-    QList<ExtendAxisStatusListener*> m_extendAxisStatusListeners;
-    QList<PrintNextCountListener*> m_printNextCountListeners;
-    QList<PrepareStartPrintListener*> m_prepareStartPrintListeners;
-    QList<PreparePrintListener*> m_preparePrintListeners;
-    QList<PrepareStopPrintListener*> m_prepareStopPrintListeners;
-    QList<PrepareInfraredListener*> m_prepareInfraredListeners;
-    QList<PrintContentListener*> m_printContentListeners;
-    QList<InfraredPreviewMoveListener*> m_previewMoveListeners;
-    QList<PreProcessPrintListener*> m_preProcessPrintListeners;
-    QList<PrintDocumentProcessListener*> m_printDocProcessListeners;
-    QList<PrintOuterStartListener*> m_printOuterStartListeners;
-    QList<PrepareUpdateNextListener*> m_prepareUpdateNextListeners;
+    ListenerList<PrintStatusListener> m_printStatusListeners;
+    ListenerList<PrintErrListener> m_printErrListeners;
+    ListenerList<ExtendAxisStatusListener> m_extendAxisStatusListeners;
+    ListenerList<PrintNextCountListener> m_printNextCountListeners;
+    ListenerList<PrepareStartPrintListener> m_prepareStartPrintListeners;
+    ListenerList<PreparePrintListener> m_preparePrintListeners;
+    ListenerList<PrepareStopPrintListener> m_prepareStopPrintListeners;
+    ListenerList<PrepareInfraredListener> m_prepareInfraredListeners;
+    ListenerList<PrintContentListener> m_printContentListeners;
+    ListenerList<InfraredPreviewMoveListener> m_previewMoveListeners;
+    ListenerList<PreProcessPrintListener> m_preProcessPrintListeners;
+    ListenerList<PrintDocumentProcessListener> m_printDocProcessListeners;
+    ListenerList<PrintOuterStartListener> m_printOuterStartListeners;
+    ListenerList<PrepareUpdateNextListener> m_prepareUpdateNextListeners;
 
     static PrintTerminal* _p_instance;
     //! Keeps a second outer start key out while one is being handled.

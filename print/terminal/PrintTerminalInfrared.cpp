@@ -64,7 +64,7 @@ bool PrintTerminal::startInfraredPreview(bool always)
 {
     if (!notifyPrepareInfraredListeners(1))
         return raise(PrintErr::InfraredRefused);
-    if (m_testPrinting || printStatus_ != PrintStatus::Idle || !activeDocument() || extendAxisStatus_ != ExtendAxisStatus::Idle)
+    if (m_testPrinting || m_run.m_status != PrintStatus::Idle || !activeDocument() || extendAxisStatus_ != ExtendAxisStatus::Idle)
         return false;
     if (!syncAnalogSpecToBoard())
         return raise(PrintErr::AnalogSpecErr);
@@ -81,7 +81,7 @@ bool PrintTerminal::startInfraredPreview(bool always)
 bool PrintTerminal::forceInfraredPreview(bool printPaths)
 {
     Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
-    if (printStatus_ == PrintStatus::InfraredPreview && !switchInfraredOff())
+    if (m_run.m_status == PrintStatus::InfraredPreview && !switchInfraredOff())
         return false;
 
     groupPrintWatcher->splitActiveObjectGroups();
@@ -154,7 +154,7 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
 
 bool PrintTerminal::startInfraredPreview(const QRectF& rect)
 {
-    if (printStatus_ == PrintStatus::InfraredPreview)
+    if (m_run.m_status == PrintStatus::InfraredPreview)
         return false;
     switchInfraredOff();
     const QRectF dotRect = Core::DPIPathHandler(laserFieldDpi()).mapToDot(rect);
@@ -179,7 +179,7 @@ void PrintTerminal::startInfraredPrintPreview()
         forceInfraredPreview(true);
         break;
     default:
-        if (printStatus_ != PrintStatus::InfraredPreview)
+        if (m_run.m_status != PrintStatus::InfraredPreview)
             startPrintMove(true);
         break;
     }
@@ -188,7 +188,7 @@ void PrintTerminal::startInfraredPrintPreview()
 
 bool PrintTerminal::forceInfraredAuxiliaryPrintPreview()
 {
-    if (printStatus_ != PrintStatus::Idle)
+    if (m_run.m_status != PrintStatus::Idle)
         return false;
     groupPrintWatcher->splitActiveObjectGroups();
     const Core::PathVariant path = PrintDocument::auxiliaryPath(activeDocument());
@@ -200,7 +200,7 @@ bool PrintTerminal::forceInfraredPrintPreview()
 {
     if (!inPrintPreview)
         return false;
-    if (printStatus_ == PrintStatus::InfraredPreview && !switchInfraredOff())
+    if (m_run.m_status == PrintStatus::InfraredPreview && !switchInfraredOff())
         return false;
     Doc::Document* document = activeDocument();
     if (!document)
@@ -236,14 +236,14 @@ bool PrintTerminal::forceInfraredPathPreview(const Core::PathVariant& path)
 
 bool PrintTerminal::startInfraredMovePreview()
 {
-    if (printStatus_ == PrintStatus::InfraredPreview)
+    if (m_run.m_status == PrintStatus::InfraredPreview)
         return false;
     return startPrintMove(true);
 }
 
 bool PrintTerminal::stopInfraredPreview()
 {
-    if (printStatus_ != PrintStatus::InfraredPreview)
+    if (m_run.m_status != PrintStatus::InfraredPreview)
         return false;
     if (!notifyPrepareInfraredListeners(0))
         return raise(PrintErr::InfraredRefused);
@@ -253,7 +253,7 @@ bool PrintTerminal::stopInfraredPreview()
         notifyPrintStatusListeners(PrintStatus::Idle);
         Core::Settings::instance()->setRunValue("PrintStatus", 0);
     }
-    if (settingTrue("InfraredConfig/showStartupPoint", true) && printStatus_ != PrintStatus::InfraredPreview)
+    if (settingTrue("InfraredConfig/showStartupPoint", true) && m_run.m_status != PrintStatus::InfraredPreview)
         startPrintMove(true);
     previewEntityIDs.clear();
     return ok;

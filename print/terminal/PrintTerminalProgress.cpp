@@ -45,25 +45,7 @@ bool isTestPrinting()
 
 void PrintTerminal::updatePrintCounterListener(int count)
 {
-    if (printStatus_ != PrintStatus::Printing || count < 1)
-        return;
-    if (isTestPrinting() && !settingTrue("Print/enUpdateNextForTest", false))
-        return;
-
-    bool stop = false;
-    {
-        QMutexLocker lock(&stopMutex);
-        stop = !prepareNextMark(count);
-        m_runMarksCounted += count;
-        // The board asked while the next copy was being made: it gets the
-        // copy now rather than at its next request, unless it has made the
-        // run's last mark.
-        if (!stop && (m_runPrintTotal <= 0 || m_runMarksCounted < m_runPrintTotal))
-            answerUnansweredRequest();
-    }
-    // Outside the lock: the stop takes stopMutex itself.
-    if (stop)
-        stopPrint();
+    m_run.countMarks(count);
 }
 
 bool PrintTerminal::prepareNextMark(int count)
@@ -84,7 +66,7 @@ bool PrintTerminal::prepareNextMark(int count)
         step = settings->runValue("print/transformCount").toInt();
 
     Doc::DataUpdateRecorder recorder;
-    document->doForNextUpdate(runEntityIDs, &recorder, step, nullptr);
+    document->doForNextUpdate(m_run.m_entityIDs, &recorder, step, nullptr);
     if (recorder.status() != 0) {
         errorText_ = recorder.errorText(); // names what cannot go on (the serial, the characters and the font)
         return raise(fromUpdateErr(recorder));
@@ -122,7 +104,7 @@ bool PrintTerminal::prepareNextMark(int count)
 QList<int> PrintTerminal::dynamicUpdateRandomCodeEntity()
 {
     QList<int> ids;
-    if (printStatus_ != PrintStatus::Printing)
+    if (m_run.m_status != PrintStatus::Printing)
         return ids;
     PrintDocument* printDocument = printDataManager_->printDocument();
     if (!printDocument)
@@ -138,19 +120,18 @@ QList<int> PrintTerminal::dynamicUpdateRandomCodeEntity()
 
 QList<int> PrintTerminal::dynamicUpdate(const QList<int>& entityIDs)
 {
-    if (printStatus_ != PrintStatus::Printing)
+    if (m_run.m_status != PrintStatus::Printing)
         return QList<int>();
     QMutexLocker lock(&stopMutex);
     return printDataManager_->dynamicUpdate(entityIDs);
 }
 
-void PrintTerminal::notifyPrintContentListener()
+QList<QPair<int, QVariant>> PrintTerminal::readContents(Doc::Document* document, const QList<int>& ids,
+                                                        const PrintDocument* printed)
 {
-    if (runEntityIDs.isEmpty() || m_printContentListeners.isEmpty())
-        return;
-    Doc::Document* document = activeDocument();
-    if (!document)
-        return;
+    QList<QPair<int, QVariant>> contents;
+    if (!document || ids.isEmpty())
+        return contents;
     Doc::Storage* storage = document->storage();
     // Positions in the drawing order, by identifier (first occurrence).
     const QList<int> all = storage->queryInfiniteDrawEntities();
@@ -159,26 +140,33 @@ void PrintTerminal::notifyPrintContentListener()
     for (int i = all.size() - 1; i >= 0; --i)
         position.insert(all.at(i), i);
     // Each placement marked a content of its own, which its copies hold.
-    PrintDocument* printed = printDataManager_->printDocument();
     const QList<Doc::Entity*> copies = printed && printed->placementCount() > 1 ? printed->entities() : QList<Doc::Entity*>();
-    QList<QPair<int, QVariant>> contents;
-    for (int i = 0; i < runEntityIDs.size(); ++i) {
-        const int id = runEntityIDs.at(i);
+    for (int i = 0; i < ids.size(); ++i) {
+        const int id = ids.at(i);
         QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         if (!entity)
             continue;
         const Doc::Entity* shown = i < copies.size() ? copies.at(i) : entity.data();
         contents.append(qMakePair(position.value(id, -1), QVariant(shown->contentText())));
     }
+    return contents;
+}
+
+void PrintTerminal::notifyPrintContentListener()
+{
+    if (m_run.m_entityIDs.isEmpty() || m_printContentListeners.isEmpty())
+        return;
+    const QList<QPair<int, QVariant>> contents = readContents(activeDocument(), m_run.m_entityIDs, printDataManager_->printDocument());
     if (contents.isEmpty())
         return;
-    for (int i = 0; i < m_printContentListeners.size(); ++i)
-        m_printContentListeners.at(i)->updatePrintContentListener(contents);
+    m_run.m_currentContents = contents;
+    m_printContentListeners.notify(
+        [&contents](PrintContentListener* l) { l->updatePrintContentListener(contents); });
 }
 
 void PrintTerminal::updatePrintResultListener(const Laser::PrintResultData& result)
 {
-    if ((result.keyStatus() & Core::ForbidMarkBit) && printStatus_ == PrintStatus::Printing)
+    if ((result.keyStatus() & Core::ForbidMarkBit) && m_run.m_status == PrintStatus::Printing)
         Core::SingleTimerCall::singleShot(50, this, SLOT(slotOnStopPrint()));
 }
 
@@ -186,39 +174,39 @@ void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNum
 {
     // Board thread. Never waits: a stop or a counter update in progress wins.
     // A request turned away is answered once the next copy is queued.
-    if (printStatus_ != PrintStatus::Printing) {
-        m_requestUnanswered = true;
+    if (m_run.m_status != PrintStatus::Printing) {
+        m_run.m_requestUnanswered = true;
         return;
     }
     std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
-        m_requestUnanswered = true;
+        m_run.m_requestUnanswered = true;
         return;
     }
-    m_requestUnanswered = !sendRequestedDocument();
+    m_run.m_requestUnanswered = !sendRequestedDocument();
 }
 
 bool PrintTerminal::sendRequestedDocument()
 {
-    if (!printDataManager_->requestDocument(documentSerialNumber))
+    if (!printDataManager_->requestDocument(m_run.m_serialNumber))
         return false;
     const QByteArray data = printDataManager_->currentData();
     if (data.isEmpty())
         return false;
     if (printDataManager_->isBeyondField()) {
         // A later piece reaches outside the field: never sent; the run ends.
-        if (!m_beyondFieldHeld.exchange(true))
+        if (!m_run.m_beyondFieldHeld.exchange(true))
             Core::SingleTimerCall::singleShot(0, this, SLOT(slotOnBeyondField()));
         return true;
     }
-    if (Laser::CmdExecuteWin::executeSendDocument(data, documentSerialNumber)) {
-        m_refusedSends = 0;
+    if (Laser::CmdExecuteWin::executeSendDocument(data, m_run.m_serialNumber)) {
+        m_run.m_refusedSends = 0;
         return true;
     }
     // The board asks again every few milliseconds: a piece it keeps
     // refusing would be sent forever. A refusal can be passing (the board
     // full for a moment); a few in a row end the run, as at the start.
-    if (++m_refusedSends == kMaxRefusedSends) {
+    if (++m_run.m_refusedSends == kMaxRefusedSends) {
         Core::ConsoleSingleton::instance()->error(
             "PrintTerminal::updateRequestDocumentListener:: the board refused the next piece %d times.",
             kMaxRefusedSends);
@@ -230,15 +218,15 @@ bool PrintTerminal::sendRequestedDocument()
 
 void PrintTerminal::answerUnansweredRequest()
 {
-    if (printStatus_ != PrintStatus::Printing || !m_requestUnanswered.exchange(false))
+    if (m_run.m_status != PrintStatus::Printing || !m_run.m_requestUnanswered.exchange(false))
         return;
     if (!sendRequestedDocument())
-        m_requestUnanswered = true;
+        m_run.m_requestUnanswered = true;
 }
 
 void PrintTerminal::slotOnBeyondField()
 {
-    if (printStatus_ != PrintStatus::Printing)
+    if (m_run.m_status != PrintStatus::Printing)
         return;
     Core::ConsoleSingleton::instance()->error("PrintTerminal::sendRequestedDocument:: generated data outside the field.");
     raise(PrintErr::PrintRegionErr);
@@ -247,7 +235,7 @@ void PrintTerminal::slotOnBeyondField()
 
 void PrintTerminal::slotOnSendRefused()
 {
-    if (printStatus_ != PrintStatus::Printing)
+    if (m_run.m_status != PrintStatus::Printing)
         return;
     raise(PrintErr::SendDocumentErr);
     stopPrint();
@@ -255,37 +243,7 @@ void PrintTerminal::slotOnSendRefused()
 
 bool PrintTerminal::stopPrint()
 {
-    Core::ConsoleSingleton::instance()->log("PrintTerminal::stopPrint.");
-    if (!notifyPrepareStopPrintListeners())
-        return raise(PrintErr::StopPrintRefused);
-
-    if (Doc::Document* document = activeDocument()) {
-        QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
-        const Laser::PrintModeParams mode = docObject ? docObject->printModeData() : Laser::PrintModeParams();
-        if (mode.mode() == 0 && mode.staticParams().mode() == 1 && triggerIOActive
-            && !syncOuterKeyStartAndTriggerIO(false))
-            return raise(PrintErr::OuterKeyTriggerIOErr);
-    }
-
-    std::unique_lock<QMutex> lock(stopMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        Core::ConsoleSingleton::instance()->error("PrintTerminal::stopPrint:: lock to stop print error.");
-        Core::SingleTimerCall::singleShot(10, this, SLOT(slotOnStopPrint()));
-        return false;
-    }
-    if (!Laser::CmdExecuteWin::executeSwitchMark(0, true))
-        return raise(PrintErr::StopMarkErr);
-    printDataManager_->clearSupplyer();
-    storePrintStatus(PrintStatus::Idle);
-    notifyPrintStatusListeners(PrintStatus::Idle);
-    Core::Settings::instance()->setRunValue("PrintStatus", 0);
-    Core::Settings::instance()->setRunValue("PrintParams/outerMark", OuterMarkData::toVariant(OuterMarkData()));
-    if (settingTrue("InfraredConfig/showAlways", false))
-        startInfraredPrintPreview();
-    else
-        startPrintMove(false);
-    saveStopPrintDocument(activeDocument());
-    return true;
+    return m_run.stop();
 }
 
 void PrintTerminal::stopPrint(int delayMs)
@@ -359,13 +317,13 @@ void PrintTerminal::updateOuterKeyStatusListener(int keyStatus)
         startInfraredPreview(false);
         return;
     }
-    if ((keyStatus & Core::ForbidMarkBit) && printStatus_ == PrintStatus::Printing)
+    if ((keyStatus & Core::ForbidMarkBit) && m_run.m_status == PrintStatus::Printing)
         Core::SingleTimerCall::singleShot(50, this, SLOT(slotOnStopPrint()));
 }
 
 void PrintTerminal::forceStartPrint()
 {
-    switch (printStatus_.load()) {
+    switch (m_run.m_status.load()) {
     case PrintStatus::Idle:
         startPrint();
         break;

@@ -1,14 +1,10 @@
-// The start sequence of a print run: admission checks, board parameters, the
-// first piece and marking on.
+// The checks and board operations of the start sequence (PrintRun holds its
+// order), and the trigger input of start mode 1.
 #include "print/terminal/PrintTerminal.h"
 #include "print/terminal/TerminalContext.h"
 
-#include "app/Application.h"
 #include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
-#include "core/SingleTimerCall.h"
-#include "doc/DataUpdateInterface.h"
-#include "doc/DataUpdateRecorder.h"
 #include "doc/DocObject.h"
 #include "doc/Document.h"
 #include "doc/Entity.h"
@@ -20,12 +16,7 @@
 #include "laser/LaserConfig.h"
 #include "laser/LaserSpecProcessData.h"
 #include "laser/LaserStatusControler.h"
-#include "print/data/PrintDataManager.h"
 #include "print/document/PrintDocument.h"
-#include "print/history/HistoryRecordManager.h"
-#include "print/result/PrintResultManager.h"
-
-#include <memory>
 
 namespace Print {
 
@@ -45,161 +36,12 @@ bool PrintTerminal::raise(PrintErr::Err err)
 
 bool PrintTerminal::prepareStartPrint()
 {
-    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
-    if (!canStartPrint()) {
-        console->log("PrintTerminal::startPrint::can not start print.");
-        return false;
-    }
-    if (runValueTrue("isShutDown"))
-        return false;
-    if (runValueTrue("Print/IOForbidMarkLock")) {
-        console->log("PrintTerminal::startPrint:: io forbid mark.");
-        return raise(PrintErr::IOForbidMark);
-    }
-    if (!checkLaserStatus()) {
-        console->log("PrintTerminal::startPrint::check laser status error.");
-        return false;
-    }
-    if (!notifyPrepareStartPrintListeners()) {
-        raise(PrintErr::StartPrintRefused);
-        console->log("PrintTerminal::startPrint:: start err.");
-        return false;
-    }
-    if (!checkPWMFreqRange()) {
-        console->log("PrintTerminal::startPrint::check pwm frequency error.");
-        return false;
-    }
-    clearAlwaysInfraredPreview();
-
-    Doc::Document* document = activeDocument();
-    if (PrintDocument::printEntityIDs(document).isEmpty()) {
-        console->log("PrintTerminal::startPrint:: no print object.");
-        return raise(PrintErr::NoPrintObject);
-    }
-    Doc::DataUpdateRecorder recorder;
-    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
-    if (docObject && docObject->checkUpdateEnd(&recorder, 1)) {
-        console->log("PrintTerminal::startPrint:: check update end err.");
-        errorText_ = recorder.errorText();
-        return raise(fromUpdateErr(recorder));
-    }
-    if (!notifyPreparePrintListeners()) {
-        console->log("PrintTerminal::startPrint:: start err 2.");
-        return raise(PrintErr::StartPrintRefused);
-    }
-    if (!syncAnalogSpecToBoard()) {
-        console->log("PrintTerminal::startPrint:: initial analog power err.");
-        return raise(PrintErr::AnalogSpecErr);
-    }
-    return true;
+    return m_run.admit();
 }
 
 bool PrintTerminal::startPrint()
 {
-    // Without the result manager no mark would be counted and the start
-    // sequence could not set the counting baseline.
-    PrintResultManager* results = PrintResultManager::instance();
-    if (!results) {
-        Core::ConsoleSingleton::instance()->error("PrintTerminal::startPrint:: no print result manager.");
-        return false;
-    }
-    const bool ok = prepareStartPrint();
-    savePreparePrintDocument(activeDocument());
-    if (!ok)
-        return false;
-
-    Doc::Document* document = activeDocument();
-    QSharedPointer<Doc::DocObject> docObject = document->storage()->queryDocObjectDirect();
-    const Laser::PrintCountParams countParams = docObject->printCountData();
-    const Laser::PrintModeParams modeParams = docObject->printModeData();
-    const int printMode = modeParams.mode();
-    const int startMode = modeParams.staticParams().mode();
-
-    if (!Laser::CmdExecuteWin::executeSetPrintCount(countParams))
-        return raise(PrintErr::SetPrintCountErr);
-    results->resetPrintCount(countParams.finishedCount());
-    if (!Laser::CmdExecuteWin::executeSetPrintMode(modeParams))
-        return raise(PrintErr::SetPrintModeErr);
-
-    // Owned here until the data manager takes it over.
-    std::unique_ptr<PrintDocument> printDocument(new PrintDocument(document, 0));
-    Core::Settings* settings = Core::Settings::instance();
-    bool limitChanged = false;
-    if (settingTrue("Print/enableEdit", false) && (startMode == 1 || startMode == 2)) {
-        printDocument->setMaxPointCount(printDocument->maxPointCount() * 2);
-        limitChanged = true;
-    } else if (startMode == 1 && settingTrue("Print/lowDelayBuffer", false)) {
-        printDocument->setMaxPointCount(2500);
-        limitChanged = true;
-    }
-    if (limitChanged)
-        Core::ConsoleSingleton::instance()->warning("PrintTerminal::startPrint:: print document use max point %d",
-                                                    printDocument->maxPointCount());
-
-    notifyPrintDocProcessListener(printDocument.get());
-    if (!printDocument->hasEntities())
-        return raise(PrintErr::NoPrintObject);
-    const PrintErr::Err speedErr = checkMarkSpeedRange(printDocument.get());
-    if (speedErr != PrintErr::NoErr)
-        return raise(speedErr);
-    runEntityIDs = printDocument->entityIDs();
-
-    const bool regionCheck = !runValueTrue("printRegionCheckIgnore") && settingTrue("MarkControl/printRegionCheck", true);
-    if (regionCheck && printDataManager_->isBeyondRegion(printDocument.get()))
-        return raise(PrintErr::PrintRegionErr);
-
-    const bool hasUpdateData = printDocument->hasUpdateData();
-    printDataManager_->setPrintDocument(printDocument.release());
-    if (printDataManager_->currentData().isEmpty()) {
-        printDataManager_->clearSupplyer();
-        return raise(PrintErr::NoPrintData);
-    }
-    // What was generated, not only the outlines (a wobble, a fill offset, a
-    // placement reach further): a record outside the field would wrap
-    // around in its 16 bits and be marked across the field.
-    if (printDataManager_->isBeyondField()) {
-        printDataManager_->clearSupplyer();
-        Core::ConsoleSingleton::instance()->error("PrintTerminal::startPrint:: generated data outside the field.");
-        return raise(PrintErr::PrintRegionErr);
-    }
-    if (printMode == 0 && startMode == 4 && printDataManager_->isDocumentSplit())
-        return raise(PrintErr::MultiPieceForbidden);
-
-    HistoryRecordManager* history = HistoryRecordManager::instance();
-    const bool standalone = printMode == 0 && (startMode == 1 || startMode == 2) && !printDataManager_->isDocumentSplit()
-        && !hasUpdateData && !(history && history->hasActiveRecorders())
-        && !runValueTrue("EventExecute/enable");
-
-    documentSerialNumber = printDataManager_->documentSerialNumber();
-    m_refusedSends = 0;
-    m_beyondFieldHeld = false;
-    m_requestUnanswered = false; // a fresh run: no request of an earlier one is pending
-    m_runPrintTotal = countParams.total();
-    m_runMarksCounted = 0;
-    if (!Laser::CmdExecuteWin::executeSendDocument(printDataManager_->currentData(), documentSerialNumber)) {
-        printDataManager_->clearSupplyer();
-        return raise(PrintErr::SendDocumentErr);
-    }
-    if (printMode == 0 && startMode == 1 && !syncOuterKeyStartAndTriggerIO(true)) {
-        printDataManager_->clearSupplyer();
-        return raise(PrintErr::OuterKeyTriggerIOErr);
-    }
-    // Counting for this run begins before marking is on: a fast board may
-    // finish the first mark before the switch returns.
-    results->beginRun();
-    if (!Laser::CmdExecuteWin::executeSwitchMark(1, standalone)) {
-        results->setPrintStatus(printStatus_); // the run never began
-        if (triggerIOActive)
-            syncOuterKeyStartAndTriggerIO(false);
-        printDataManager_->clearSupplyer();
-        return raise(PrintErr::StartMarkErr);
-    }
-
-    setPrintStatus(PrintStatus::Printing);
-    Core::SingleTimerCall::singleShot(5, this, SLOT(slotOnStartPrintBuffer()));
-    settings->setValue("Print/document", document->filePath());
-    settings->setValue("Print/beginLastDocument", false);
-    return true;
+    return m_run.start();
 }
 
 void PrintTerminal::clearAlwaysInfraredPreview()

@@ -94,7 +94,7 @@ bool PrintTerminal::canStartTestPrint() const
     // A test mark during a run or the preview would replace the board's data
     // and switch its marking off; a second one inside the wait of the first
     // would do the same to that one.
-    if (m_testPrinting || printStatus_ != PrintStatus::Idle) {
+    if (m_testPrinting || m_run.m_status != PrintStatus::Idle) {
         Core::ConsoleSingleton::instance()->warning("PrintTerminal::printTest:: busy, test print refused.");
         return false;
     }
@@ -126,10 +126,12 @@ bool PrintTerminal::markTestPiece(const QByteArray& data, const char* where)
     if (Laser::CmdRequestPrintResultWin* requester = Laser::CmdRequestPrintResultWin::instance())
         requester->resetFinishedCount();
     const bool started = sent && Laser::CmdExecuteWin::executeSwitchMark(1, true);
+    m_testMarkFinished = false;
     if (started) {
         // Marking goes off when the board reports the mark, not after a fixed
         // time that a longer document would outlast.
-        if (!waitTestMarkFinished())
+        m_testMarkFinished = waitTestMarkFinished();
+        if (!m_testMarkFinished)
             Core::ConsoleSingleton::instance()->warning(
                 "PrintTerminal::%s:: no finished mark reported; marking switched off.", where);
         Laser::CmdExecuteWin::executeSwitchMark(0, false);
@@ -145,9 +147,18 @@ bool PrintTerminal::printTestDocument(Doc::Document* document)
     if (!docObject)
         return false;
     TestPrintScope scope(m_testPrinting);
+    m_testMarkFinished = false;
     if (!Laser::CmdExecuteWin::executeSetPrintCount(docObject->printCountData()))
         return false;
-    if (!Laser::CmdExecuteWin::executeSetPrintMode(docObject->printModeData()))
+    // A test mark is made at once: in a start mode that waits for a trigger
+    // (or repeats) the board would wait or go on marking.
+    Laser::PrintModeParams mode = docObject->printModeData();
+    if (mode.mode() == 0 && mode.staticParams().mode() != 0) {
+        Laser::StaticPrintParams once = mode.staticParams();
+        once.setMode(0);
+        mode.setStaticParams(once);
+    }
+    if (!Laser::CmdExecuteWin::executeSetPrintMode(mode))
         return false;
 
     QByteArray data;
@@ -175,6 +186,7 @@ bool PrintTerminal::printTestPath(const Laser::MarkParams& params, const Core::P
     if (path.isEmpty() || !canStartTestPrint() || refuseOutsideField("printTestPath", path.boundingRect()))
         return false;
     TestPrintScope scope(m_testPrinting);
+    m_testMarkFinished = false;
     if (!Laser::CmdExecuteWin::executeSetPrintCount(Laser::PrintCountParams()))
         return false;
     Laser::PrintModeParams mode;

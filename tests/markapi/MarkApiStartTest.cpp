@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TranslationRow{"pwmFreqOutOfRange", PrintErr::PWMFreqOutOfRange, 14},
                       TranslationRow{"analogSpecErr", PrintErr::AnalogSpecErr, 15},
                       TranslationRow{"outerKeyTriggerIOErr", PrintErr::OuterKeyTriggerIOErr, 16},
+                      TranslationRow{"runFileLocked", PrintErr::RunFileLocked, 17},
                       TranslationRow{"infraredRefusedHasNoEntry", PrintErr::InfraredRefused, 1},
                       TranslationRow{"sendDocumentErrHasNoEntry", PrintErr::SendDocumentErr, 1},
                       TranslationRow{"unknownValue", 99, 1}),

@@ -127,11 +127,16 @@ TEST_P(MarkRunTest, TwentyMarksAdvanceTheSavedSerialByTwenty)
                              "pieces sent: 20 (refused 0), format errors: 0"})
         EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " missing in\n" << r.out.toStdString();
 
-    // Saved with the serial of the next mark; the run's overrides are not.
+    // Saved with the serial of the next mark and the marks made; the run's overrides are not.
     const QJsonObject after = readJson(plate());
     EXPECT_EQ(serialCurrent(after, 1), serialCurrent(before, 1) + 20);
     EXPECT_EQ(serialCurrent(after, 2), serialCurrent(before, 2) + 20);
-    EXPECT_EQ(after.value(QStringLiteral("document")), before.value(QStringLiteral("document")));
+    QJsonObject settingsAfter = after.value(QStringLiteral("document")).toObject();
+    QJsonObject countAfter = settingsAfter.value(QStringLiteral("printCount")).toObject();
+    EXPECT_EQ(countAfter.value(QStringLiteral("finishedCount")).toInt(), 20);
+    countAfter.insert(QStringLiteral("finishedCount"), 0);
+    settingsAfter.insert(QStringLiteral("printCount"), countAfter);
+    EXPECT_EQ(settingsAfter, before.value(QStringLiteral("document")).toObject());
 
     const PixelCount pixels = countPixels(png);
     EXPECT_GT(pixels.dark, 500) << "nothing marked in " << png.toStdString();
@@ -323,6 +328,43 @@ TEST_F(MarkCommandTest, TriggerKeysStartTheMarksOfStartModeOne)
     EXPECT_TRUE(r.out.contains(QLatin1String("mark 3: SN 0003 | SN0003\n"))) << r.out.toStdString();
     EXPECT_EQ(serialCurrent(readJson(plate()), 2), 4);
 }
+
+// --- the finished count -----------------------------------------------------
+
+struct FinishedCountRow
+{
+    const char* name;
+    const char* example; //!< the document marked
+};
+
+class FinishedCountTest : public MarkCommandTest, public ::testing::WithParamInterface<FinishedCountRow>
+{
+};
+
+// The document keeps the marks of every run, with variable data or without.
+TEST_P(FinishedCountTest, EachRunAddsItsMarksToTheDocument)
+{
+    const QString document = home.filePath(QStringLiteral("counted.vxdoc"));
+    ASSERT_TRUE(QFile::copy(examplePath(GetParam().example), document));
+    QFile::setPermissions(document, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList once{QStringLiteral("--start-mode"), QStringLiteral("0"), QStringLiteral("--time-factor"),
+                           QStringLiteral("0")};
+    ProgramRun r = run(QStringList{QStringLiteral("mark"), document, QStringLiteral("--count"), QStringLiteral("3")} + once);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto finished = [&] {
+        return readJson(document).value(QStringLiteral("document")).toObject().value(QStringLiteral("printCount")).toObject()
+            .value(QStringLiteral("finishedCount")).toInt(-1);
+    };
+    EXPECT_EQ(finished(), 3);
+    r = run(QStringList{QStringLiteral("mark"), document, QStringLiteral("--count"), QStringLiteral("2")} + once);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(finished(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mark, FinishedCountTest,
+                         ::testing::Values(FinishedCountRow{"serialPlate", "plate.vxdoc"},
+                                           FinishedCountRow{"withoutVariableData", "groups-and-layers.vxdoc"}),
+                         [](const ::testing::TestParamInfo<FinishedCountRow>& row) { return std::string(row.param.name); });
 
 // --- red light ---------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using VxmarkTest::ProgramRun;
@@ -56,6 +58,38 @@ TEST_F(TestPrintCommand, ADocumentIsMarkedOnce)
     EXPECT_TRUE(r.out.contains("marking off"));
     EXPECT_TRUE(r.out.contains("result: marked once"));
 }
+
+// A test mark is made at once whatever start mode the document keeps for
+// its runs; a mark the board does not report is never reported as made.
+class TestPrintStartMode : public TestPrintCommand, public ::testing::WithParamInterface<std::pair<const char*, int>> {
+};
+
+TEST_P(TestPrintStartMode, TheDocumentIsMarkedOnceAtOnce)
+{
+    QFile in(VxmarkTest::examplePath("plate.vxdoc"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject json = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonObject document = json.value(QStringLiteral("document")).toObject();
+    QJsonObject mode = document.value(QStringLiteral("printMode")).toObject();
+    QJsonObject staticParams = mode.value(QStringLiteral("staticParams")).toObject();
+    staticParams.insert(QStringLiteral("mode"), GetParam().second);
+    mode.insert(QStringLiteral("staticParams"), staticParams);
+    document.insert(QStringLiteral("printMode"), mode);
+    json.insert(QStringLiteral("document"), document);
+    writeHomeFile(QStringLiteral("plate.vxdoc"), QJsonDocument(json).toJson());
+    // A short limit, so that a test mark left waiting ends soon.
+    writeHomeFile(QStringLiteral("settings.ini"), "[Print]\ntestPrintTimeLimit=3000\n");
+
+    const ProgramRun r = run({kInstant, "0", "test-print", home.filePath(QStringLiteral("plate.vxdoc"))});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("board: 1 document marked")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("result: marked once")) << r.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TestPrint, TestPrintStartMode,
+                         ::testing::Values(std::make_pair("onTrigger", 1), std::make_pair("continuous", 2),
+                                           std::make_pair("boardRepeats", 4)),
+                         [](const auto& row) { return std::string(row.param.first); });
 
 // The run's test-print setting (counter reports ignored) has no say over a
 // test mark, which counts the board's report itself.

@@ -81,7 +81,8 @@ QUORVEL_EXPORT bool vx_set_text_at(const QString& name, int index, const QString
 // update errors (serial end, random code, data file); 9 outside the field;
 // 10 speed too low; 11 speed too high; 12 marking forbidden by an input;
 // 13 document too large for one piece; 14 PWM frequency out of range;
-// 15 analog power refused; 16 trigger input refused. A start waits up to
+// 15 analog power refused; 16 trigger input refused; 17 the document or a
+// history file is in use by another run (another process). A start waits up to
 // about 100 ms for the error the print module reports after a refusal.
 
 //! Marks the active document (start delay set to 10 in the document first).

@@ -17,6 +17,7 @@
 #include "print/result/PrintResultManager.h"
 #include "print/terminal/PrintTerminal.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -211,6 +212,41 @@ TEST_F(PrintRun, ThousandMarksLoseNoCount)
     EXPECT_EQ(watcher.texts.size(), marks);
     EXPECT_EQ(QSet<QString>(watcher.texts.begin(), watcher.texts.end()).size(), marks);
     EXPECT_TRUE(watcher.errors.isEmpty());
+}
+
+// The run's own account: its number, its count, the contents of the part
+// marked last and of the next, the finished count the document keeps, and
+// its document locked from the start to the stop.
+TEST_F(PrintRun, TheRunKeepsItsCountItsContentsAndItsFileUntilTheStop)
+{
+    const int marks = 5;
+    Doc::Document* document = openSerialPlate(2, marks);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    auto& run = terminal->run();
+    ASSERT_TRUE(terminal->startPrint()) << Core::ConsoleSingleton::instance()->capturedLines().join("\n").toStdString();
+    EXPECT_EQ(run.runNumber(), 1);
+    EXPECT_EQ(run.lockedFiles(), QStringList{QFileInfo(path).absoluteFilePath()});
+    EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
+
+    ASSERT_TRUE(waitUntil([&] { return watcher.marks >= marks; }, 20000));
+    EXPECT_EQ(run.marksCounted(), marks);
+    EXPECT_EQ(document->storage()->queryDocObjectDirect()->printCountData().finishedCount(), marks);
+    ASSERT_FALSE(run.currentContents().isEmpty());
+    EXPECT_EQ(run.currentContents().first().second.toString(), QString("SN0005"));
+    ASSERT_FALSE(run.nextContents().isEmpty());
+    EXPECT_EQ(run.nextContents().first().second.toString(), QString("SN0006"));
+
+    ASSERT_TRUE(stopAndWaitIdle());
+    EXPECT_TRUE(run.lockedFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    QString error;
+    std::unique_ptr<Doc::Document> saved = Doc::Document::open(path, &error);
+    ASSERT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(saved->storage()->queryDocObjectDirect()->printCountData().finishedCount(), marks);
+
+    ASSERT_TRUE(terminal->startPrint());
+    EXPECT_EQ(run.runNumber(), 2);
+    EXPECT_EQ(run.marksCounted(), 0);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -250,6 +251,42 @@ TEST_F(TestPrintOnSimBoard, APathIsMarkedOnceWithTheGivenParameters)
     EXPECT_TRUE(sim.waitIdle());
     EXPECT_EQ(sim.statistics().documents, 1);
     EXPECT_FALSE(sim.state().marking);
+}
+
+// Whatever start mode the document keeps for its runs, a test mark is made
+// at once and reported made only when the board reported it.
+class TestPrintStartMode : public TestPrintOnSimBoard, public ::testing::WithParamInterface<std::pair<const char*, int>> {
+};
+
+TEST_P(TestPrintStartMode, TheDocumentIsMarkedAtOnce)
+{
+    TestSupport::DocBuilder builder;
+    builder.addLayer(QStringLiteral("L0"));
+    builder.addSquare(0, 0, 10);
+    builder.setPrintMode(0);
+    builder.setStartMode(GetParam().second);
+    Doc::Document* document = App::Application::instance().addDocument(builder.take());
+    EXPECT_TRUE(terminal()->printTestDocument(document));
+    EXPECT_TRUE(terminal()->lastTestMarkFinished());
+    EXPECT_TRUE(sim.waitIdle());
+    EXPECT_EQ(sim.statistics().documents, 1);
+    EXPECT_FALSE(sim.state().marking);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestPrint, TestPrintStartMode,
+                         ::testing::Values(std::make_pair("atOnce", 0), std::make_pair("onTrigger", 1),
+                                           std::make_pair("continuous", 2), std::make_pair("boardRepeats", 4)),
+                         [](const auto& row) { return std::string(row.param.first); });
+
+TEST_F(TestPrintOnSimBoard, AMarkTheBoardNeverFinishedIsNotReportedMade)
+{
+    Core::Settings::instance()->setValue("Print/testPrintTimeLimit", 200);
+    sim.setLaserAlarm(4);
+    EXPECT_TRUE(terminal()->printTestPath(squarePath())) << "marking was switched on";
+    EXPECT_FALSE(terminal()->lastTestMarkFinished());
+    sim.setLaserAlarm(0);
+    EXPECT_TRUE(terminal()->printTestPath(squarePath()));
+    EXPECT_TRUE(terminal()->lastTestMarkFinished());
 }
 
 } // namespace
