@@ -358,8 +358,21 @@ void HistoryRecordManager::clearHandler()
     recorders.clear();
 }
 
-bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts)
+bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* refusedID)
 {
+    *refusedID = -1;
+    // A file that failed a write or a count stops the run at the next check,
+    // whether or not any of its entities checks duplicates.
+    for (HistoryRecorder* recorder : qAsConst(recorders)) {
+        const int state = recorder->recordState();
+        if (state == HistoryRecorder::NoError || state == HistoryRecorder::DuplicateContent
+            || state == HistoryRecorder::SkipDuplicateFailed)
+            continue;
+        m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
+        m_lastFilePath = recorder->filePath();
+        scheduleProblem(state, state == HistoryRecorder::DatabaseNotOpen ? recorder->errorText() : QString());
+        return false;
+    }
     // Contents a listener let through, per file.
     QHash<HistoryRecorder*, QSet<QString>> allowed;
     QHash<int, int> tries;  // skips made for an entity
@@ -427,8 +440,10 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts)
                 notSkipped.insert(id);
         }
         if (!skip) {
-            if (!notifyDuplicateRecordListeners(id, found.content))
+            if (!notifyDuplicateRecordListeners(id, found.content)) {
+                *refusedID = id;
                 return false;
+            }
             allowed[found.recorder].insert(found.content);
             continue;
         }
@@ -440,8 +455,10 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts)
         }
         if (!advanced) {
             skipping.removeAll(id);
-            if (!notifySkipDuplicateRecordListeners(id, found.content))
+            if (!notifySkipDuplicateRecordListeners(id, found.content)) {
+                *refusedID = id;
                 return false;
+            }
             allowed[found.recorder].insert(found.content);
         }
     }
@@ -532,8 +549,20 @@ bool HistoryRecordManager::updatePreparePrintListener()
         recorder->addEntityID(id);
     }
     // Every part of the first mark, as each further mark is checked.
-    if (!checkPlate(document, runPlacementCount())) {
-        clearHandler();
+    int refusedID = -1;
+    if (!checkPlate(document, runPlacementCount(), &refusedID)) {
+        if (refusedID < 0) {
+            clearHandler();
+            return false;
+        }
+        // A refused duplicate: the files of the entities before it stay
+        // until the next run or the idle status, those first needed by it
+        // or by a later entity go.
+        const int refusedAt = ids.indexOf(refusedID);
+        for (int i = recorders.size() - 1; i >= 0; --i) {
+            if (ids.indexOf(recorders.at(i)->recordEntityIDs().value(0, -1)) >= refusedAt)
+                delete recorders.takeAt(i);
+        }
         return false;
     }
     // A save time other than 0 and 1 records nothing: said before the first mark.
@@ -554,7 +583,8 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     // first part; the print copies still hold the one just marked until the
     // controller advances them, so the check and the records use the
     // document's.
-    if (!checkPlate(document, printDocument ? printDocument->placementCount() : 1))
+    int refusedID = -1;
+    if (!checkPlate(document, printDocument ? printDocument->placementCount() : 1, &refusedID))
         return false;
 
     // A skip advanced the document's entity: its print copy follows it and

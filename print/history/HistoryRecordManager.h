@@ -138,8 +138,10 @@ private:
     //! and against the other parts of the mark. A content found is refused
     //! or skipped as the entity's settings and the listeners say; a skip
     //! moves the whole plate past it and checks every part again, at most
-    //! the entity's tries. False when the run may not go on.
-    bool checkPlate(Doc::Document* document, int parts);
+    //! the entity's tries. False when the run may not go on: `refusedID`
+    //! names the entity whose duplicate a listener refused, -1 for a
+    //! problem of a file (scheduled for the listeners).
+    bool checkPlate(Doc::Document* document, int parts, int* refusedID);
     //! The entities of the document that advance with the marks of a run.
     QList<int> plateEntityIDs(Doc::Document* document) const;
 
