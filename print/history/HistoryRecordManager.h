@@ -128,13 +128,23 @@ public slots:
     bool notifySkipDuplicateRecordListeners(int entityID, const QVariant& content);
 
 public:
-    //! One step of skipping a recorded content: a skip is a skip of the
+    //! One try of skipping a recorded content: a skip is a skip of the
     //! plate, so every entity of the run whose content advances with the
-    //! marks (and every link showing one) advances one step with `entity`.
-    //! An entity that is not one of the active document's advances alone.
-    bool advancePlate(Doc::Entity* entity, Doc::DataUpdateRecorder* recorder);
+    //! marks (and every link showing one) advances `steps` steps with
+    //! `entity`. An entity that is not one of the active document's
+    //! advances alone.
+    bool advancePlate(Doc::Entity* entity, Doc::DataUpdateRecorder* recorder, int steps = 1);
 
 private:
+    //! The duplicate check of the next mark over every part: the contents
+    //! the `parts` parts will get, in order, against each recorder's file
+    //! and against the other parts of the mark. A content found is refused
+    //! or skipped as the entity's settings and the listeners say; a skip
+    //! moves the whole plate past it and checks every part again, at most
+    //! the entity's tries. False when the run may not go on: `refusedID`
+    //! names the entity whose duplicate a listener refused, -1 for a
+    //! problem of a file (scheduled for the listeners).
+    bool checkPlate(Doc::Document* document, int parts, int* refusedID);
     //! The entities of the document that advance with the marks of a run.
     QList<int> plateEntityIDs(Doc::Document* document) const;
 

@@ -326,6 +326,17 @@ int HistoryRecorder::isRecorded(const QString& content)
     return count >= 1 ? 1 : 0;
 }
 
+int HistoryRecorder::contentRecorded(const QString& content)
+{
+    if (isBlocked())
+        return -1;
+    if (!m_database.isOpen()) {
+        m_state = DatabaseNotOpen;
+        return -1;
+    }
+    return isRecorded(content);
+}
+
 bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content)
 {
     if (isBlocked())

@@ -74,6 +74,10 @@ public:
     //! True when the entity's text may be marked; else content holds the text.
     bool checkEntityDuplicate(Doc::Entity* entity, QString& content);
     bool checkDocumentDuplicates(PrintDocument* document, int& entityID, QString& content);
+    //! 1 when the content is recorded in this file or its follow-on chain,
+    //! 0 when not; -1 when the file cannot answer (state 2) or an earlier
+    //! problem blocks it (its state stays).
+    int contentRecorded(const QString& content);
     //! The same over the given entities.
     bool checkEntitiesDuplicates(const QList<Doc::Entity*>& entities, int& entityID, QString& content);
     //! The document's own entities of recordEntityIDs, in that order (they
