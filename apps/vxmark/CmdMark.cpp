@@ -12,6 +12,7 @@
 #include "MarkProgress.h"
 #include "MarkSession.h"
 #include "MarkVerifier.h"
+#include "verify/CodeGrader.h"
 #include "PrintStack.h"
 
 #include "core/Settings.h"
@@ -38,7 +39,7 @@ const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
                      "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
                      "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
-                     "                          [--allow-duplicates] [--verbose]\n";
+                     "                          [--grade] [--min-grade GRADE] [--allow-duplicates] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -100,6 +101,8 @@ struct MarkOptions
     int triggerEveryMs = 0;    //!< ms between simulated trigger pulses, 0 = none
     FieldRender render;        //!< --render and its options
     bool verify = false;       //!< read back every code after each mark
+    bool grade = false;        //!< grade every code read back
+    int minGrade = -1;         //!< 0..4 (F..A): a code graded below stops the run; -1 none
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
     bool allowDuplicates = false; //!< mark contents the history already holds
@@ -129,6 +132,13 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
                                           QStringLiteral("After each mark, read every barcode back from the simulated "
                                                          "board's render and compare it with what was sent; a code "
                                                          "that does not verify stops the run."));
+    const QCommandLineOption gradeOption(QStringLiteral("grade"),
+                                         QStringLiteral("With --verify (implied): grade every code read back for print "
+                                                        "quality, A to F, from the render."));
+    const QCommandLineOption minGradeOption(QStringLiteral("min-grade"),
+                                            QStringLiteral("Stop the run at the first code graded below GRADE (A-F); "
+                                                           "implies --grade."),
+                                            QStringLiteral("GRADE"));
     const QCommandLineOption keysOption(QStringLiteral("keys"),
                                         QStringLiteral("Read board keys from stdin also when it is not a terminal."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
@@ -136,7 +146,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
                                               QStringLiteral("Mark contents that the history already holds."));
     parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption});
     options->render.addOptions(&parser);
-    parser.addOptions({verifyOption, keysOption, duplicatesOption, verboseOption});
+    parser.addOptions({verifyOption, gradeOption, minGradeOption, keysOption, duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -166,7 +176,15 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
         return ExitUsage;
     }
     options->documentPath = parser.positionalArguments().constFirst();
-    options->verify = parser.isSet(verifyOption);
+    if (parser.isSet(minGradeOption)) {
+        options->minGrade = CodeGrade::fromLetter(parser.value(minGradeOption));
+        if (options->minGrade < 0) {
+            err << "vxmark mark: --min-grade wants a grade A, B, C, D or F, not '" << parser.value(minGradeOption) << "'\n";
+            return ExitUsage;
+        }
+    }
+    options->grade = parser.isSet(gradeOption) || options->minGrade >= 0;
+    options->verify = parser.isSet(verifyOption) || options->grade;
     options->keysFromPipe = parser.isSet(keysOption);
     options->verbose = parser.isSet(verboseOption);
     options->allowDuplicates = parser.isSet(duplicatesOption);
@@ -293,7 +311,7 @@ MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::Sim
 
 //! The exit code of the run, with the reason on stderr when it did not finish.
 int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered,
-           const HistoryAnswers& history)
+           const HistoryAnswers& history, const QString& gradeFailure)
 {
     if (session.stopFailed())
         err << "vxmark: the print did not stop; the board may still be marking\n";
@@ -317,6 +335,10 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
         err << "vxmark: interrupted after " << session.marksDone() << " marks\n";
         return kExitInterrupted;
     case MarkSession::Rejected:
+        if (!gradeFailure.isEmpty()) {
+            err << "vxmark: the run stopped: " << gradeFailure << " (" << session.marksDone() << " marks made)\n";
+            return ExitFailure;
+        }
         err << "vxmark: the run stopped: a code did not verify (" << session.marksDone() << " marks made)\n";
         return ExitFailure;
     }
@@ -394,6 +416,7 @@ int cmdMark(const QStringList& arguments)
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);
+    verifier.setGrading(options.grade, options.minGrade);
     bool rendered = true;
     session.setMarkCheck(afterEachMark(options, board, document, &verifier, err, &rendered));
     const MarkSession::Outcome outcome = session.run();
@@ -411,6 +434,8 @@ int cmdMark(const QStringList& arguments)
     if (options.verify && session.started())
         out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
             << "\n";
+    if (options.grade && session.started())
+        out << "  graded: " << verifier.gradedCodes() << " codes\n";
     out.flush();
-    return finish(err, outcome, session, saved, rendered, history);
+    return finish(err, outcome, session, saved, rendered, history, verifier.gradeFailure());
 }
