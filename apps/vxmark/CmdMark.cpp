@@ -12,6 +12,7 @@
 #include "MarkProgress.h"
 #include "MarkSession.h"
 #include "MarkVerifier.h"
+#include "QuietZoneAdmission.h"
 #include "verify/CodeGrader.h"
 #include "PrintStack.h"
 
@@ -383,6 +384,7 @@ int cmdMark(const QStringList& arguments)
         return ExitFailure;
     }
     HistoryAnswers history(options.allowDuplicates);
+    QuietZoneAdmission quietZones(document, &err);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
     if ((options.render.wanted() || options.verify) && !board) {
         err << "vxmark: " << (options.verify ? "--verify" : "--render") << " needs the simulated board (backend sim)\n";

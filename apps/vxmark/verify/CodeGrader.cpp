@@ -3,6 +3,8 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 #include <QPolygonF>
 #include <QStringList>
@@ -625,6 +627,41 @@ CodeGrade CodeGrader::grade(const QImage& image, const RenderFrame& frame, const
     out.grade = total / scans.size();
     out.graded = true;
     return out;
+}
+
+CodeGrade CodeGrader::estimate(const GradedCode& code, const QVector<QPolygonF>& darkMm, double spotMm)
+{
+    QPainterPath dark;
+    dark.setFillRule(Qt::OddEvenFill);
+    for (const QPolygonF& p : darkMm)
+        dark.addPolygon(p);
+    GradedCode placed = code;
+    placed.code.boundsMm = dark.boundingRect();
+    placed.code.rotation = 0.0;
+    if (placed.code.boundsMm.isEmpty() || !(code.code.moduleMm > 0.0)) {
+        CodeGrade out;
+        out.why = QStringLiteral("no modules to grade");
+        return out;
+    }
+    constexpr double kPxPerModule = 10.0;
+    const double margin = (quietZoneModules(code.code.symbology) + 3) * code.code.moduleMm;
+    RenderFrame frame;
+    frame.regionMm = placed.code.boundsMm.adjusted(-margin, -margin, margin, margin);
+    frame.pxPerMm = kPxPerModule / code.code.moduleMm;
+    QImage image(QSize(int(std::ceil(frame.regionMm.width() * frame.pxPerMm)),
+                       int(std::ceil(frame.regionMm.height() * frame.pxPerMm))),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QTransform toImage = QTransform::fromTranslate(-frame.regionMm.left(), -frame.regionMm.bottom())
+        * QTransform::fromScale(frame.pxPerMm, -frame.pxPerMm);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath onImage = toImage.map(dark);
+    painter.fillPath(onImage, Qt::black);
+    if (spotMm > 0.0)
+        painter.strokePath(onImage, QPen(Qt::black, spotMm * frame.pxPerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.end();
+    return grade(image, frame, placed);
 }
 
 } // namespace VxMark

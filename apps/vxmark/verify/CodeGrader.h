@@ -13,6 +13,7 @@
 
 #include <QBitArray>
 #include <QImage>
+#include <QPolygonF>
 #include <QString>
 #include <QVector>
 
@@ -60,6 +61,11 @@ class CodeGrader
 {
 public:
     static CodeGrade grade(const QImage& image, const RenderFrame& frame, const GradedCode& code);
+    //! The grade a code would get before it is marked: its dark modules
+    //! (closed polygons, mm, y up) drawn filled with the burn spreading half
+    //! the spot past their edges, as a fill whose lines reach the edges
+    //! burns them, then graded. code.code's bounds and turn are ignored.
+    static CodeGrade estimate(const GradedCode& code, const QVector<QPolygonF>& darkMm, double spotMm);
     //! Minimum quiet zone of a symbology, modules each side.
     static int quietZoneModules(const QString& symbology);
 };
