@@ -3,6 +3,7 @@
 #include "CodeGrader.h"
 #include "CodeVerifier.h"
 
+#include "core/PathVariant.h"
 #include "doc/BarcodeEntity.h"
 #include "doc/Document.h"
 #include "doc/Storage.h"
@@ -30,6 +31,7 @@ struct SentCode
     ExpectedCode expected;
     QVector<QBitArray> modules;
     double barHeightMm = 0.0;
+    QPointF centreMm; //!< of the symbol, on the field
 };
 
 QString position(const QPointF& mm)
@@ -56,7 +58,14 @@ bool sentCode(Doc::Document* document, int id, const QString& text, SentCode* co
     const QTransform t = barcode->placement();
     code->expected.rotation = qRadiansToDegrees(std::atan2(t.m12(), t.m11()));
     code->modules = barcode->modules();
-    code->barHeightMm = barcode->barHeight();
+    // The bars' height as encoded: the code's extent in its own frame.
+    bool invertible = false;
+    const QTransform toLocal = t.inverted(&invertible);
+    Core::PathVariant local = barcode->pathVariant();
+    if (invertible)
+        local.transform(toLocal);
+    code->barHeightMm = local.boundingRect().height();
+    code->centreMm = t.map(local.boundingRect().center());
     return true;
 }
 
@@ -66,6 +75,7 @@ CodeGrade gradeOf(const QImage& image, const RenderFrame& frame, const SentCode&
     code.code = c.expected;
     code.modules = c.modules;
     code.barHeightMm = c.barHeightMm;
+    code.centreMm = c.centreMm;
     return CodeGrader::grade(image, frame, code);
 }
 

@@ -30,8 +30,21 @@ QString modules(int n) { return n == 1 ? QStringLiteral("1 module") : QStringLit
 struct Placed
 {
     QSharedPointer<Doc::Entity> entity;
-    QRectF bounds; // on the field, mm
+    QRectF bounds;   // on the field, mm
+    QPolygonF outline; // its bounds in its own frame, placed: tighter than bounds for a turned entity
 };
+
+// The entity's bounds in its own frame, placed on the field.
+QPolygonF outlineOf(const Doc::Entity& entity)
+{
+    bool invertible = false;
+    const QTransform toLocal = entity.placement().inverted(&invertible);
+    if (!invertible)
+        return QPolygonF(entity.regionRect());
+    Core::PathVariant path = entity.pathVariant();
+    path.transform(toLocal);
+    return entity.placement().map(QPolygonF(path.boundingRect()));
+}
 
 // One entity belongs to the other (a group and its member).
 bool related(const Doc::Entity& a, const Doc::Entity& b)
@@ -66,7 +79,7 @@ void checkCode(const Doc::BarcodeEntity& code, const QList<Placed>& others, doub
     for (const Placed& other : others) {
         if (other.entity->getID() == code.getID() || related(*other.entity, code))
             continue;
-        const QRectF o = toLocal.map(QPolygonF(other.bounds)).boundingRect();
+        const QRectF o = toLocal.map(other.outline).boundingRect();
         if (linear && (o.bottom() <= symbol.top() || o.top() >= symbol.bottom()))
             continue; // above or below the bars: 1-D codes need no zone there
         // Distances from the symbol along its axes (0 where they overlap);
@@ -143,7 +156,7 @@ QList<ClearanceFinding> CodeClearance::check(Doc::Document* document, double fie
     for (int id : PrintDocument::regionEntityIDs(document)) {
         const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         if (entity)
-            placed << Placed{entity, entity->regionRect()};
+            placed << Placed{entity, entity->regionRect(), outlineOf(*entity)};
     }
     for (const Placed& p : qAsConst(placed))
         if (const auto* code = dynamic_cast<const Doc::BarcodeEntity*>(p.entity.data()))
@@ -152,7 +165,10 @@ QList<ClearanceFinding> CodeClearance::check(Doc::Document* document, double fie
         for (int j = i + 1; j < placed.size(); ++j) {
             const Placed& a = placed.at(i);
             const Placed& b = placed.at(j);
-            const QRectF both = a.bounds.intersected(b.bounds);
+            // The boxes in the entities' own frames, so that turned ones overlap only where they do.
+            const QRectF both = a.bounds.intersects(b.bounds) || a.bounds.isEmpty() || b.bounds.isEmpty()
+                ? a.outline.intersected(b.outline).boundingRect()
+                : QRectF();
             if (related(*a.entity, *b.entity) || both.width() <= kToleranceMm || both.height() <= kToleranceMm)
                 continue;
             ClearanceFinding f;

@@ -3,8 +3,9 @@
 // printing barcode's quiet zone (the symbology's minimum, in modules: all
 // four sides of 2-D codes, left and right of 1-D codes) must hold no other
 // printing entity and stay inside the field; printing entities should not
-// overlap. Extents are the entities' bounding boxes; a code is checked in
-// its own frame, so a turned code keeps its zone along its own axes.
+// overlap. Extents are the entities' bounding boxes in their own frames; a
+// code is checked in its own frame, so a turned code keeps its zone along
+// its own axes; overlaps are where two such boxes meet.
 // Asked by vxmark inspect and by the run's admission. Stateless; the
 // caller's thread (the document must not change meanwhile).
 #include "print/PrintExport.h"

@@ -70,6 +70,35 @@ const GradeRow kRows[] = {
     {"unknownGradeIsRefused", "", "E", 2, "", "vxmark mark: --min-grade wants a grade A, B, C, D or F, not 'E'"},
 };
 
+// Codes turned off the axes grade as they are marked: the grid follows each
+// code's own frame, not its upright bounds (which depend on its corner modules).
+TEST(GradeTurnedCodes, GradeAOffTheAxes)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString path = home.filePath(QStringLiteral("turned.vxdoc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "vxdoc", "version": 1,
+ "layers": [{"id": 1, "markParams": {"dotDiameter": 0.05}}], "entities": [
+  {"kind": "barcode", "id": 3, "layer": 1, "symbology": "qr", "moduleSize": 0.3, "origin": [2, 2],
+   "placement": [0.8660254, -0.5, 0.5, 0.8660254, 0, 0], "segments": [{"type": "fixed", "text": "TURNED"}]},
+  {"kind": "barcode", "id": 4, "layer": 1, "symbology": "datamatrix", "moduleSize": 0.3, "origin": [-12, 2],
+   "placement": [0.8660254, -0.5, 0.5, 0.8660254, 0, 0], "segments": [{"type": "fixed", "text": "TURNED"}]},
+  {"kind": "barcode", "id": 5, "layer": 1, "symbology": "code128", "moduleSize": 0.25, "origin": [-12, -16],
+   "placement": [0.8660254, -0.5, 0.5, 0.8660254, 0, 0], "segments": [{"type": "fixed", "text": "TURNED"}]},
+  {"kind": "barcode", "id": 6, "layer": 1, "symbology": "ean13", "moduleSize": 0.25, "barHeight": 6,
+   "origin": [10, -16], "placement": [0, 1, -1, 0, 0, 0], "segments": [{"type": "fixed", "text": "400638133393"}]}]})");
+    file.close();
+    const ProgramRun r = VxmarkTest::runProgram(home.path(), {QStringLiteral("--time-factor"), QStringLiteral("0"),
+                                                               QStringLiteral("mark"), path, QStringLiteral("--min-grade"),
+                                                               QStringLiteral("A")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    for (const char* line : {"mark 1: grade A QR TURNED: ", "mark 1: grade A DataMatrix TURNED: ",
+                             "mark 1: grade A Code128 TURNED: ", "mark 1: grade A EAN13 400638133393: "})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " missing in\n" << r.out.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Contracts, GradeCommand, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<GradeRow>& row) { return std::string(row.param.name); });
 

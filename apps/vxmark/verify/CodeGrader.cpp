@@ -563,7 +563,7 @@ CodeGrade CodeGrader::grade(const QImage& image, const RenderFrame& frame, const
     const int quietRight = sent.symbology == QLatin1String("EAN13") ? 7 : quiet;
 
     // The code's own frame: centre, turn, symbol width and height (mm).
-    const QPointF centre = sent.boundsMm.center();
+    const QPointF centre = code.centreMm ? *code.centreMm : sent.boundsMm.center();
     const double angle = qDegreesToRadians(sent.rotation);
     auto toField = [&](double lx, double ly) {
         return centre + QPointF(lx * std::cos(angle) - ly * std::sin(angle), lx * std::sin(angle) + ly * std::cos(angle));
@@ -638,6 +638,7 @@ CodeGrade CodeGrader::estimate(const GradedCode& code, const QVector<QPolygonF>&
     GradedCode placed = code;
     placed.code.boundsMm = dark.boundingRect();
     placed.code.rotation = 0.0;
+    placed.centreMm.reset();
     if (placed.code.boundsMm.isEmpty() || !(code.code.moduleMm > 0.0)) {
         CodeGrade out;
         out.why = QStringLiteral("no modules to grade");

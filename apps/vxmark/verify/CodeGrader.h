@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 namespace VxMark {
 
 //! One measured parameter: its value and its grade 4 (A) .. 0 (F).
@@ -55,6 +57,10 @@ struct GradedCode
     ExpectedCode code;
     QVector<QBitArray> modules;
     double barHeightMm = 0.0;
+    //! The symbol's centre on the field; without it the centre of code.boundsMm,
+    //! which is the symbol's only while the code is not turned off the axes
+    //! (a turned code's bounds depend on which corner modules are dark).
+    std::optional<QPointF> centreMm;
 };
 
 class CodeGrader

@@ -125,6 +125,19 @@ TEST(CodeClearance, OverlappingEntitiesAreFound)
     EXPECT_TRUE(overlap);
 }
 
+TEST(CodeClearance, TurnedNeighboursAreClearAlongTheirAxes)
+{
+    // Two codes turned by 45 degrees side by side, 1 mm apart along their
+    // own x axis: their upright bounds overlap, the codes and zones do not.
+    const char* turn = "[0.70710678, 0.70710678, -0.70710678, 0.70710678, 0, 0]";
+    QString second = dataMatrix("4, 0", turn);
+    second.replace(QLatin1String("\"id\": 10"), QLatin1String("\"id\": 11"));
+    const auto doc = documentOf(dataMatrix("0, 0", turn) + "," + second);
+    ASSERT_TRUE(doc);
+    const QList<ClearanceFinding> findings = CodeClearance::check(doc.get(), 100);
+    EXPECT_TRUE(findings.isEmpty()) << findings.value(0).text.toStdString();
+}
+
 TEST(CodeClearance, TheDocumentOptionRefusesAndIsSaved)
 {
     const auto warned = documentOf(dataMatrix());
