@@ -3,7 +3,7 @@
 #include "CommandContext.h"
 #include "CommandLineValues.h"
 
-#include "verify/CodeGrader.h"
+#include "CodeGrader.h"
 
 #include "doc/BarcodeEntity.h"
 #include "doc/Document.h"

@@ -2,6 +2,7 @@
 // the document N times (start mode from the document or --start-mode),
 // shows each mark's contents and the progress, ends with a summary, saves the
 // document with its advanced variable data and renders what was marked.
+#include "CodeGrader.h"
 #include "CommandLineValues.h"
 #include "FieldRender.h"
 #include "HistoryAnswers.h"
@@ -12,9 +13,8 @@
 #include "MarkProgress.h"
 #include "MarkSession.h"
 #include "MarkVerifier.h"
-#include "QuietZoneAdmission.h"
-#include "verify/CodeGrader.h"
 #include "PrintStack.h"
+#include "QuietZoneAdmission.h"
 
 #include "core/Settings.h"
 #include "doc/DocObject.h"
