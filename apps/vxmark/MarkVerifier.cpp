@@ -93,7 +93,14 @@ bool MarkVerifier::grade(int mark, const CodeGrade& grade, const ExpectedCode& c
 {
     if (!grade.graded) {
         *line += QStringLiteral("\nmark %1: not graded %2 %3: %4").arg(mark).arg(code.symbology, code.text, grade.why);
-        return m_minGrade < 0;
+        if (m_minGrade < 0)
+            return true;
+        if (m_gradeFailure.isEmpty() && m_failure.isEmpty())
+            m_gradeFailure = QStringLiteral("%1 %2 of mark %3 could not be graded: %4")
+                                 .arg(code.symbology, code.text)
+                                 .arg(mark)
+                                 .arg(grade.why);
+        return false;
     }
     ++m_graded;
     *line += QStringLiteral("\nmark %1: grade %2 %3 %4: %5")
