@@ -4,9 +4,20 @@
 #include "CommandLineValues.h"
 #include "RefusalReport.h"
 
+#include "CodeGrader.h"
+
+#include "doc/BarcodeEntity.h"
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentSummary.h"
+#include "doc/Layer.h"
+#include "doc/Storage.h"
+#include "doc/content/BarcodeGeometry.h"
+#include "laser/LaserCalibratParams.h"
+#include "laser/LaserConfig.h"
+#include "print/document/CodeClearance.h"
+#include "MarkTimeEstimate.h"
+#include "print/document/PrintDocument.h"
 
 #include <QDir>
 #include <QStringList>
@@ -18,6 +29,49 @@ int cmdInspect(const QStringList& arguments);
 
 namespace {
 const char* kUsage = "Usage: vxmark [options] inspect DOC\n";
+
+//! The grade a printing code would get with its layer's spot, one line each.
+void estimateGrades(QTextStream& out, Doc::Document* document)
+{
+    Doc::Storage* storage = document->storage();
+    for (int id : Print::PrintDocument::printEntityIDs(document)) {
+        const auto code = storage->queryEntity(id).dynamicCast<Doc::BarcodeEntity>();
+        if (!code)
+            continue;
+        const QSharedPointer<Doc::Layer> layer = storage->queryLayer(code->layerID());
+        const double spot = layer ? layer->markParams().dotDiameter() : 0.0;
+        const auto type = static_cast<Doc::BarcodeGeometry::Type>(int(code->symbology()));
+        const QString name = Print::CodeClearance::label(code.data());
+        out << "  " << name << ": ";
+        if (!(spot > 0.0)) {
+            out << "no grade estimate: its layer's dotDiameter is 0 (the spot is not known)\n";
+            continue;
+        }
+        Doc::BarcodeGeometry geometry;
+        QString error;
+        if (!geometry.encode(type, code->contentText(), code->moduleSize(), 0, code->barHeight(), &error)) {
+            out << "no grade estimate: " << error << "\n";
+            continue;
+        }
+        VxMark::GradedCode graded;
+        graded.code.symbology = Doc::BarcodeGeometry::typeName(type);
+        graded.code.text = code->contentText();
+        graded.code.moduleMm = code->moduleSize();
+        graded.modules = geometry.modules();
+        graded.barHeightMm = geometry.rowHeightMm();
+        const VxMark::CodeGrade grade = VxMark::CodeGrader::estimate(graded, geometry.polygons(), spot);
+        if (!grade.graded) {
+            out << "no grade estimate: " << grade.why << "\n";
+            continue;
+        }
+        const VxMark::GradeParameter* low = grade.lowest();
+        out << "grade estimate " << grade.letter() << " with a " << spot << " mm spot on " << code->moduleSize()
+            << " mm modules";
+        if (low && low->grade < 3.5)
+            out << " (" << low->name << " " << VxMark::CodeGrade::letterOf(low->grade) << ")";
+        out << "\n";
+    }
+}
 } // namespace
 
 // Arguments after the command name. Fails when the document cannot be read
@@ -29,7 +83,11 @@ int cmdInspect(const QStringList& arguments)
     QTextStream err(stderr);
     if (VxMark::CommandLineValues::wantsHelp(arguments)) {
         out << kUsage << "\nShows the document's settings, its layers, its entities in print order with what\n"
-                         "prints and how each barcode is filled; warns about codes scanners may not read.\n\n"
+                         "prints and how each barcode is filled; warns about codes scanners may not read.\n"
+                         "Before marking: the marking time of one part by the simulated board's motion model,\n"
+                         "a grade estimate of each code from its module size and its layer's spot, and each\n"
+                         "code's quiet zone checked against the other entities and the field edge (a warning,\n"
+                         "or exit 1 when the document says \"quietZone\": \"refuse\"); overlaps are warned.\n\n"
                          "Options:\n  -h, --help  Show this help.\n";
         return VxMark::ExitOk;
     }
@@ -45,6 +103,17 @@ int cmdInspect(const QStringList& arguments)
         return VxMark::ExitFailure;
     }
     out << Doc::DocumentSummary::describe(*document);
+
+    // Before marking: the time a part takes, what its codes would grade.
+    const double fieldMm = Laser::LaserConfig::instance()->laserCalibParams().region();
+    out << "before marking:\n";
+    const VxMark::MarkTimeEstimate time = VxMark::MarkTimeEstimate::of(document.get(), fieldMm);
+    if (time.ok)
+        out << "  marking time per part (motion model): " << QString::number(time.ms / 1000.0, 'f', 3) << " s in "
+            << time.pieces << (time.pieces == 1 ? " piece" : " pieces") << "\n";
+    else
+        out << "  marking time per part: not estimated: " << time.error << "\n";
+    estimateGrades(out, document.get());
     out.flush();
     for (const QString& warning : Doc::DocumentSummary::warnings(*document))
         err << "vxmark inspect: warning: " << warning << "\n";
@@ -52,5 +121,16 @@ int cmdInspect(const QStringList& arguments)
     const QStringList beyond = VxMark::RefusalReport::beyondField(document.get());
     for (const QString& line : beyond)
         err << "vxmark inspect: " << QDir::toNativeSeparators(arguments.first()) << ": " << line << "\n";
-    return beyond.isEmpty() ? VxMark::ExitOk : VxMark::ExitFailure;
+
+    // Quiet zones and overlaps, as the run's admission checks them.
+    const QList<Print::ClearanceFinding> findings = Print::CodeClearance::check(document.get(), fieldMm);
+    const bool refuses = Print::CodeClearance::refusesIntrusions(document.get());
+    bool refused = !beyond.isEmpty();
+    for (const Print::ClearanceFinding& f : findings) {
+        const bool refusal = refuses && f.kind != Print::ClearanceFinding::Overlap;
+        err << "vxmark inspect: " << (refusal ? "refused when marked (\"quietZone\": \"refuse\"): " : "warning: ")
+            << f.text << "\n";
+        refused = refused || refusal;
+    }
+    return refused ? VxMark::ExitFailure : VxMark::ExitOk;
 }

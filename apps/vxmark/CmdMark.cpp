@@ -2,6 +2,7 @@
 // the document N times (start mode from the document or --start-mode),
 // shows each mark's contents and the progress, ends with a summary, saves the
 // document with its advanced variable data and renders what was marked.
+#include "CodeGrader.h"
 #include "CommandLineValues.h"
 #include "ContactSheet.h"
 #include "FieldRender.h"
@@ -15,6 +16,7 @@
 #include "MarkVerifier.h"
 #include "PrintStack.h"
 #include "RefusalReport.h"
+#include "QuietZoneAdmission.h"
 
 #include "core/Settings.h"
 #include "doc/DocObject.h"
@@ -43,8 +45,8 @@ const int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode 0|1|2|4] [--trigger-every MS]\n"
                      "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
                      "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
-                     "                          [--render-sheet PNG] [--offsets X,Y[;X,Y...]] [--allow-duplicates]\n"
-                     "                          [--verbose]\n";
+                     "                          [--render-sheet PNG] [--offsets X,Y[;X,Y...]] [--grade]\n"
+                     "                          [--min-grade GRADE] [--allow-duplicates] [--verbose]\n";
 
 QString seconds(qint64 ms)
 {
@@ -116,6 +118,8 @@ struct MarkOptions
     FieldRender render;        //!< --render and its options
     QString sheetPath;         //!< --render-sheet: every mark on one picture
     bool verify = false;       //!< read back every code after each mark
+    bool grade = false;        //!< grade every code read back
+    int minGrade = -1;         //!< 0..4 (F..A): a code graded below stops the run; -1 none
     bool keysFromPipe = false; //!< read board keys from stdin also when it is not a terminal
     bool verbose = false;      //!< every log line of the print module on the console
     bool allowDuplicates = false; //!< mark contents the history already holds
@@ -166,6 +170,13 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
                                           QStringLiteral("After each mark, read every barcode back from the simulated "
                                                          "board's render and compare it with what was sent; a code "
                                                          "that does not verify stops the run."));
+    const QCommandLineOption gradeOption(QStringLiteral("grade"),
+                                         QStringLiteral("With --verify (implied): grade every code read back for print "
+                                                        "quality, A to F, from the render."));
+    const QCommandLineOption minGradeOption(QStringLiteral("min-grade"),
+                                            QStringLiteral("Stop the run at the first code graded below GRADE (A-F); "
+                                                           "implies --grade."),
+                                            QStringLiteral("GRADE"));
     const QCommandLineOption keysOption(QStringLiteral("keys"),
                                         QStringLiteral("Read board keys from stdin also when it is not a terminal."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
@@ -183,7 +194,7 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     parser.addOptions({helpOption, countOption, startModeOption, triggerOption, timeFactorOption});
     options->render.addOptions(&parser);
     parser.addOption(sheetOption);
-    parser.addOptions({verifyOption, keysOption, offsetsOption, duplicatesOption, verboseOption});
+    parser.addOptions({verifyOption, gradeOption, minGradeOption, keysOption, offsetsOption, duplicatesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -215,7 +226,15 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     }
     options->documentPath = parser.positionalArguments().constFirst();
     options->sheetPath = parser.value(sheetOption);
-    options->verify = parser.isSet(verifyOption);
+    if (parser.isSet(minGradeOption)) {
+        options->minGrade = CodeGrade::fromLetter(parser.value(minGradeOption));
+        if (options->minGrade < 0) {
+            err << "vxmark mark: --min-grade wants a grade A, B, C, D or F, not '" << parser.value(minGradeOption) << "'\n";
+            return ExitUsage;
+        }
+    }
+    options->grade = parser.isSet(gradeOption) || options->minGrade >= 0;
+    options->verify = parser.isSet(verifyOption) || options->grade;
     options->keysFromPipe = parser.isSet(keysOption);
     options->verbose = parser.isSet(verboseOption);
     options->allowDuplicates = parser.isSet(duplicatesOption);
@@ -373,7 +392,8 @@ MarkSession::MarkCheck afterEachMark(const MarkOptions& options, Laser::Sim::Sim
 
 //! The exit code of the run, with the reason on stderr when it did not finish.
 int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& session, bool saved, bool rendered,
-           const HistoryAnswers& history, Doc::Document* document, const QString& documentPath)
+           const HistoryAnswers& history, Doc::Document* document, const QString& documentPath,
+           const QString& gradeFailure)
 {
     if (session.stopFailed())
         err << "vxmark: the print did not stop; the board may still be marking\n";
@@ -398,6 +418,10 @@ int finish(QTextStream& err, MarkSession::Outcome outcome, const MarkSession& se
         err << "vxmark: interrupted after " << session.marksDone() << " marks\n";
         return kExitInterrupted;
     case MarkSession::Rejected:
+        if (!gradeFailure.isEmpty()) {
+            err << "vxmark: the run stopped: " << gradeFailure << " (" << session.marksDone() << " marks made)\n";
+            return ExitFailure;
+        }
         err << "vxmark: the run stopped: a code did not verify (" << session.marksDone() << " marks made)\n";
         return ExitFailure;
     }
@@ -450,6 +474,7 @@ int cmdMark(const QStringList& arguments)
         return ExitFailure;
     }
     HistoryAnswers history(options.allowDuplicates);
+    QuietZoneAdmission quietZones(document, &err);
     Laser::Sim::SimBoard* board = PrintStack::simBoard();
     if ((options.render.wanted() || options.verify || !options.sheetPath.isEmpty()) && !board) {
         err << "vxmark: "
@@ -498,6 +523,7 @@ int cmdMark(const QStringList& arguments)
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);
     verifier.setPlacementOffsets(options.offsets);
+    verifier.setGrading(options.grade, options.minGrade);
     bool rendered = true;
     ContactSheet sheet;
     session.setMarkCheck(afterEachMark(options, board, document, &verifier, &sheet, err, &rendered));
@@ -521,6 +547,9 @@ int cmdMark(const QStringList& arguments)
     if (options.verify && session.started())
         out << "  verified: " << verifier.verifiedCodes() << (verifier.failure().isEmpty() ? " codes" : " codes, then a failure")
             << "\n";
+    if (options.grade && session.started())
+        out << "  graded: " << verifier.gradedCodes() << " codes\n";
     out.flush();
-    return finish(err, outcome, session, saved, rendered, history, document, options.documentPath);
+    return finish(err, outcome, session, saved, rendered, history, document, options.documentPath,
+                  verifier.gradeFailure());
 }

@@ -22,6 +22,10 @@ public:
     void setPrintModeData(const Laser::PrintModeParams& data) { m_printMode = data; }
     Laser::PrintCountParams printCountData() const { return m_printCount; }
     void setPrintCountData(const Laser::PrintCountParams& data) { m_printCount = data; }
+    // Something inside a code's quiet zone refuses the run ("quietZone":
+    // "refuse"); by default it is a warning.
+    bool quietZoneRefuses() const { return m_quietZoneRefuses; }
+    void setQuietZoneRefuses(bool refuses) { m_quietZoneRefuses = refuses; }
 
     // The storage whose entities the update check asks; not owned.
     void setStorage(Storage* storage) { m_storage = storage; }
@@ -37,6 +41,7 @@ public:
 private:
     Laser::PrintModeParams m_printMode;
     Laser::PrintCountParams m_printCount;
+    bool m_quietZoneRefuses = false;
     Storage* m_storage = nullptr; // not owned
 };
 

@@ -192,6 +192,8 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         Laser::PrintCountParams count;
         readRecord(s, QStringLiteral("printMode"), mode);
         readRecord(s, QStringLiteral("printCount"), count);
+        int quietZone = 0;
+        s.readChoice(QStringLiteral("quietZone"), quietZone, {QStringLiteral("warn"), QStringLiteral("refuse")});
         if (s.ok() && count.total() > kMaxCount)
             s.failAt(QStringLiteral("document.printCount.total"), count.total(),
                      QStringLiteral("out of range 0..%1").arg(kMaxCount));
@@ -201,6 +203,7 @@ std::unique_ptr<Document> DocumentReader::readData(const QByteArray& data, const
         if (s.finish()) {
             storage->queryDocObjectDirect()->setPrintModeData(mode);
             storage->queryDocObjectDirect()->setPrintCountData(count);
+            storage->queryDocObjectDirect()->setQuietZoneRefuses(quietZone == 1);
         }
     }
 

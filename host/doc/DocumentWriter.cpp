@@ -264,6 +264,8 @@ QJsonObject DocumentWriter::toJsonWithoutEntities(const Document& document)
     QJsonObject settings;
     settings.insert(QStringLiteral("printMode"), docObject->printModeData().toJson());
     settings.insert(QStringLiteral("printCount"), docObject->printCountData().toJson());
+    if (docObject->quietZoneRefuses())
+        settings.insert(QStringLiteral("quietZone"), QStringLiteral("refuse"));
     root.insert(QStringLiteral("document"), settings);
 
     QJsonArray layers;

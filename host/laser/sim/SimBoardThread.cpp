@@ -15,7 +15,6 @@ namespace Sim {
 
 namespace {
 
-constexpr int kMaxMarkingPasses = 1000;
 constexpr double kSleepChunkUs = 1000.0;   // model time is slept in chunks of at least 1 ms
 constexpr int kMinRepeatPauseMs = 1;       // real pause between repeats, so time factor 0 never spins
 
@@ -171,7 +170,7 @@ void SimBoard::executePiece(std::unique_lock<std::mutex>& lock, const FlatPieceI
     // Without a field to keep, the motion model traces nothing.
     QVector<SimStroke>* trace = m_keepStrokes ? &strokes : nullptr;
     for (const FlatSegmentInfo& segment : info.segments) {
-        const int passes = std::clamp(segment.layer.markingCount, 1, kMaxMarkingPasses);
+        const int passes = std::clamp(segment.layer.markingCount, 1, SimPieceExecutor::kMaxMarkingPasses);
         for (int pass = 0; pass < passes; ++pass) {
             m_executor.beginSegment(segment.layer);
             for (const FlatRecordInfo& record : segment.records) {

@@ -70,6 +70,21 @@ double SimPieceExecutor::endSegment()
     return us + std::max(0, m_layer.delayTime);
 }
 
+double SimPieceExecutor::executePiece(const FlatPieceInfo& piece)
+{
+    double us = 0.0;
+    for (const FlatSegmentInfo& segment : piece.segments) {
+        const int passes = std::clamp(segment.layer.markingCount, 1, kMaxMarkingPasses);
+        for (int pass = 0; pass < passes; ++pass) {
+            beginSegment(segment.layer);
+            for (const FlatRecordInfo& record : segment.records)
+                us += execute(record, nullptr);
+            us += endSegment();
+        }
+    }
+    return us;
+}
+
 double SimPieceExecutor::execute(const FlatRecordInfo& r, QVector<SimStroke>* strokes)
 {
     double us = 0.0;

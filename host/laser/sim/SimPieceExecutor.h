@@ -9,7 +9,9 @@
 // the segment's layer block, Corner, Delay and dot times (us).
 //
 // Plain object; owned and used by the board thread only.
+#include "laser/LaserExport.h"
 #include "laser/sim/FlatLayerInfo.h"
+#include "laser/sim/FlatPieceInfo.h"
 #include "laser/sim/FlatRecordInfo.h"
 #include "laser/sim/SimStroke.h"
 
@@ -19,10 +21,12 @@
 namespace Laser {
 namespace Sim {
 
-class SimPieceExecutor
+class VXLASER_EXPORT SimPieceExecutor
 {
 public:
     static constexpr int kFieldDots = 50000;
+    //! A segment is marked markingCount times, at least once and at most this often.
+    static constexpr int kMaxMarkingPasses = 1000;
 
     explicit SimPieceExecutor(double fieldSizeMm = 100.0);
 
@@ -35,6 +39,9 @@ public:
     double execute(const FlatRecordInfo& record, QVector<SimStroke>* strokes);
     //! Ends the segment (laser off); returns the closing latencies in us.
     double endSegment();
+    //! Executes a whole piece as the board does, every segment as often as
+    //! its layer's marking count, tracing nothing; returns its model time in us.
+    double executePiece(const FlatPieceInfo& piece);
 
     QPoint position() const { return m_position; }
     void setPosition(const QPoint& dots) { m_position = dots; }

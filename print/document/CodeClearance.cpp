@@ -1,0 +1,203 @@
+#include "print/document/CodeClearance.h"
+
+#include "print/document/PrintDocument.h"
+
+#include "doc/BarcodeEntity.h"
+#include "doc/DocObject.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/EntityInfoRegistry.h"
+#include "doc/Storage.h"
+
+#include <QPolygonF>
+#include <QSharedPointer>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Print {
+
+namespace {
+
+// Intrusions smaller than this are rounding, mm.
+constexpr double kToleranceMm = 1e-6;
+
+QString mm(double value) { return QString::number(value, 'f', 2); }
+
+QString modules(int n) { return n == 1 ? QStringLiteral("1 module") : QStringLiteral("%1 modules").arg(n); }
+
+struct Placed
+{
+    QSharedPointer<Doc::Entity> entity;
+    QRectF bounds;   // on the field, mm
+    QPolygonF outline; // its bounds in its own frame, placed: tighter than bounds for a turned entity
+};
+
+// The entity's bounds in its own frame, placed on the field.
+QPolygonF outlineOf(const Doc::Entity& entity)
+{
+    bool invertible = false;
+    const QTransform toLocal = entity.placement().inverted(&invertible);
+    if (!invertible)
+        return QPolygonF(entity.regionRect());
+    Core::PathVariant path = entity.pathVariant();
+    path.transform(toLocal);
+    return entity.placement().map(QPolygonF(path.boundingRect()));
+}
+
+// One entity belongs to the other (a group and its member).
+bool related(const Doc::Entity& a, const Doc::Entity& b)
+{
+    return a.objectGroupID() == b.getID() || b.objectGroupID() == a.getID();
+}
+
+// Quiet zone check of one code against the others and the field.
+void checkCode(const Doc::BarcodeEntity& code, const QList<Placed>& others, double fieldMm,
+               QList<ClearanceFinding>* out)
+{
+    const int symbology = int(code.symbology());
+    const bool linear = symbology == Doc::BarcodeEntity::Code128 || symbology == Doc::BarcodeEntity::Ean13;
+    const double x = code.moduleSize();
+    const double before = CodeClearance::quietZoneBefore(symbology) * x;
+    const double after = CodeClearance::quietZoneAfter(symbology) * x;
+    bool invertible = false;
+    const QTransform toLocal = code.placement().inverted(&invertible);
+    if (!invertible)
+        return;
+    Core::PathVariant path = code.pathVariant();
+    path.transform(toLocal);
+    const QRectF symbol = path.boundingRect(); // dark modules in the code's own frame
+    if (symbol.isEmpty())
+        return;
+    // 2-D codes keep the zone on all four sides; 1-D codes before and after the bars.
+    const QRectF zone = symbol.adjusted(-before, linear ? 0.0 : -before, after, linear ? 0.0 : before);
+    const QString name = CodeClearance::label(&code);
+    const QString required = QStringLiteral("quiet zone of %1 (%2 mm)")
+                                 .arg(modules(CodeClearance::quietZoneBefore(symbology)), mm(before));
+
+    for (const Placed& other : others) {
+        if (other.entity->getID() == code.getID() || related(*other.entity, code))
+            continue;
+        const QRectF o = toLocal.map(other.outline).boundingRect();
+        if (linear && (o.bottom() <= symbol.top() || o.top() >= symbol.bottom()))
+            continue; // above or below the bars: 1-D codes need no zone there
+        // Distances from the symbol along its axes (0 where they overlap);
+        // the entity is in the zone when nearer than the zone along both,
+        // as deep as the lesser of the two shortfalls.
+        const double gapX = std::max({0.0, o.left() - symbol.right(), symbol.left() - o.right()});
+        const double gapY = std::max({0.0, o.top() - symbol.bottom(), symbol.top() - o.bottom()});
+        const double zoneX = o.left() >= symbol.right() ? after : before;
+        const double depth = linear ? zoneX - gapX : std::min(zoneX - gapX, before - gapY);
+        if (depth <= kToleranceMm)
+            continue;
+        ClearanceFinding f;
+        f.kind = ClearanceFinding::QuietZone;
+        f.entityID = code.getID();
+        f.otherID = other.entity->getID();
+        f.depthMm = depth;
+        f.text = gapX == 0.0 && gapY == 0.0
+            ? QStringLiteral("%1: %2 lies on the code (%3)").arg(name, CodeClearance::label(other.entity.data()), required)
+            : QStringLiteral("%1: %2 reaches %3 mm into its %4")
+                  .arg(name, CodeClearance::label(other.entity.data()), mm(depth), required);
+        *out << f;
+    }
+
+    // The zone on the field, against the field's edges.
+    const QRectF onField = code.placement().map(QPolygonF(zone)).boundingRect();
+    const double half = fieldMm / 2.0;
+    const double beyond = std::max({onField.right() - half, -half - onField.left(), onField.bottom() - half,
+                                    -half - onField.top(), 0.0});
+    if (fieldMm > 0.0 && beyond > kToleranceMm) {
+        ClearanceFinding f;
+        f.kind = ClearanceFinding::FieldEdge;
+        f.entityID = code.getID();
+        f.depthMm = beyond;
+        f.text = QStringLiteral("%1: its %2 reaches %3 mm beyond the edge of the %4 mm field")
+                     .arg(name, required, mm(beyond), QString::number(fieldMm, 'g', 6));
+        *out << f;
+    }
+}
+
+} // namespace
+
+int CodeClearance::quietZoneBefore(int symbology)
+{
+    switch (symbology) {
+    case Doc::BarcodeEntity::DataMatrix: return 1;
+    case Doc::BarcodeEntity::QrCode: return 4;
+    case Doc::BarcodeEntity::Code128: return 10;
+    case Doc::BarcodeEntity::Ean13: return 11;
+    default: return 1;
+    }
+}
+
+int CodeClearance::quietZoneAfter(int symbology)
+{
+    return symbology == Doc::BarcodeEntity::Ean13 ? 7 : quietZoneBefore(symbology);
+}
+
+QString CodeClearance::label(const Doc::Entity* entity)
+{
+    const QString kind = Doc::EntityInfoRegistry::instance()->infoOfType(entity->entityType()).kindName();
+    const QString k = kind.isEmpty() ? QStringLiteral("entity") : kind;
+    if (!entity->name().isEmpty())
+        return QStringLiteral("%1 \"%2\"").arg(k, entity->name());
+    return QStringLiteral("%1 [%2]").arg(k).arg(entity->getID());
+}
+
+QList<ClearanceFinding> CodeClearance::check(Doc::Document* document, double fieldMm)
+{
+    QList<ClearanceFinding> out;
+    if (!document)
+        return out;
+    Doc::Storage* storage = document->storage();
+    QList<Placed> placed;
+    for (int id : PrintDocument::regionEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity)
+            placed << Placed{entity, entity->regionRect(), outlineOf(*entity)};
+    }
+    for (const Placed& p : qAsConst(placed))
+        if (const auto* code = dynamic_cast<const Doc::BarcodeEntity*>(p.entity.data()))
+            checkCode(*code, placed, fieldMm, &out);
+    for (int i = 0; i < placed.size(); ++i)
+        for (int j = i + 1; j < placed.size(); ++j) {
+            const Placed& a = placed.at(i);
+            const Placed& b = placed.at(j);
+            // The boxes in the entities' own frames, so that turned ones overlap only where they do.
+            const QRectF both = a.bounds.intersects(b.bounds) || a.bounds.isEmpty() || b.bounds.isEmpty()
+                ? a.outline.intersected(b.outline).boundingRect()
+                : QRectF();
+            if (related(*a.entity, *b.entity) || both.width() <= kToleranceMm || both.height() <= kToleranceMm)
+                continue;
+            ClearanceFinding f;
+            f.kind = ClearanceFinding::Overlap;
+            f.entityID = a.entity->getID();
+            f.otherID = b.entity->getID();
+            f.depthMm = std::min(both.width(), both.height());
+            f.text = QStringLiteral("%1 and %2 overlap over %3 x %4 mm at %5,%6")
+                         .arg(label(a.entity.data()), label(b.entity.data()), mm(both.width()), mm(both.height()),
+                              mm(both.center().x()), mm(both.center().y()));
+            out << f;
+        }
+    return out;
+}
+
+QList<ClearanceFinding> CodeClearance::quietZoneFindings(const QList<ClearanceFinding>& findings)
+{
+    QList<ClearanceFinding> out;
+    for (const ClearanceFinding& f : findings)
+        if (f.kind != ClearanceFinding::Overlap)
+            out << f;
+    return out;
+}
+
+bool CodeClearance::refusesIntrusions(Doc::Document* document)
+{
+    const QSharedPointer<Doc::DocObject> docObject =
+        document ? document->storage()->queryDocObjectDirect() : QSharedPointer<Doc::DocObject>();
+    return docObject && docObject->quietZoneRefuses();
+}
+
+} // namespace Print
