@@ -305,6 +305,7 @@ TEST_F(Gs1Command, SerialThatOutgrowsItsIdentifierStopsTheRunBeforeItIsMarked)
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String("mark 1: (01)09501101530003(21)SERIAL99999999999999"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QLatin1String("mark 2"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("the new content cannot be printed (code 3)"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("barcode \"udi\": GS1 (21) SERIAL: takes up to 20 characters, not 21")))
         << r.err.toStdString();
 }
