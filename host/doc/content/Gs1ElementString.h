@@ -27,7 +27,6 @@ public:
     {
         QString ai;   // the identifier's digits, "01"
         QString data; // its data, check digit included
-        bool operator==(const Element& other) const { return ai == other.ai && data == other.data; }
     };
 
     enum CheckDigitMode {
