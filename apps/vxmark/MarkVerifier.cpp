@@ -53,7 +53,8 @@ bool sentCode(Doc::Document* document, int id, const QString& text, SentCode* co
     code->expected.symbology =
         Doc::BarcodeGeometry::typeName(static_cast<Doc::BarcodeGeometry::Type>(int(barcode->symbology())));
     code->expected.text = text;
-    code->expected.boundsMm = barcode->regionRect();
+    code->expected.boundsMm = barcode->symbolRect();
+    code->expected.gs1 = barcode->isGs1();
     code->expected.moduleMm = barcode->moduleSize();
     const QTransform t = barcode->placement();
     code->expected.rotation = qRadiansToDegrees(std::atan2(t.m12(), t.m11()));

@@ -9,12 +9,13 @@ PolygonList PathVariant::toPolygonList() const
     PolygonList all;
     for (const PolygonList& group : m_groups)
         all += group;
+    all += m_strokes;
     return all;
 }
 
 bool PathVariant::isEmpty() const
 {
-    return m_groups.isEmpty() && m_points.isEmpty() && m_images.isEmpty();
+    return m_groups.isEmpty() && m_points.isEmpty() && m_images.isEmpty() && m_strokes.isEmpty();
 }
 
 void PathVariant::clear()
@@ -22,6 +23,7 @@ void PathVariant::clear()
     m_groups.clear();
     m_points.clear();
     m_images.clear();
+    m_strokes.clear();
 }
 
 void PathVariant::addRect(const QRectF& r, bool closed)
@@ -67,14 +69,25 @@ void PathVariant::addImage(const ImagePath& image)
         m_images.append(image);
 }
 
+void PathVariant::addStroke(const QPolygonF& stroke)
+{
+    if (stroke.size() >= 2)
+        m_strokes.append(stroke);
+}
+
 void PathVariant::addPathVar(const PathVariant& other, bool merge)
 {
-    if (merge)
+    if (merge) {
         m_groups += other.m_groups;
-    else
-        addPolygonList(other.toPolygonList());
+    } else {
+        PolygonList joined;
+        for (const PolygonList& group : other.m_groups)
+            joined += group;
+        addPolygonList(joined);
+    }
     m_points += other.m_points;
     m_images += other.m_images;
+    m_strokes += other.m_strokes;
 }
 
 void PathVariant::transform(const QTransform& t)
@@ -87,6 +100,8 @@ void PathVariant::transform(const QTransform& t)
         point = t.map(point);
     for (ImagePath& image : m_images)
         image.transform(t);
+    for (QPolygonF& stroke : m_strokes)
+        stroke = t.map(stroke);
 }
 
 QRectF PathVariant::boundingRect() const
@@ -111,6 +126,10 @@ QRectF PathVariant::boundingRect() const
                 include(p);
         }
     }
+    for (const QPolygonF& stroke : m_strokes) {
+        for (const QPointF& p : stroke)
+            include(p);
+    }
     for (const QPointF& p : m_points)
         include(p);
     for (const ImagePath& image : m_images) {
@@ -125,7 +144,8 @@ QRectF PathVariant::boundingRect() const
 
 bool PathVariant::operator==(const PathVariant& other) const
 {
-    return m_groups == other.m_groups && m_points == other.m_points && m_images == other.m_images;
+    return m_groups == other.m_groups && m_points == other.m_points && m_images == other.m_images
+        && m_strokes == other.m_strokes;
 }
 
 } // namespace Core

@@ -13,20 +13,24 @@
 namespace Core {
 
 // Geometry of an entity: groups of polygons (one group per contour set that
-// is filled together, e.g. an outline with its holes), single points and
-// images. A value record.
+// is filled together, e.g. an outline with its holes), single points,
+// images and strokes (open lines that are marked as lines also where the
+// entity is filled, such as the text under a code's bars). A value record.
 class VXCORE_EXPORT PathVariant
 {
 public:
     PathVariant() = default;
 
-    // All polygons of all groups, in order.
+    // All polygons of all groups, in order, then the strokes: every line an
+    // outline traces.
     PolygonList toPolygonList() const;
     // One list per group.
     QList<PolygonList> toPolygonLists() const { return m_groups; }
     // Points marked as single dots.
     QVector<QPointF> toPoints() const { return m_points; }
     QList<ImagePath> toImages() const { return m_images; }
+    // Lines marked as they are, never filled.
+    PolygonList toStrokes() const { return m_strokes; }
 
     // No polygon, no point and no image.
     bool isEmpty() const;
@@ -43,10 +47,12 @@ public:
     void addPoints(const QVector<QPointF>& points);
     // Empty images are ignored.
     void addImage(const ImagePath& image);
+    // Polylines with fewer than two points are ignored.
+    void addStroke(const QPolygonF& stroke);
 
     // Appends the content of `other`. merge true: its groups stay separate
     // groups; merge false: all its polygons join one new group (filled
-    // together). Points and images are appended in both cases.
+    // together). Points, images and strokes are appended in both cases.
     void addPathVar(const PathVariant& other, bool merge);
 
     // Maps every polygon and point with t; images compose their placement.
@@ -62,6 +68,7 @@ private:
     QList<PolygonList> m_groups;
     QVector<QPointF> m_points;
     QList<ImagePath> m_images;
+    PolygonList m_strokes;
 };
 
 } // namespace Core

@@ -199,6 +199,17 @@ QJsonObject DocumentWriter::entityToJson(const Entity& e)
         o.insert(QStringLiteral("origin"), pointJson(b.origin()));
         if (b.outline())
             o.insert(QStringLiteral("outline"), true);
+        if (b.isGs1())
+            o.insert(QStringLiteral("gs1"), true);
+        if (b.isGs1() && b.gs1CheckDigitAuto())
+            o.insert(QStringLiteral("gs1CheckDigit"), QStringLiteral("auto"));
+        if (b.humanReadable()) {
+            o.insert(QStringLiteral("humanReadable"), true);
+            if (!b.humanReadableFont().isEmpty())
+                o.insert(QStringLiteral("humanReadableFont"), b.humanReadableFont());
+            o.insert(QStringLiteral("humanReadableHeight"), b.humanReadableHeight());
+            o.insert(QStringLiteral("humanReadableGap"), b.humanReadableGap());
+        }
         break;
     }
     case EntityType::Image: {

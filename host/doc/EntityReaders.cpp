@@ -6,6 +6,7 @@
 #include "doc/Document.h"
 #include "doc/EntityInfoRegistry.h"
 #include "doc/EntityType.h"
+#include "doc/FontCache.h"
 #include "doc/ImageEntity.h"
 #include "doc/Layer.h"
 #include "doc/ObjectGroupEntity.h"
@@ -320,6 +321,47 @@ QSharedPointer<Entity> readText(JsonPlace& place, const QString&, ReadContext& c
     return e;
 }
 
+// GS1 and the human-readable line; each only where the symbology has it.
+bool readBarcodeOptions(JsonPlace& place, int symbology, BarcodeEntity& e)
+{
+    bool gs1 = false, humanReadable = false;
+    int checkDigit = 0;
+    QString font;
+    double height = e.humanReadableHeight(), gap = e.humanReadableGap();
+    place.readBool(QStringLiteral("gs1"), gs1);
+    place.readChoice(QStringLiteral("gs1CheckDigit"), checkDigit, {QStringLiteral("check"), QStringLiteral("auto")});
+    place.readBool(QStringLiteral("humanReadable"), humanReadable);
+    place.readString(QStringLiteral("humanReadableFont"), font, false);
+    place.readDouble(QStringLiteral("humanReadableHeight"), height, 0.1, 100.0);
+    place.readDouble(QStringLiteral("humanReadableGap"), gap, 0.0, 100.0);
+    if (!place.ok())
+        return false;
+    const QString name = BarcodeEntity::symbologyNames().at(symbology);
+    if (gs1 && symbology == BarcodeEntity::Ean13)
+        return place.fail(QStringLiteral("gs1"), true,
+                          QStringLiteral("GS1 element strings go into datamatrix, qr or code128, not %1").arg(name));
+    if (!gs1 && place.has(QStringLiteral("gs1CheckDigit")))
+        return place.fail(QStringLiteral("gs1CheckDigit"), checkDigit ? QStringLiteral("auto") : QStringLiteral("check"),
+                          QStringLiteral("applies to GS1 element strings only (\"gs1\": true)"));
+    if (humanReadable && symbology != BarcodeEntity::Code128 && symbology != BarcodeEntity::Ean13)
+        return place.fail(QStringLiteral("humanReadable"), true,
+                          QStringLiteral("a human-readable line goes under the bars of 1-D codes (code128, ean13), not %1")
+                              .arg(name));
+    if (humanReadable) {
+        QMutexLocker lock(FontCache::mutex());
+        QString why;
+        if (!FontCache::hershey(font, &why))
+            return place.fail(QStringLiteral("humanReadableFont"), font.isEmpty() ? QStringLiteral("(default)") : font, why);
+    }
+    e.setGs1(gs1);
+    e.setGs1CheckDigitAuto(checkDigit == 1);
+    e.setHumanReadable(humanReadable);
+    e.setHumanReadableFont(font);
+    e.setHumanReadableHeight(height);
+    e.setHumanReadableGap(gap);
+    return true;
+}
+
 QSharedPointer<Entity> readBarcode(JsonPlace& place, const QString&, ReadContext& ctx)
 {
     auto e = QSharedPointer<BarcodeEntity>::create();
@@ -336,7 +378,7 @@ QSharedPointer<Entity> readBarcode(JsonPlace& place, const QString&, ReadContext
     bool outline = false;
     place.readBool(QStringLiteral("outline"), outline);
     readOrigin(place, origin);
-    if (!place.ok())
+    if (!readBarcodeOptions(place, symbology, *e))
         return {};
     e->setOutline(outline);
     e->setContent(content);

@@ -154,6 +154,9 @@ void PrintFlatDataGenerator::printPath(const Core::PathVariant& path)
             if (sub.enable())
                 endSubMarkParams();
         }
+        // Strokes are lines of their own: marked once, never filled.
+        if (!m_output.isInterrupted())
+            printPolygons(path.toStrokes());
     }
     if (!m_output.isInterrupted())
         m_vector.markPoints(path.toPoints());

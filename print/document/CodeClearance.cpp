@@ -65,9 +65,13 @@ void checkCode(const Doc::BarcodeEntity& code, const QList<Placed>& others, doub
     const QTransform toLocal = code.placement().inverted(&invertible);
     if (!invertible)
         return;
-    Core::PathVariant path = code.pathVariant();
-    path.transform(toLocal);
-    const QRectF symbol = path.boundingRect(); // dark modules in the code's own frame
+    // The dark modules in the code's own frame; the human-readable line
+    // under 1-D bars (strokes) is text beside the code, not the symbol.
+    Core::PathVariant modulesOnly;
+    for (const Core::PolygonList& group : code.pathVariant().toPolygonLists())
+        modulesOnly.addPolygonList(group);
+    modulesOnly.transform(toLocal);
+    const QRectF symbol = modulesOnly.boundingRect();
     if (symbol.isEmpty())
         return;
     // 2-D codes keep the zone on all four sides; 1-D codes before and after the bars.

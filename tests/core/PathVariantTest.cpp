@@ -130,4 +130,37 @@ TEST(PathVariantTest, BoundingRectIncludesLonePoints)
     EXPECT_EQ(p.boundingRect(), QRectF(QPointF(-1, 4), QPointF(3, 6)));
 }
 
+// Strokes are lines of their own: traced with the outlines, never part of
+// a fill group, carried through merges and transforms.
+TEST(PathVariantTest, StrokesAreTracedButNeverFilled)
+{
+    PathVariant p;
+    p.addPolygonList({poly({{0, 0}, {4, 0}, {4, 4}, {0, 0}})});
+    p.addStroke(poly({{1, -3}, {3, -3}}));
+    p.addStroke(poly({{9, 9}})); // one point is no line
+    EXPECT_EQ(p.toStrokes(), PolygonList({poly({{1, -3}, {3, -3}})}));
+    ASSERT_EQ(p.toPolygonLists().size(), 1);
+    EXPECT_EQ(p.toPolygonLists().first().size(), 1);
+    EXPECT_EQ(p.toPolygonList().size(), 2);
+    EXPECT_EQ(p.toPolygonList().last(), poly({{1, -3}, {3, -3}}));
+    EXPECT_EQ(p.boundingRect(), QRectF(QPointF(0, -3), QPointF(4, 4)));
+
+    for (const bool merge : {true, false}) {
+        PathVariant joined;
+        joined.addPathVar(p, merge);
+        EXPECT_EQ(joined.toStrokes(), p.toStrokes()) << merge;
+        EXPECT_EQ(joined.toPolygonLists().size(), 1) << merge;
+    }
+    PathVariant moved = p;
+    moved.transform(QTransform::fromTranslate(10, 0));
+    EXPECT_EQ(moved.toStrokes().first(), poly({{11, -3}, {13, -3}}));
+    EXPECT_NE(moved, p);
+
+    PathVariant strokeOnly;
+    strokeOnly.addStroke(poly({{0, 0}, {1, 1}}));
+    EXPECT_FALSE(strokeOnly.isEmpty());
+    strokeOnly.clear();
+    EXPECT_TRUE(strokeOnly.isEmpty());
+}
+
 } // namespace

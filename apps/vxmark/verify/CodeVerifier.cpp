@@ -1,5 +1,7 @@
 #include "CodeVerifier.h"
 
+#include "doc/content/Gs1ElementString.h"
+
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
@@ -74,6 +76,51 @@ double turnBetween(double a, double b)
     if (d > 180.0)
         d -= 360.0;
     return std::fabs(d);
+}
+
+// A GS1 code reads back as GS1 (FNC1 first: symbology identifier ]d2, ]Q3
+// or ]C1) with the element strings sent, compared identifier by identifier.
+// *readText gets the element strings read, in the bracket form.
+void compareGs1(const ZXing::Result& read, const QString& sentText, QString* readText, QStringList* differences)
+{
+    Doc::Gs1ElementString sent;
+    QString why;
+    if (!sent.parseBrackets(sentText, Doc::Gs1ElementString::CheckGiven, &why)) {
+        *differences << QStringLiteral("GS1 element strings sent do not hold: %1").arg(why);
+        return;
+    }
+    if (read.contentType() != ZXing::ContentType::GS1) {
+        *differences << QStringLiteral("not read as GS1 (symbology identifier %1), GS1 sent")
+                            .arg(QString::fromStdString(read.symbologyIdentifier()));
+        return;
+    }
+    const ZXing::ByteArray& bytes = read.bytes();
+    Doc::Gs1ElementString got;
+    if (!got.parseData(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), &why)) {
+        *differences << QStringLiteral("GS1 data read breaks a rule: %1").arg(why);
+        return;
+    }
+    *readText = got.bracketText();
+    auto find = [](const Doc::Gs1ElementString& in, const QString& ai) -> const Doc::Gs1ElementString::Element* {
+        for (const Doc::Gs1ElementString::Element& e : in.elements()) {
+            if (e.ai == ai)
+                return &e;
+        }
+        return nullptr;
+    };
+    for (const Doc::Gs1ElementString::Element& e : sent.elements()) {
+        const QString name = QStringLiteral("(%1) %2").arg(e.ai, Doc::Gs1ElementString::title(e.ai));
+        const Doc::Gs1ElementString::Element* r = find(got, e.ai);
+        if (!r)
+            *differences << QStringLiteral("%1 not read, \"%2\" sent").arg(name, e.data);
+        else if (r->data != e.data)
+            *differences << QStringLiteral("%1 \"%2\", \"%3\" sent").arg(name, r->data, e.data);
+    }
+    for (const Doc::Gs1ElementString::Element& e : got.elements()) {
+        if (!find(sent, e.ai))
+            *differences << QStringLiteral("(%1) %2 \"%3\" read, not sent")
+                                .arg(e.ai, Doc::Gs1ElementString::title(e.ai), e.data);
+    }
 }
 
 } // namespace
@@ -191,10 +238,14 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
     QStringList differences;
     if (result.symbology != code.symbology)
         differences << QStringLiteral("symbology %1, %2 sent").arg(result.symbology, code.symbology);
-    const QString expectedText =
-        code.symbology == QLatin1String("EAN13") ? ean13WithCheckDigit(code.text) : code.text;
-    if (result.text != expectedText)
-        differences << QStringLiteral("text \"%1\", \"%2\" sent").arg(result.text, expectedText);
+    if (code.gs1) {
+        compareGs1(*best, code.text, &result.text, &differences);
+    } else {
+        const QString expectedText =
+            code.symbology == QLatin1String("EAN13") ? ean13WithCheckDigit(code.text) : code.text;
+        if (result.text != expectedText)
+            differences << QStringLiteral("text \"%1\", \"%2\" sent").arg(result.text, expectedText);
+    }
     const double tolerance = 0.5 * code.moduleMm;
     const QPointF offset = bestCentre - expectedCentre;
     const bool linear = isLinear(code.symbology);

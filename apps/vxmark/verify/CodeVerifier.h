@@ -30,6 +30,7 @@ struct ExpectedCode
     QRectF boundsMm;      //!< the dark modules' bounds on the field, mm
     double moduleMm = 0.0;
     double rotation = 0.0; //!< degrees counter-clockwise on the field
+    bool gs1 = false;      //!< text holds GS1 element strings in the bracket form
 };
 
 struct CodeCheck
@@ -41,7 +42,7 @@ struct CodeCheck
     };
     Verdict verdict = Unreadable;
     QString symbology;   //!< as read
-    QString text;        //!< as read
+    QString text;        //!< as read (GS1: the element strings in the bracket form)
     QPointF centreMm;    //!< centre of the code as read, mm on the field
     QString why;         //!< what differs (Mismatch) or was not found (Unreadable)
 };

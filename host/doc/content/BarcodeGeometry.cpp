@@ -1,5 +1,7 @@
 #include "doc/content/BarcodeGeometry.h"
 
+#include "doc/content/Gs1ElementString.h"
+
 #include <polyclipping/clipper.hpp>
 #include <zint.h>
 
@@ -34,6 +36,7 @@ std::mutex g_zintMutex;
 struct RecentSymbol
 {
     BarcodeGeometry::Type type;
+    bool gs1;
     QString text;
     double moduleSizeMm;
     int quietZoneModules;
@@ -46,12 +49,12 @@ std::list<RecentSymbol> g_recent; // most recent first
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
-bool findRecent(BarcodeGeometry::Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
+bool findRecent(BarcodeGeometry::Type type, bool gs1, const QString& text, double moduleSizeMm, int quietZoneModules,
                 double barHeightMm, BarcodeGeometry* geometry)
 {
     std::lock_guard<std::mutex> lock(g_recentMutex);
     for (auto it = g_recent.begin(); it != g_recent.end(); ++it) {
-        if (it->type == type && it->quietZoneModules == quietZoneModules && sameBits(it->moduleSizeMm, moduleSizeMm)
+        if (it->type == type && it->gs1 == gs1 && it->quietZoneModules == quietZoneModules && sameBits(it->moduleSizeMm, moduleSizeMm)
             && sameBits(it->barHeightMm, barHeightMm) && it->text == text) {
             *geometry = it->geometry;
             g_recent.splice(g_recent.begin(), g_recent, it);
@@ -61,11 +64,11 @@ bool findRecent(BarcodeGeometry::Type type, const QString& text, double moduleSi
     return false;
 }
 
-void keepRecent(BarcodeGeometry::Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
+void keepRecent(BarcodeGeometry::Type type, bool gs1, const QString& text, double moduleSizeMm, int quietZoneModules,
                 double barHeightMm, const BarcodeGeometry& geometry)
 {
     std::lock_guard<std::mutex> lock(g_recentMutex);
-    g_recent.push_front(RecentSymbol{type, text, moduleSizeMm, quietZoneModules, barHeightMm, geometry});
+    g_recent.push_front(RecentSymbol{type, gs1, text, moduleSizeMm, quietZoneModules, barHeightMm, geometry});
     if (int(g_recent.size()) > kRecentSymbols)
         g_recent.pop_back();
 }
@@ -75,12 +78,12 @@ struct SymbolDeleter
     void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
 
-int zintSymbology(BarcodeGeometry::Type type)
+int zintSymbology(BarcodeGeometry::Type type, bool gs1)
 {
     switch (type) {
     case BarcodeGeometry::DataMatrix: return BARCODE_DATAMATRIX;
     case BarcodeGeometry::QrCode: return BARCODE_QRCODE;
-    case BarcodeGeometry::Code128: return BARCODE_CODE128;
+    case BarcodeGeometry::Code128: return gs1 ? BARCODE_GS1_128 : BARCODE_CODE128;
     case BarcodeGeometry::Ean13: return BARCODE_EANX;
     }
     return BARCODE_DATAMATRIX;
@@ -190,6 +193,32 @@ QSizeF BarcodeGeometry::sizeMm() const
 bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
                              double barHeightMm, QString* error)
 {
+    return encodeSymbol(type, text, false, moduleSizeMm, quietZoneModules, barHeightMm, error);
+}
+
+bool BarcodeGeometry::encodeGs1(Type type, const QString& elementStrings, double moduleSizeMm, int quietZoneModules,
+                                double barHeightMm, QString* error)
+{
+    m_type = type;
+    m_modules.clear();
+    m_polygons.clear();
+    if (type == Ean13) {
+        setError(error, QStringLiteral("Barcode: GS1 element strings go into DataMatrix, QR or Code128, not %1")
+                            .arg(typeName(type)));
+        return false;
+    }
+    Gs1ElementString gs1;
+    QString why;
+    if (!gs1.parseBrackets(elementStrings, Gs1ElementString::CheckGiven, &why)) {
+        setError(error, QStringLiteral("Barcode: GS1 %1").arg(why));
+        return false;
+    }
+    return encodeSymbol(type, gs1.encoderText(), true, moduleSizeMm, quietZoneModules, barHeightMm, error);
+}
+
+bool BarcodeGeometry::encodeSymbol(Type type, const QString& text, bool gs1, double moduleSizeMm,
+                                   int quietZoneModules, double barHeightMm, QString* error)
+{
     m_type = type;
     m_modules.clear();
     m_polygons.clear();
@@ -197,7 +226,7 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     m_rowHeightMm = 0.0;
     m_quietZoneModules = 0;
 
-    const QString name = typeName(type);
+    const QString name = gs1 ? QStringLiteral("GS1 ") + typeName(type) : typeName(type);
     if (text.isEmpty()) {
         setError(error, QStringLiteral("Barcode: no content to encode as %1").arg(name));
         return false;
@@ -219,11 +248,11 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     }
 
     QString why;
-    if (!checkInput(type, text, &why)) {
+    if (!gs1 && !checkInput(type, text, &why)) {
         setError(error, QStringLiteral("Barcode: cannot encode \"%1\" as %2: %3").arg(text, name, why));
         return false;
     }
-    if (findRecent(type, text, moduleSizeMm, quietZoneModules, barHeightMm, this))
+    if (findRecent(type, gs1, text, moduleSizeMm, quietZoneModules, barHeightMm, this))
         return true;
 
     std::unique_lock<std::mutex> zintLock(g_zintMutex);
@@ -232,8 +261,9 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
         setError(error, QStringLiteral("Barcode: out of memory"));
         return false;
     }
-    symbol->symbology = zintSymbology(type);
-    symbol->input_mode = UNICODE_MODE;
+    symbol->symbology = zintSymbology(type, gs1);
+    // GS1 data comes as element strings in square brackets.
+    symbol->input_mode = gs1 ? GS1_MODE : UNICODE_MODE;
     symbol->show_hrt = 0;
     if (type == DataMatrix)
         symbol->option_3 = DM_SQUARE;
@@ -241,8 +271,11 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
                                    data.size());
     if (rc >= ZINT_ERROR) {
+        // GS1 input is shown in the bracket form it was given in.
+        const QString shown = gs1 ? QString(text).replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'))
+                                  : text;
         setError(error, QStringLiteral("Barcode: cannot encode \"%1\" as %2: %3")
-                            .arg(text, name, QString::fromUtf8(symbol->errtxt)));
+                            .arg(shown, name, QString::fromUtf8(symbol->errtxt)));
         return false;
     }
     const int rows = symbol->rows;
@@ -274,7 +307,7 @@ bool BarcodeGeometry::encode(Type type, const QString& text, double moduleSizeMm
     symbol.reset();
     zintLock.unlock();
     buildPolygons();
-    keepRecent(type, text, moduleSizeMm, quietZoneModules, barHeightMm, *this);
+    keepRecent(type, gs1, text, moduleSizeMm, quietZoneModules, barHeightMm, *this);
     return true;
 }
 

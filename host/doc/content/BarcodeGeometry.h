@@ -37,6 +37,12 @@ public:
     // geometry is empty and *error says why ("Barcode: ..." with zint's text).
     bool encode(Type type, const QString& text, double moduleSizeMm, int quietZoneModules,
                 double barHeightMm = 0.0, QString* error = nullptr);
+    // Encodes GS1 element strings in the bracket form "(01)...(10)..." with
+    // FNC1: GS1 DataMatrix, GS1 QR, or GS1-128 for Code128 (EAN-13 takes
+    // none). The data is checked as Gs1ElementString does, check digits
+    // given; a broken rule fails with *error "Barcode: GS1 (AI) TITLE: rule".
+    bool encodeGs1(Type type, const QString& elementStrings, double moduleSizeMm, int quietZoneModules,
+                   double barHeightMm = 0.0, QString* error = nullptr);
 
     bool isValid() const { return !m_modules.isEmpty(); }
     Type type() const { return m_type; }
@@ -54,6 +60,8 @@ public:
     const QVector<QPolygonF>& polygons() const { return m_polygons; }
 
 private:
+    bool encodeSymbol(Type type, const QString& text, bool gs1, double moduleSizeMm, int quietZoneModules,
+                      double barHeightMm, QString* error);
     void buildPolygons();
 
     Type m_type = DataMatrix;
