@@ -142,6 +142,12 @@ private:
     void copyLinkSources(int k);
     //! Gives every link its source's content within each placement.
     bool resolveLinks(Doc::DataUpdateRecorder* recorder);
+    //! Replaces the link-source copies of `id` by fresh copies of `live`,
+    //! each advanced as its placement is.
+    void refreshLinkSources(int id, const Doc::Entity& live);
+    //! Advances the link sources not in the skip list by `steps` marks;
+    //! false at the first that fails.
+    bool advanceLinkSources(Doc::DataUpdateRecorder* recorder, int steps, bool* flag);
     int placementOf(int position) const;
 
     Doc::Document* m_document;                    //!< not owned
