@@ -38,6 +38,8 @@ class OuterMarkData;
 //! updateData under their own mutex; updateEntity/updateLayer run only in
 //! the data manager's dynamic update, when no generation is running. The
 //! print document has no lock of its own.
+//!
+//! The placements and the link sources are in PrintDocumentPlacements.cpp.
 class VXPRINT_EXPORT PrintDocument : public Doc::DataUpdateInterface, public Doc::DocumentInterface {
 public:
     //! Builds everything: admission, copies, placements from the run value
