@@ -38,6 +38,8 @@ class OuterMarkData;
 //! updateData under their own mutex; updateEntity/updateLayer run only in
 //! the data manager's dynamic update, when no generation is running. The
 //! print document has no lock of its own.
+//!
+//! The placements and the link sources are in PrintDocumentPlacements.cpp.
 class VXPRINT_EXPORT PrintDocument : public Doc::DataUpdateInterface, public Doc::DocumentInterface {
 public:
     //! Builds everything: admission, copies, placements from the run value
@@ -142,6 +144,12 @@ private:
     void copyLinkSources(int k);
     //! Gives every link its source's content within each placement.
     bool resolveLinks(Doc::DataUpdateRecorder* recorder);
+    //! Replaces the link-source copies of `id` by fresh copies of `live`,
+    //! each advanced as its placement is.
+    void refreshLinkSources(int id, const Doc::Entity& live);
+    //! Advances the link sources not in the skip list by `steps` marks;
+    //! false at the first that fails.
+    bool advanceLinkSources(Doc::DataUpdateRecorder* recorder, int steps, bool* flag);
     int placementOf(int position) const;
 
     Doc::Document* m_document;                    //!< not owned

@@ -654,4 +654,9 @@ TEST_F(PrintDocumentTest, LinkedCopiesShowTheContentOfTheirOwnPlacement)
     const QList<Doc::Entity*> second = printDocument.placementEntities(1);
     EXPECT_EQ(second.at(0)->contentText(), QStringLiteral("SN 0002"));
     EXPECT_EQ(second.at(1)->contentText(), QStringLiteral("SN 0002"));
+    // So does a fresh copy of a source that does not print itself.
+    printDocument.updateEntity(13);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(printDocument.placementEntities(k).at(2)->contentText(), QString::number(500 + k))
+            << "placement " << k;
 }
