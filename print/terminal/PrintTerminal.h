@@ -32,11 +32,8 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QString>
-
-#include <atomic>
-
 #include <QRectF>
+#include <QString>
 
 namespace Core { class PathVariant; }
 namespace Doc { class DataUpdateRecorder; class Document; }
