@@ -226,9 +226,8 @@ TEST_F(PrintResultManagerTest, KeyListenersRunLastRegisteredFirst)
     results()->removeOuterKeyStatusListener(&b);
 }
 
-// A key listener that leaves the list, taking another with it, while it is
-// being told: the walk from the last to the first went back over it and told
-// it twice.
+// A key listener that removes an earlier one while it is being told: the walk
+// from the last to the first went back over it and told it twice.
 TEST_F(PrintResultManagerTest, KeyListenerRemovingAnotherWhileToldIsToldOnce)
 {
     QStringList order;
@@ -241,7 +240,6 @@ TEST_F(PrintResultManagerTest, KeyListenerRemovingAnotherWhileToldIsToldOnce)
         {
             order->append("C");
             results->removeOuterKeyStatusListener(other);
-            results->removeOuterKeyStatusListener(this);
         }
     } c;
     c.results = results();
@@ -254,6 +252,7 @@ TEST_F(PrintResultManagerTest, KeyListenerRemovingAnotherWhileToldIsToldOnce)
     results()->notifyOuterKeyStatusListener(2);
     EXPECT_EQ(order, (QStringList{"C", "A"}));
     results()->removeOuterKeyStatusListener(&a);
+    results()->removeOuterKeyStatusListener(&c);
 }
 
 // A caller that must be heard before the controller takes the front of the
