@@ -62,6 +62,7 @@ class VXPRINT_EXPORT PrintTerminal : public QObject,
     Q_OBJECT
 
 public:
+    //! Makes the controller unless one exists (after PrintResultManager::init).
     static void init();
     static void destruct();
     static PrintTerminal* instance();
