@@ -15,10 +15,7 @@ MarkJournal::MarkJournal(Doc::Document* document)
 {
     Print::PrintResultManager* results = Print::PrintResultManager::instance();
     // The ahead write goes before the controller, this one after it.
-    Print::PrintCounterListener* terminal = Print::PrintTerminal::instance();
-    results->removePrintCounterListener(terminal);
-    results->addPrintCounterListener(&m_ahead);
-    results->addPrintCounterListener(terminal);
+    results->prependPrintCounterListener(&m_ahead);
     results->addPrintCounterListener(this);
 }
 

@@ -75,47 +75,29 @@ PrintResultManager::~PrintResultManager()
 
 // --- registries -------------------------------------------------------------
 
-void PrintResultManager::addPrintCounterListener(PrintCounterListener* l)
-{
-    if (l && !m_printCounterListeners.contains(l))
-        m_printCounterListeners.append(l);
-}
+void PrintResultManager::addPrintCounterListener(PrintCounterListener* l) { m_printCounterListeners.add(l); }
+void PrintResultManager::prependPrintCounterListener(PrintCounterListener* l) { m_printCounterListeners.prepend(l); }
+void PrintResultManager::addPrintResultListener(PrintResultListener* l) { m_printResultListeners.add(l); }
+void PrintResultManager::addOuterKeyStatusListener(OuterKeyStatusListener* l) { m_outerKeyStatusListeners.prepend(l); }
 
-void PrintResultManager::addPrintResultListener(PrintResultListener* l)
-{
-    if (l && !m_printResultListeners.contains(l))
-        m_printResultListeners.append(l);
-}
-
-void PrintResultManager::addOuterKeyStatusListener(OuterKeyStatusListener* l)
-{
-    if (l && !m_outerKeyStatusListeners.contains(l))
-        m_outerKeyStatusListeners.append(l);
-}
-
-void PrintResultManager::removePrintCounterListener(PrintCounterListener* l) { m_printCounterListeners.removeAll(l); }
-void PrintResultManager::removePrintResultListener(PrintResultListener* l) { m_printResultListeners.removeAll(l); }
-void PrintResultManager::removeOuterKeyStatusListener(OuterKeyStatusListener* l) { m_outerKeyStatusListeners.removeAll(l); }
+void PrintResultManager::removePrintCounterListener(PrintCounterListener* l) { m_printCounterListeners.remove(l); }
+void PrintResultManager::removePrintResultListener(PrintResultListener* l) { m_printResultListeners.remove(l); }
+void PrintResultManager::removeOuterKeyStatusListener(OuterKeyStatusListener* l) { m_outerKeyStatusListeners.remove(l); }
 
 void PrintResultManager::notifyPrintCounterListener(int count)
 {
-    for (int i = 0; i < m_printCounterListeners.size(); ++i)
-        m_printCounterListeners.at(i)->updatePrintCounterListener(count);
+    m_printCounterListeners.notify([count](PrintCounterListener* l) { l->updatePrintCounterListener(count); });
 }
 
 void PrintResultManager::notifyPrintResultListener(const Laser::PrintResultData& result)
 {
-    for (int i = 0; i < m_printResultListeners.size(); ++i)
-        m_printResultListeners.at(i)->updatePrintResultListener(result);
+    m_printResultListeners.notify([&result](PrintResultListener* l) { l->updatePrintResultListener(result); });
 }
 
 void PrintResultManager::notifyOuterKeyStatusListener(int keyStatus)
 {
     Core::ConsoleSingleton::instance()->log("PrintResultManager::notifyOuterKeyStatusListener:: %d", keyStatus);
-    for (int i = m_outerKeyStatusListeners.size() - 1; i >= 0; --i) {
-        if (i < m_outerKeyStatusListeners.size())
-            m_outerKeyStatusListeners.at(i)->updateOuterKeyStatusListener(keyStatus);
-    }
+    m_outerKeyStatusListeners.notify([keyStatus](OuterKeyStatusListener* l) { l->updateOuterKeyStatusListener(keyStatus); });
 }
 
 // --- stored state -----------------------------------------------------------
@@ -323,8 +305,7 @@ void PrintResultManager::slotOnNotifyOuterKeyStatus()
 
 void PrintResultManager::slotOnSimulateTimeout()
 {
-    for (int i = 0; i < m_printCounterListeners.size(); ++i)
-        m_printCounterListeners.at(i)->updatePrintCounterListener(1);
+    notifyPrintCounterListener(1);
 }
 
 void PrintResultManager::updateExtendMoveResultNotifier(const Laser::ExtendMoveResultData& data)

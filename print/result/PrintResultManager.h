@@ -4,9 +4,9 @@
 #include "laser/PrintResultData.h"
 #include "laser/PrintResultNotifier.h"
 #include "print/PrintExport.h"
+#include "print/terminal/ListenerList.h"
 #include "print/terminal/PrintStatus.h"
 
-#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QQueue>
@@ -36,7 +36,11 @@ public:
 
     ~PrintResultManager() override;
 
+    // Registries: add ignores null and duplicates and appends, remove drops
+    // every occurrence.
     void addPrintCounterListener(PrintCounterListener* listener);
+    //! As add, but heard before every counter listener registered so far.
+    void prependPrintCounterListener(PrintCounterListener* listener);
     void addPrintResultListener(PrintResultListener* listener);
     void addOuterKeyStatusListener(OuterKeyStatusListener* listener);
     void removePrintCounterListener(PrintCounterListener* listener);
@@ -112,10 +116,11 @@ private:
 
     Laser::CmdRequestPrintResultWin* m_requester = nullptr; //!< not owned
     Laser::ExtendMoveResult* m_extendMoveResult = nullptr;  //!< Qt child
-    // Main thread only.
-    QList<OuterKeyStatusListener*> m_outerKeyStatusListeners;
-    QList<PrintCounterListener*> m_printCounterListeners;
-    QList<PrintResultListener*> m_printResultListeners;
+    // Main thread only. The key listeners are heard from the last registered
+    // to the first, so each add goes to the front of their list.
+    ListenerList<OuterKeyStatusListener> m_outerKeyStatusListeners;
+    ListenerList<PrintCounterListener> m_printCounterListeners;
+    ListenerList<PrintResultListener> m_printResultListeners;
     bool m_simulateEnabled = true;
     QTimer m_simulateTimer;
 

@@ -62,8 +62,7 @@ void PrintRun::countMarks(int count)
     // The document keeps the board's count whatever the run does with the
     // mark, so that a caller reading it after the report reads the marks made.
     addFinishedCount(count);
-    if ((settingTrue("Print/testPrint", false) || runValueTrue("isTestPrint"))
-        && !settingTrue("Print/enUpdateNextForTest", false))
+    if (isTestPrinting() && !settingTrue(Core::Setting::enUpdateNextForTest))
         return;
 
     bool stop = false;
@@ -108,9 +107,9 @@ bool PrintRun::stop()
     t.printDataManager_->clearSupplyer();
     storeStatus(PrintStatus::Idle);
     t.notifyPrintStatusListeners(PrintStatus::Idle);
-    Core::Settings::instance()->setRunValue("PrintStatus", 0);
-    Core::Settings::instance()->setRunValue("PrintParams/outerMark", OuterMarkData::toVariant(OuterMarkData()));
-    if (settingTrue("InfraredConfig/showAlways", false))
+    Core::Settings::instance()->setRunValue(Core::RunValue::printStatus, 0);
+    Core::Settings::instance()->setRunValue(Core::RunValue::outerMark, OuterMarkData::toVariant(OuterMarkData()));
+    if (settingTrue(Core::Setting::showAlways))
         t.startInfraredPrintPreview();
     else
         t.startPrintMove(false);

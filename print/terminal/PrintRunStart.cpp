@@ -159,8 +159,8 @@ bool PrintRun::start()
     m_terminal.setPrintStatus(PrintStatus::Printing);
     Core::SingleTimerCall::singleShot(5, &m_terminal, SLOT(slotOnStartPrintBuffer()));
     Core::Settings* settings = Core::Settings::instance();
-    settings->setValue("Print/document", start.document->filePath());
-    settings->setValue("Print/beginLastDocument", false);
+    settings->setValue(Core::Setting::lastDocument, start.document->filePath());
+    settings->setValue(Core::Setting::beginLastDocument, false);
     return true;
 }
 
@@ -183,7 +183,7 @@ bool changedOnDisk(Doc::Document* document)
 
 bool PrintRun::checkTerminalIdle() { return m_terminal.canStartPrint(); }
 
-bool PrintRun::checkNotShutDown() { return !runValueTrue("isShutDown"); }
+bool PrintRun::checkNotShutDown() { return !runValueTrue(Core::RunValue::isShutDown); }
 
 bool PrintRun::lockRunFiles()
 {
@@ -234,7 +234,7 @@ bool PrintRun::lockDocument(const QString& path, QString* error)
     return true;
 }
 
-bool PrintRun::checkMarkingAllowed() { return !runValueTrue("Print/IOForbidMarkLock"); }
+bool PrintRun::checkMarkingAllowed() { return !runValueTrue(Core::RunValue::ioForbidMarkLock); }
 
 bool PrintRun::checkLaser() { return m_terminal.checkLaserStatus(); }
 
@@ -283,10 +283,10 @@ bool PrintRun::buildPrintDocument()
     PrintDocument* printDocument = m_start->printDocument.get();
     const int startMode = m_start->startMode;
     bool limitChanged = false;
-    if (settingTrue("Print/enableEdit", false) && (startMode == 1 || startMode == 2)) {
+    if (settingTrue(Core::Setting::enableEdit) && (startMode == 1 || startMode == 2)) {
         printDocument->setMaxPointCount(printDocument->maxPointCount() * 2);
         limitChanged = true;
-    } else if (startMode == 1 && settingTrue("Print/lowDelayBuffer", false)) {
+    } else if (startMode == 1 && settingTrue(Core::Setting::lowDelayBuffer)) {
         printDocument->setMaxPointCount(2500);
         limitChanged = true;
     }
@@ -310,7 +310,8 @@ bool PrintRun::checkMarkSpeed()
 
 bool PrintRun::checkPrintRegion()
 {
-    const bool regionCheck = !runValueTrue("printRegionCheckIgnore") && settingTrue("MarkControl/printRegionCheck", true);
+    const bool regionCheck =
+        !runValueTrue(Core::RunValue::printRegionCheckIgnore) && settingTrue(Core::Setting::printRegionCheck);
     return !(regionCheck && m_terminal.printDataManager_->isBeyondRegion(m_start->printDocument.get()));
 }
 
@@ -374,7 +375,7 @@ bool PrintRun::switchMarkingOn()
     const int startMode = m_start->startMode;
     const bool standalone = m_start->printMode == 0 && (startMode == 1 || startMode == 2) && !data->isDocumentSplit()
         && !m_start->hasUpdateData && !(history && history->hasActiveRecorders())
-        && !runValueTrue("EventExecute/enable");
+        && !runValueTrue(Core::RunValue::eventExecuteEnable);
     // Counting for this run begins before marking is on: a fast board may
     // finish the first mark before the switch returns.
     m_start->results->beginRun();

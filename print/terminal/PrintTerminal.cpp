@@ -9,6 +9,7 @@
 #include "doc/DataUpdateRecorder.h"
 #include "laser/CmdExecuteWin.h"
 #include "laser/CmdRequestDocWin.h"
+#include "print/PrintSingleton.h"
 #include "print/data/PrintDataManager.h"
 #include "print/document/ObjectGroupPrintWatcher.h"
 #include "print/result/PrintResultManager.h"
@@ -21,13 +22,12 @@ PrintTerminal* PrintTerminal::_p_instance = nullptr;
 
 void PrintTerminal::init()
 {
-    new PrintTerminal(nullptr);
+    initSingleton(_p_instance, [] { return new PrintTerminal(nullptr); });
 }
 
 void PrintTerminal::destruct()
 {
-    delete _p_instance;
-    _p_instance = nullptr;
+    destructSingleton(_p_instance);
 }
 
 PrintTerminal* PrintTerminal::instance()
@@ -74,8 +74,7 @@ PrintTerminal::~PrintTerminal()
     delete printDataManager_;
     printDataManager_ = nullptr;
     m_run.endRun(); // the run's files are free again
-    if (_p_instance == this)
-        _p_instance = nullptr;
+    forgetSingleton(_p_instance, this);
 }
 
 PrintStatus::Status PrintTerminal::printStatus() const { return m_run.m_status; }
@@ -101,12 +100,12 @@ void PrintTerminal::setPrintStatus(PrintStatus::Status status)
     storePrintStatus(status);
     notifyPrintStatusListeners(status);
     if (status == PrintStatus::Printing || status == PrintStatus::Idle)
-        Core::Settings::instance()->setRunValue("PrintStatus", status == PrintStatus::Printing ? 1 : 0);
+        Core::Settings::instance()->setRunValue(Core::RunValue::printStatus, status == PrintStatus::Printing ? 1 : 0);
 }
 
 bool PrintTerminal::canStartPrint() const
 {
-    if (runValueTrue("Print/NotifyingErr") || m_testPrinting)
+    if (runValueTrue(Core::RunValue::notifyingErr) || m_testPrinting)
         return false;
     return m_run.m_status == PrintStatus::Idle && App::Application::instance().activateDocument() != nullptr
         && extendAxisStatus_ == ExtendAxisStatus::Idle;
@@ -165,9 +164,9 @@ void PrintTerminal::notifyPrintStatusListeners(PrintStatus::Status status)
 
 void PrintTerminal::notifyPrintErrListeners(PrintErr::Err err, const QString& text)
 {
-    Core::Settings::instance()->setRunValue("Print/NotifyingErr", true);
+    Core::Settings::instance()->setRunValue(Core::RunValue::notifyingErr, true);
     m_printErrListeners.notify([err, &text](PrintErrListener* l) { l->updatePrintErrListener(err, text); });
-    Core::Settings::instance()->setRunValue("Print/NotifyingErr", false);
+    Core::Settings::instance()->setRunValue(Core::RunValue::notifyingErr, false);
 }
 
 void PrintTerminal::notifyPreviewMoveListener(double x, double y)

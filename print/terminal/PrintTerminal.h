@@ -32,11 +32,8 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QString>
-
-#include <atomic>
-
 #include <QRectF>
+#include <QString>
 
 namespace Core { class PathVariant; }
 namespace Doc { class DataUpdateRecorder; class Document; }
@@ -65,6 +62,7 @@ class VXPRINT_EXPORT PrintTerminal : public QObject,
     Q_OBJECT
 
 public:
+    //! Makes the controller unless one exists (after PrintResultManager::init).
     static void init();
     static void destruct();
     static PrintTerminal* instance();

@@ -102,7 +102,7 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
         release();
         return raise(PrintErr::InfraredRefused);
     }
-    if (settingTrue("MarkControl/printRegionCheck", true) && printDataManager_->isBeyondRegion(printDocument.get())) {
+    if (settingTrue(Core::Setting::printRegionCheck) && printDataManager_->isBeyondRegion(printDocument.get())) {
         release();
         return raise(PrintErr::PrintRegionErr);
     }
@@ -111,7 +111,7 @@ bool PrintTerminal::forceInfraredPreview(bool printPaths)
     command.setIsStart(true);
     command.setSpead(infraredSpeed());
 
-    const bool frameMode = (!settingTrue("InfraredConfig/showOutline", false) || inPrintPreview) && !printPaths;
+    const bool frameMode = (!settingTrue(Core::Setting::showOutline) || inPrintPreview) && !printPaths;
     if (frameMode) {
         Core::PathVariant path = PrintDocument::auxiliaryPath(document);
         if (path.isEmpty() && Laser::LaserConfig::instance()->hasValidMultiCalib())
@@ -170,7 +170,7 @@ bool PrintTerminal::startInfraredPreview(const QRectF& rect)
 void PrintTerminal::startInfraredPrintPreview()
 {
     inPrintPreview = true;
-    switch (Core::Settings::instance()->value("InfraredConfig/showAlwaysType", 0).toInt()) {
+    switch (Core::Settings::instance()->value(Core::Setting::showAlwaysType).toInt()) {
     case 1:
         if (!forceInfraredAuxiliaryPrintPreview())
             forceInfraredPrintPreview();
@@ -251,9 +251,9 @@ bool PrintTerminal::stopInfraredPreview()
     if (ok) {
         storePrintStatus(PrintStatus::Idle);
         notifyPrintStatusListeners(PrintStatus::Idle);
-        Core::Settings::instance()->setRunValue("PrintStatus", 0);
+        Core::Settings::instance()->setRunValue(Core::RunValue::printStatus, 0);
     }
-    if (settingTrue("InfraredConfig/showStartupPoint", true) && m_run.m_status != PrintStatus::InfraredPreview)
+    if (settingTrue(Core::Setting::showStartupPoint) && m_run.m_status != PrintStatus::InfraredPreview)
         startPrintMove(true);
     previewEntityIDs.clear();
     return ok;
@@ -263,8 +263,7 @@ bool PrintTerminal::doInfraredPreviewingMove(double dx, double dy)
 {
     if ((Core::isDoubleEqual(dx, 0.0) && Core::isDoubleEqual(dy, 0.0)) || previewEntityIDs.isEmpty())
         return false;
-    Core::Settings* settings = Core::Settings::instance();
-    const bool calibrating = settings->hasRunValue("InfraredCalibrating") && settings->runValue("InfraredCalibrating").toBool();
+    const bool calibrating = runValueTrue(Core::RunValue::infraredCalibrating);
     Core::ConsoleSingleton::instance()->log("PrintTerminal::doInfraredPreviewingMove:: %d.", calibrating ? 1 : 0);
     if (!calibrating) {
         if (Doc::Document* document = activeDocument()) {

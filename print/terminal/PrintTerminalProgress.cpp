@@ -36,11 +36,6 @@ namespace {
 // Refused sends of a later piece in a row that end the run.
 constexpr int kMaxRefusedSends = 3;
 
-bool isTestPrinting()
-{
-    return settingTrue("Print/testPrint", false) || runValueTrue("isTestPrint");
-}
-
 } // namespace
 
 void PrintTerminal::updatePrintCounterListener(int count)
@@ -62,8 +57,8 @@ bool PrintTerminal::prepareNextMark(int count)
 
     Core::Settings* settings = Core::Settings::instance();
     int step = printDataManager_->updateStep();
-    if (runValueTrue("print/transformActive") && settings->hasRunValue("print/transformCount"))
-        step = settings->runValue("print/transformCount").toInt();
+    if (runValueTrue(Core::RunValue::transformActive) && settings->hasRunValue(Core::RunValue::transformCount))
+        step = settings->runValue(Core::RunValue::transformCount).toInt();
 
     Doc::DataUpdateRecorder recorder;
     document->doForNextUpdate(m_run.m_entityIDs, &recorder, step, nullptr);
@@ -80,9 +75,9 @@ bool PrintTerminal::prepareNextMark(int count)
         skipIDs = dynamicUpdateRandomCodeEntity();
         if (!notifyPrintNextCountListener(&skipIDs))
             return raise(PrintErr::UpdateNextErr);
-        if (settingTrue("InfraredConfig/showAlways", false)) {
+        if (settingTrue(Core::Setting::showAlways)) {
             const bool fastContinuous = startMode == 2 && mode.staticParams().continusIntervalTime() < 1000;
-            if (!fastContinuous && settings->value("InfraredConfig/showAlwaysType", 0).toInt() != 2)
+            if (!fastContinuous && settings->value(Core::Setting::showAlwaysType).toInt() != 2)
                 startInfraredPrintPreview();
         }
     } else if (!notifyPrintNextCountListener(&skipIDs)) {
@@ -284,8 +279,8 @@ void PrintTerminal::saveStopPrintDocument(Doc::Document* document)
 {
     if (!document)
         return;
-    if (document->isUpdated() && settingTrue("Print/enablePrintSave", true) && !isTestPrinting()
-        && !runValueTrue("Print/ignoreSaveDocAtStop"))
+    if (document->isUpdated() && settingTrue(Core::Setting::enablePrintSave) && !isTestPrinting()
+        && !runValueTrue(Core::RunValue::ignoreSaveDocAtStop))
         document->save();
 }
 

@@ -18,6 +18,8 @@
 #include "laser/LaserStatusControler.h"
 #include "print/document/PrintDocument.h"
 
+#include <QDir>
+
 namespace Print {
 
 using namespace TerminalContext;
@@ -87,8 +89,8 @@ bool PrintTerminal::checkLaserStatus()
     const int status = Laser::CmdExecuteWin::executeQueryLaserStatus();
     if (controler)
         controler->asyncNotifyLaserStatusListener(status);
-    Core::Settings* settings = Core::Settings::instance();
-    return !(settings->hasRunValue("LaserStatus/statusOK") && !settings->runValue("LaserStatus/statusOK").toBool());
+    // Absent counts as true.
+    return Core::Settings::instance()->runValue(Core::RunValue::laserStatusOK).toBool();
 }
 
 bool PrintTerminal::checkPWMFreqRange()
@@ -149,9 +151,24 @@ bool PrintTerminal::checkPWMFreqRange()
 
 PrintErr::Err PrintTerminal::checkMarkSpeedRange(PrintDocument* document) const
 {
+    const Core::SettingKey& lowKey = Core::Setting::minMarkSpeed;
+    const Core::SettingKey& highKey = Core::Setting::maxMarkSpeed;
     Core::Settings* settings = Core::Settings::instance();
-    const double minimum = settings->value("MarkControl/minMarkSpeed", 1).toInt();
-    const double maximum = settings->value("MarkControl/maxMarkSpeed", 10000).toInt();
+    double minimum = settings->value(lowKey).toInt();
+    double maximum = settings->value(highKey).toInt();
+    if (minimum > maximum) {
+        // Each bound is allowed alone, but together they would refuse every
+        // document with a code that blames it.
+        Core::ConsoleSingleton::instance()->warning(
+            "PrintTerminal::checkMarkSpeedRange:: %s",
+            qPrintable(QStringLiteral("%1: [%2] %3=%4 is above %5=%6; the defaults %3=%7 and %5=%8 are used.")
+                           .arg(QDir::toNativeSeparators(settings->settingsFilePath()), lowKey.key().section('/', 0, 0),
+                                lowKey.key().section('/', 1), QString::number(minimum),
+                                highKey.key().section('/', 1), QString::number(maximum), lowKey.defaultText(),
+                                highKey.defaultText())));
+        minimum = lowKey.defaultValue;
+        maximum = highKey.defaultValue;
+    }
     auto check = [&](double speed) {
         if (speed < minimum)
             return PrintErr::MarkSpeedTooLow;
@@ -184,7 +201,7 @@ bool PrintTerminal::syncAnalogSpecToBoard()
     if (!document)
         return false;
     Doc::Storage* storage = document->storage();
-    const QList<int> ids = runValueTrue("PrintParams/selectMark") && storage->hasSelectedDrawEntities()
+    const QList<int> ids = runValueTrue(Core::RunValue::selectMark) && storage->hasSelectedDrawEntities()
         ? storage->querySelectedDrawEntities()
         : storage->queryInfiniteDrawEntities();
     if (ids.isEmpty())
@@ -213,8 +230,8 @@ void PrintTerminal::savePreparePrintDocument(Doc::Document* document)
 {
     if (!document)
         return;
-    const bool save = settingTrue("Print/enablePrintSave", true);
-    const bool test = settingTrue("Print/testPrint", false) || runValueTrue("isTestPrint");
+    const bool save = settingTrue(Core::Setting::enablePrintSave);
+    const bool test = isTestPrinting();
     if (!document->isUndoAvailable() && !document->isRedoAvailable() && !document->storage()->isModified())
         return;
     if (save && !test)

@@ -27,16 +27,11 @@ namespace Print {
 namespace {
 
 constexpr int kPollSliceMs = 100;
-constexpr int kDefaultTestPrintLimitMs = 100000;
-
-//! How long a test mark may take before marking is switched off (ms).
+//! How long a test mark may take before marking is switched off (ms); the
+//! checked read gives a positive limit.
 int testPrintLimitMs()
 {
-    bool ok = false;
-    const int ms = Core::Settings::instance()
-                       ->value(QStringLiteral("Print/testPrintTimeLimit"), kDefaultTestPrintLimitMs)
-                       .toInt(&ok);
-    return ok && ms > 0 ? ms : kDefaultTestPrintLimitMs;
+    return Core::Settings::instance()->value(Core::Setting::testPrintTimeLimit).toInt();
 }
 
 //! Board coordinates are signed 16-bit dots: a point beyond the field

@@ -352,8 +352,7 @@ TEST(SettingKeyTable, ProductSourcesNameKeysOnlyThroughTheHeader)
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = root.relativeFilePath(path);
-            // print/terminal/ is being reshaped; its reads are checked by name meanwhile.
-            if (relative.startsWith("host/core/SettingKeys.") || relative.startsWith("print/terminal/"))
+            if (relative.startsWith("host/core/SettingKeys."))
                 continue;
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();

@@ -226,6 +226,61 @@ TEST_F(PrintResultManagerTest, KeyListenersRunLastRegisteredFirst)
     results()->removeOuterKeyStatusListener(&b);
 }
 
+// A key listener that removes an earlier one while it is being told: the walk
+// from the last to the first went back over it and told it twice.
+TEST_F(PrintResultManagerTest, KeyListenerRemovingAnotherWhileToldIsToldOnce)
+{
+    QStringList order;
+    Keys a(&order, "A"), b(&order, "B");
+    struct Leaver : OuterKeyStatusListener {
+        PrintResultManager* results;
+        OuterKeyStatusListener* other;
+        QStringList* order;
+        void updateOuterKeyStatusListener(int) override
+        {
+            order->append("C");
+            results->removeOuterKeyStatusListener(other);
+        }
+    } c;
+    c.results = results();
+    c.other = &b;
+    c.order = &order;
+    results()->removeOuterKeyStatusListener(&keys);
+    results()->addOuterKeyStatusListener(&a);
+    results()->addOuterKeyStatusListener(&b);
+    results()->addOuterKeyStatusListener(&c);
+    results()->notifyOuterKeyStatusListener(2);
+    EXPECT_EQ(order, (QStringList{"C", "A"}));
+    results()->removeOuterKeyStatusListener(&a);
+    results()->removeOuterKeyStatusListener(&c);
+}
+
+// A caller that must be heard before the controller takes the front of the
+// counter list without moving the others: the progress journal of vxmark
+// used to remove and re-add the controller, which put it behind every
+// listener registered after it.
+TEST_F(PrintResultManagerTest, PrependedCounterListenerIsHeardFirstAndTheOthersKeepTheirPlace)
+{
+    struct Named : PrintCounterListener {
+        Named(QStringList* order, QString name) : order(order), name(std::move(name)) {}
+        QStringList* order;
+        QString name;
+        void updatePrintCounterListener(int) override { order->append(name); }
+    };
+    QStringList order;
+    Named controller(&order, "controller"), reader(&order, "reader"), ahead(&order, "ahead"), after(&order, "after");
+    results()->removePrintCounterListener(&counter);
+    results()->addPrintCounterListener(&controller);
+    results()->addPrintCounterListener(&reader);
+    results()->prependPrintCounterListener(&ahead);
+    results()->prependPrintCounterListener(&ahead); // already in: stays where it is
+    results()->addPrintCounterListener(&after);
+    results()->notifyPrintCounterListener(1);
+    EXPECT_EQ(order, (QStringList{"ahead", "controller", "reader", "after"}));
+    for (Named* l : {&controller, &reader, &ahead, &after})
+        results()->removePrintCounterListener(l);
+}
+
 TEST_F(PrintResultManagerTest, EnableFlagAndSimulationSwitch)
 {
     results()->setEnable(false);

@@ -75,6 +75,15 @@ TEST_F(PrintTerminalCore, InitialStateAndDestructTwice)
     PrintTerminal::init(); // TearDown destructs again
 }
 
+// A second init keeps the controller: a second one would register with the
+// result manager and the board beside the first, and the first would leak.
+TEST_F(PrintTerminalCore, ASecondInitKeepsTheOneInstance)
+{
+    PrintTerminal* first = terminal();
+    PrintTerminal::init();
+    EXPECT_EQ(PrintTerminal::instance(), first);
+}
+
 TEST_F(PrintTerminalCore, RegistriesIgnoreNullAndDuplicatesAndRemoveAll)
 {
     StatusRecorder a, b;
