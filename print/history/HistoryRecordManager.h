@@ -107,6 +107,13 @@ public:
     int duplicateCheckRange() const;
     void setDuplicateCheckRange(int value);
 
+    //! The start was refused after its print document was built (a later
+    //! start step or the first send failed). With save time 0 the first
+    //! mark's contents are recorded by then and that mark never comes: the
+    //! document moves past them as after a stop with a record waiting, so
+    //! that no later run stops on them. True when the document moved.
+    bool passRecordOfRefusedStart();
+
     // ---- listeners of the application and of the print controller ----
     void updateNewDocumentListener(Doc::Document* document) override;
     void updateActiveDocumentListener(Doc::Document* document) override;
