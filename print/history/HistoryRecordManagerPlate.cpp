@@ -104,6 +104,7 @@ struct PlateFinding {
     Doc::Entity* entity = nullptr; //!< the document's entity of the part
     QString content;
     int steps = 0; //!< the skip that moves the plate past it
+    QPair<int, int> sharedParts{0, 0}; //!< from 1; {0, 0}: the file holds it
 };
 
 } // namespace
@@ -205,6 +206,8 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* r
                         found.entity = entity;
                         found.content = text;
                         found.steps = (recorded > 0 ? k : earlier) + 1;
+                        if (recorded == 0)
+                            found.sharedParts = qMakePair(earlier + 1, k + 1);
                         break;
                     }
                     firstPart[r].insert(text, k);
@@ -217,6 +220,7 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* r
         const int id = found.entity->getID();
         m_lastEntityID = id;
         m_lastFilePath = found.recorder->filePath();
+        m_lastSharedParts = found.sharedParts;
         const Core::HistoryRecordData history = found.entity->historyRecord();
         bool skip = history.skipDuplicated() && !notSkipped.contains(id);
         if (skip && !skipping.contains(id)) {
