@@ -24,7 +24,6 @@ ApiHistoryAnswers::~ApiHistoryAnswers()
 void ApiHistoryAnswers::clear()
 {
     m_refused = false;
-    m_refusal.clear();
 }
 
 void ApiHistoryAnswers::updateHistoryRecordListener(int code, const QVariant& data)
@@ -57,7 +56,6 @@ bool ApiHistoryAnswers::answer(int entityID, const QVariant& content, const char
         return true;
     }
     m_refused = true;
-    m_refusal = text;
     Core::ConsoleSingleton::instance()->warning("MarkApi:: %s; refused (%s marks it again)", qPrintable(text),
                                                 qPrintable(Core::Setting::allowDuplicates.key()));
     return false;

@@ -24,8 +24,6 @@ public:
     void clear();
     //! A duplicate was refused since the last clear().
     bool refusedDuplicate() const { return m_refused; }
-    //! What was refused, for the log ("'SN0002' of entity 3 ...").
-    QString refusal() const { return m_refusal; }
 
     void updateHistoryRecordListener(int code, const QVariant& data) override;
     bool updateHistoryRecordDuplicateErr(int entityID, const QVariant& content) override;
@@ -36,7 +34,6 @@ private:
 
     Print::HistoryRecordManager* m_manager;
     bool m_refused = false;
-    QString m_refusal;
 };
 
 } // namespace Quorvel
