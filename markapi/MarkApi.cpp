@@ -1,5 +1,6 @@
 #include "MarkApi.h"
 
+#include "ApiHistoryAnswers.h"
 #include "PrintErrReader.h"
 #include "PrintResultReader.h"
 #include "crash/CMiniDumper.h"
@@ -124,6 +125,9 @@ int MarkApi::init()
         m_errReader = std::make_unique<PrintErrReader>(terminal);
     if (!m_resultReader)
         m_resultReader = std::make_unique<PrintResultReader>(&m_callbacks, terminal);
+    // Without a listener of its own a recorded content would be marked again.
+    if (!m_history)
+        m_history = std::make_unique<ApiHistoryAnswers>(Print::HistoryRecordManager::instance());
 
     int result = configureBoard();
 
@@ -192,6 +196,7 @@ void MarkApi::destruct()
     App::PluginLoader::unloadPlugins();
     m_resultReader.reset();
     m_errReader.reset();
+    m_history.reset();
     Print::LaserReadyControler::destruct();
     Print::HistoryRecordManager::destruct();
     Print::PrintTerminal::destruct();
@@ -283,8 +288,13 @@ void MarkApi::setStartDelay()
 int MarkApi::startAndWait(bool (*start)())
 {
     m_errReader->clear();
+    m_history->clear();
     if (start())
         return 0;
+    // A refused duplicate has a result of its own (the controller calls it a
+    // refusal by a listener).
+    if (m_history->refusedDuplicate())
+        return kDuplicateRefused;
     // The controller reports a refusal 20 ms later; give it up to 100 ms.
     for (int i = 0; i < 4 && !m_errReader->errReceived; ++i)
         Core::processAppEvent(25);

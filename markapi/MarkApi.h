@@ -10,6 +10,7 @@
 
 namespace Quorvel {
 
+class ApiHistoryAnswers;
 class PrintErrReader;
 class PrintResultReader;
 
@@ -47,11 +48,14 @@ public:
     void setStatusCallback(vx_mark_status_func callback);
     void setFinishCallback(vx_mark_finish_func callback);
 
-    //! Start result for a print error code: 0 none, 1 no code of its own, 2 to 16.
+    //! Start result for a print error code: 0 none, 1 no code of its own, 2 to 17.
     static int startResultFor(int printErr);
+    //! Start result of a start whose contents the history holds already.
+    static constexpr int kDuplicateRefused = 18;
 
     PrintErrReader* errReader() const { return m_errReader.get(); }
     PrintResultReader* resultReader() const { return m_resultReader.get(); }
+    ApiHistoryAnswers* historyAnswers() const { return m_history.get(); }
 
 private:
     bool isUsable() const { return m_state == State::Initialised; }
@@ -69,6 +73,7 @@ private:
     ApiCallbacks m_callbacks;
     std::unique_ptr<PrintErrReader> m_errReader;
     std::unique_ptr<PrintResultReader> m_resultReader;
+    std::unique_ptr<ApiHistoryAnswers> m_history;
 };
 
 } // namespace Quorvel

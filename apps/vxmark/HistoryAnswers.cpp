@@ -209,11 +209,23 @@ void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant& data)
     stopRun();
 }
 
+QString HistoryAnswers::sharedParts() const
+{
+    const QPair<int, int> parts = manager() ? manager()->lastSharedParts() : qMakePair(0, 0);
+    if (parts.first <= 0)
+        return QString();
+    return QStringLiteral("goes to parts %1 and %2 of one mark").arg(parts.first).arg(parts.second);
+}
+
 bool HistoryAnswers::updateHistoryRecordDuplicateErr(int entityID, const QVariant& content)
 {
     const QString text = content.toString();
-    const QString where = QStringLiteral("'%1' of entity '%2' is already in %3, %4")
-                              .arg(text, entityName(entityID), fileName(), firstMarked(text));
+    // A content two parts of the mark share is not (yet) in the file.
+    const QString shared = sharedParts();
+    const QString where = shared.isEmpty()
+        ? QStringLiteral("'%1' of entity '%2' is already in %3, %4")
+              .arg(text, entityName(entityID), fileName(), firstMarked(text))
+        : QStringLiteral("'%1' of entity '%2' %3").arg(text, entityName(entityID), shared);
     if (m_allowDuplicates) {
         line(stdout, where + QStringLiteral("; marked again (--allow-duplicates)"));
         return true;
@@ -227,9 +239,13 @@ bool HistoryAnswers::updateHistoryRecordDuplicateErr(int entityID, const QVarian
 bool HistoryAnswers::updateHistoryRecordSkipDuplicateErr(int entityID, const QVariant& content)
 {
     const QString text = content.toString();
-    const QString where = QStringLiteral("entity '%1' found no content that is not yet in %2; the last one tried, '%3', "
-                                         "is there, %4")
-                              .arg(entityName(entityID), fileName(), text, firstMarked(text));
+    const QString shared = sharedParts();
+    const QString where = shared.isEmpty()
+        ? QStringLiteral("entity '%1' found no content that is not yet in %2; the last one tried, '%3', is there, %4")
+              .arg(entityName(entityID), fileName(), text, firstMarked(text))
+        : QStringLiteral("entity '%1' found no content that the parts of one mark do not share; the last one tried, "
+                         "'%2', %3")
+              .arg(entityName(entityID), text, shared);
     m_skipping.remove(entityID);
     if (m_allowDuplicates) {
         line(stdout, where + QStringLiteral("; marked again (--allow-duplicates)"));

@@ -49,6 +49,8 @@ private:
     QString fileName() const;
     //! "first marked on DATE at TIME", from the file's oldest row of the content.
     QString firstMarked(const QString& content) const;
+    //! "goes to parts 1 and 2 of one mark" for a duplicate two parts share, else empty.
+    QString sharedParts() const;
     void stopRun();
 
     bool m_allowDuplicates;

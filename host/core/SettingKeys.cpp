@@ -38,6 +38,7 @@ const SettingKey* const kAllKeys[] = {
     &Setting::enableQueryDuplicateMark,
     &Setting::enableManagerPermissionQuery,
     &Setting::enableRestartPrintAfterDuplicate,
+    &Setting::allowDuplicates,
     &Setting::disabledPlugins,
     &RunValue::transform,
     &RunValue::transformActive,

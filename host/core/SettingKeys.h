@@ -147,6 +147,8 @@ inline constexpr SettingKey enableManagerPermissionQuery = flag("HistoryRecord/e
     false, "history manager (offered to its listeners)", "a manager's permission is needed to go on");
 inline constexpr SettingKey enableRestartPrintAfterDuplicate = flag("HistoryRecord/enableRestartPrintAfterDuplicate",
     kFile, false, "history manager (offered to its listeners)", "restart printing after a duplicate");
+inline constexpr SettingKey allowDuplicates = flag("HistoryRecord/allowDuplicates", kFile, false,
+    "marking API (each duplicate found)", "mark a content the history already holds instead of refusing it");
 inline constexpr SettingKey disabledPlugins = text("Plugins/disabled", kFile, SettingKey::TextList,
     "plug-in loader", "file names of plug-ins not to load");
 } // namespace Setting

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -82,6 +83,10 @@ public:
     //! A problem code waits for its 50 ms delivery.
     bool hasPendingNotification() const { return m_notificationsDue > 0; }
     QString lastFilePath() const { return m_lastFilePath; }
+    //! The two parts (from 1) of the next mark that would both get the last
+    //! duplicate reported, when that content is one two parts of a mark
+    //! share rather than one the file holds; {0, 0} otherwise.
+    QPair<int, int> lastSharedParts() const { return m_lastSharedParts; }
 
     int savePeriodType() const;
     void setSavePeriodType(int value);
@@ -106,6 +111,13 @@ public:
     //! "HistoryRecord/duplicateCheckRange" (its own key), default 0.
     int duplicateCheckRange() const;
     void setDuplicateCheckRange(int value);
+
+    //! The start was refused after its print document was built (a later
+    //! start step or the first send failed). With save time 0 the first
+    //! mark's contents are recorded by then and that mark never comes: the
+    //! document moves past them as after a stop with a record waiting, so
+    //! that no later run stops on them. True when the document moved.
+    bool passRecordOfRefusedStart();
 
     // ---- listeners of the application and of the print controller ----
     void updateNewDocumentListener(Doc::Document* document) override;
@@ -173,6 +185,7 @@ private:
     QVariant pendingData;
     int m_lastEntityID = -1;
     QString m_lastFilePath;
+    QPair<int, int> m_lastSharedParts{0, 0};
     int m_notificationsDue = 0; //!< deferred notifications not yet delivered
     QList<int> m_skippedIDs;  //!< entities advanced by a skip during the current check
     int m_runTotal = 0;          //!< marks of the current run (0: no limit)

@@ -151,6 +151,9 @@ bool PrintRun::start()
     const bool started = runSteps(kBoardSteps, static_cast<int>(std::size(kBoardSteps))) < 0;
     m_start = nullptr;
     if (!started) {
+        HistoryRecordManager* history = HistoryRecordManager::instance();
+        if (history && history->passRecordOfRefusedStart())
+            m_terminal.savePreparePrintDocument(start.document);
         releaseAfterFailure();
         return false;
     }

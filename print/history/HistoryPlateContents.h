@@ -1,0 +1,35 @@
+#pragma once
+// What the parts of the next mark will show, for the history manager's
+// duplicate check and its records ahead of the mark. Internal to the
+// history manager; main thread only.
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+namespace Doc {
+class Document;
+class Entity;
+}
+
+namespace Print {
+namespace PlateContents {
+
+//! The recorded entities of the document as parts 0..count-1 of the next
+//! mark show them, one list per part: clones (owned by `keep`) moved on k
+//! steps for part k, with their links resolved among them. A part whose
+//! content cannot move on that far is empty, as its placement does not
+//! print either. One part: the entities themselves.
+QList<QList<Doc::Entity*>> partContents(const QList<Doc::Entity*>& recorded, Doc::Document* document, int count,
+                                        std::vector<std::unique_ptr<Doc::Entity>>* keep);
+
+//! The same, the parts one after the other.
+QList<Doc::Entity*> placementContents(const QList<Doc::Entity*>& recorded, Doc::Document* document, int count,
+                                      std::vector<std::unique_ptr<Doc::Entity>>* keep);
+
+//! Placements the next run marks (the run value a print document takes
+//! them from, read without taking it), 1 without any.
+int runPlacementCount();
+
+} // namespace PlateContents
+} // namespace Print
