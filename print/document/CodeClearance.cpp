@@ -7,6 +7,7 @@
 #include "doc/Document.h"
 #include "doc/Entity.h"
 #include "doc/EntityInfoRegistry.h"
+#include "doc/PathEntity.h"
 #include "doc/Storage.h"
 
 #include <QPolygonF>
@@ -32,7 +33,81 @@ struct Placed
     QSharedPointer<Doc::Entity> entity;
     QRectF bounds;   // on the field, mm
     QPolygonF outline; // its bounds in its own frame, placed: tighter than bounds for a turned entity
+    //! A path without fills marks only its lines (a border around a plate):
+    //! those lines on the field, mm, so that what they enclose stays clear.
+    QList<QPolygonF> lines;
 };
+
+//! The lines a path without fills marks; empty for every other entity.
+QList<QPolygonF> markedLines(const Doc::Entity& entity)
+{
+    QList<QPolygonF> lines;
+    if (!dynamic_cast<const Doc::PathEntity*>(&entity) || !entity.validFillMarkDatas().isEmpty())
+        return lines;
+    const Core::PathVariant path = entity.pathVariant();
+    for (const QPolygonF& line : path.toPolygonList())
+        lines << line;
+    for (const QPointF& point : path.toPoints())
+        lines << QPolygonF(QVector<QPointF>{point, point});
+    return lines;
+}
+
+//! Clips the segment a-b to window (Liang-Barsky); false when none of it is inside.
+bool clipSegment(QPointF* a, QPointF* b, const QRectF& window)
+{
+    const double dx = b->x() - a->x();
+    const double dy = b->y() - a->y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a->x() - window.left(), window.right() - a->x(), a->y() - window.top(),
+                         window.bottom() - a->y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF start = *a;
+    *a = start + QPointF(dx, dy) * t0;
+    *b = start + QPointF(dx, dy) * t1;
+    return true;
+}
+
+//! The bounds (in the frame toFrame maps to) of the parts of lines inside
+//! window; null when no line enters it.
+QRectF linesInside(const QList<QPolygonF>& lines, const QTransform& toFrame, const QRectF& window)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (const QPolygonF& line : lines) {
+        const QPolygonF mapped = toFrame.map(line);
+        for (int i = 0; i + 1 < mapped.size(); ++i) {
+            QPointF a = mapped.at(i);
+            QPointF b = mapped.at(i + 1);
+            if (!clipSegment(&a, &b, window))
+                continue;
+            for (const QPointF& p : {a, b}) {
+                left = any ? std::min(left, p.x()) : p.x();
+                right = any ? std::max(right, p.x()) : p.x();
+                top = any ? std::min(top, p.y()) : p.y();
+                bottom = any ? std::max(bottom, p.y()) : p.y();
+                any = true;
+            }
+        }
+    }
+    // A line that only touches still counts: a box of at least a hair.
+    return any ? QRectF(QPointF(left, top), QPointF(std::max(right, left + 1e-9), std::max(bottom, top + 1e-9)))
+               : QRectF();
+}
 
 // The entity's bounds in its own frame, placed on the field.
 QPolygonF outlineOf(const Doc::Entity& entity)
@@ -83,7 +158,13 @@ void checkCode(const Doc::BarcodeEntity& code, const QList<Placed>& others, doub
     for (const Placed& other : others) {
         if (other.entity->getID() == code.getID() || related(*other.entity, code))
             continue;
-        const QRectF o = toLocal.map(other.outline).boundingRect();
+        QRectF o = toLocal.map(other.outline).boundingRect();
+        if (!other.lines.isEmpty()) {
+            // Only the lines count: the zone is clear when none enters it.
+            o = linesInside(other.lines, toLocal, zone);
+            if (o.isNull())
+                continue;
+        }
         if (linear && (o.bottom() <= symbol.top() || o.top() >= symbol.bottom()))
             continue; // above or below the bars: 1-D codes need no zone there
         // Distances from the symbol along its axes (0 where they overlap);
@@ -160,7 +241,7 @@ QList<ClearanceFinding> CodeClearance::check(Doc::Document* document, double fie
     for (int id : PrintDocument::regionEntityIDs(document)) {
         const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         if (entity)
-            placed << Placed{entity, entity->regionRect(), outlineOf(*entity)};
+            placed << Placed{entity, entity->regionRect(), outlineOf(*entity), markedLines(*entity)};
     }
     for (const Placed& p : qAsConst(placed))
         if (const auto* code = dynamic_cast<const Doc::BarcodeEntity*>(p.entity.data()))
@@ -170,11 +251,23 @@ QList<ClearanceFinding> CodeClearance::check(Doc::Document* document, double fie
             const Placed& a = placed.at(i);
             const Placed& b = placed.at(j);
             // The boxes in the entities' own frames, so that turned ones overlap only where they do.
-            const QRectF both = a.bounds.intersects(b.bounds) || a.bounds.isEmpty() || b.bounds.isEmpty()
+            QRectF both = a.bounds.intersects(b.bounds) || a.bounds.isEmpty() || b.bounds.isEmpty()
                 ? a.outline.intersected(b.outline).boundingRect()
                 : QRectF();
-            if (related(*a.entity, *b.entity) || both.width() <= kToleranceMm || both.height() <= kToleranceMm)
+            if (related(*a.entity, *b.entity))
                 continue;
+            if (!a.lines.isEmpty() || !b.lines.isEmpty()) {
+                // Lines overlap what they cross, not what they enclose.
+                const Placed& lines = a.lines.isEmpty() ? b : a;
+                const Placed& other = a.lines.isEmpty() ? a : b;
+                if (both.isNull() && !(a.bounds.isEmpty() || b.bounds.isEmpty()))
+                    continue;
+                both = linesInside(lines.lines, QTransform(), other.outline.boundingRect());
+                if (both.isNull() || (!other.lines.isEmpty() && linesInside(other.lines, QTransform(), lines.outline.boundingRect()).isNull()))
+                    continue;
+            } else if (both.width() <= kToleranceMm || both.height() <= kToleranceMm) {
+                continue;
+            }
             ClearanceFinding f;
             f.kind = ClearanceFinding::Overlap;
             f.entityID = a.entity->getID();

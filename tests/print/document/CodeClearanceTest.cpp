@@ -98,6 +98,10 @@ const ZoneCase kZoneCases[] = {
     {"pathBeforeTheBars", QString::fromLatin1(kCode128) + "," + box(-1, 1, -0.5, 2), 100, true, 1.3,
      "quiet zone of 10 modules (2.00 mm)"},
     {"pathAboveTheBars", QString::fromLatin1(kCode128) + "," + box(0, 6, 3, 7), 100, false, 0, ""},
+    // An outline without fills marks only its lines: a border around the
+    // code leaves the zone clear, a border whose edge runs through it does not.
+    {"borderAroundTheDataMatrix", dataMatrix() + "," + box(-2, -2, 6, 6), 100, false, 0, ""},
+    {"borderEdgeInTheZone", dataMatrix() + "," + box(-2, -2, 3.5, 6), 100, true, 0.1, "reaches 0.10 mm"},
     // Turned by 45 degrees: the path lies in the corner of the code's upright
     // bounds, far from the code along its own axes.
     {"turnedDataMatrixClear", dataMatrix("0, 0", "[0.70710678, 0.70710678, -0.70710678, 0.70710678, 0, 0]") + "," +
@@ -110,6 +114,14 @@ const ZoneCase kZoneCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codes, QuietZone, ::testing::ValuesIn(kZoneCases),
                          [](const ::testing::TestParamInfo<ZoneCase>& row) { return std::string(row.param.name); });
+
+TEST(CodeClearance, ABorderAroundTheCodeIsNoOverlap)
+{
+    const auto doc = documentOf(dataMatrix() + "," + box(-2, -2, 6, 6));
+    ASSERT_TRUE(doc);
+    for (const ClearanceFinding& f : CodeClearance::check(doc.get(), 100))
+        EXPECT_NE(f.kind, ClearanceFinding::Overlap) << f.text.toStdString();
+}
 
 TEST(CodeClearance, OverlappingEntitiesAreFound)
 {
