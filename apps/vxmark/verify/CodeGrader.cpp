@@ -1,6 +1,7 @@
 #include "CodeGrader.h"
 #include "CodeGradeScale.h"
 #include "LinearProfileGrade.h"
+#include "ReadBackImage.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -24,17 +25,6 @@ using namespace GradeScale;
 namespace {
 
 double unusedEcGrade(double uec) { return atLeast(uec, 0.62, 0.50, 0.37, 0.25); }
-
-ZXing::BarcodeFormats formatOf(const QString& symbology)
-{
-    if (symbology == QLatin1String("DataMatrix"))
-        return ZXing::BarcodeFormat::DataMatrix;
-    if (symbology == QLatin1String("QR"))
-        return ZXing::BarcodeFormat::QRCode;
-    if (symbology == QLatin1String("Code128"))
-        return ZXing::BarcodeFormat::Code128;
-    return ZXing::BarcodeFormat::EAN13;
-}
 
 QString expectedText(const ExpectedCode& code)
 {
@@ -76,15 +66,7 @@ private:
 
 QImage grayCrop(const QImage& image, const QRect& rect)
 {
-    const QImage rgb = image.copy(rect).convertToFormat(QImage::Format_RGB32);
-    QImage gray(rgb.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* out = gray.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            out[x] = uchar(qGray(in[x]));
-    }
-    return gray;
+    return ReadBackImage::grayOf(image.copy(rect));
 }
 
 // Error correction codewords of a DataMatrix (ECC 200) by rows and columns.
@@ -122,7 +104,7 @@ ZXing::Result decode(const QImage& gray, const QString& symbology)
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()));
     ZXing::DecodeHints hints;
-    hints.setFormats(formatOf(symbology));
+    hints.setFormats(ReadBackImage::formatOf(symbology));
     hints.setTryHarder(true);
     hints.setTryRotate(true);
     hints.setMaxNumberOfSymbols(1);

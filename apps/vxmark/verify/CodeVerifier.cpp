@@ -1,4 +1,5 @@
 #include "CodeVerifier.h"
+#include "ReadBackImage.h"
 
 #include "doc/content/Gs1ElementString.h"
 
@@ -14,42 +15,14 @@
 
 namespace VxMark {
 
+using ReadBackImage::formatOf;
+using ReadBackImage::grayOf;
+
 namespace {
 
 // Blank margin around a code's bounds that still belongs to its crop, modules.
 constexpr double kMarginModules = 6.0;
 constexpr double kMaxTurnDegrees = 10.0;
-
-const ZXing::BarcodeFormats kAllFormats = ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::QRCode
-    | ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8;
-
-ZXing::BarcodeFormats formatOf(const QString& symbology)
-{
-    if (symbology == QLatin1String("DataMatrix"))
-        return ZXing::BarcodeFormat::DataMatrix;
-    if (symbology == QLatin1String("QR"))
-        return ZXing::BarcodeFormat::QRCode;
-    if (symbology == QLatin1String("Code128"))
-        return ZXing::BarcodeFormat::Code128;
-    if (symbology == QLatin1String("EAN13"))
-        return ZXing::BarcodeFormat::EAN13;
-    return kAllFormats;
-}
-
-// Luminance, one byte a pixel, converted here in this thread: Qt converts
-// large images on its thread pool, which ThreadSanitizer cannot follow.
-QImage grayOf(const QImage& image)
-{
-    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    QImage gray(rgb.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* out = gray.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            out[x] = uchar(qGray(in[x]));
-    }
-    return gray;
-}
 
 QString nameOf(ZXing::BarcodeFormat format)
 {
@@ -188,7 +161,7 @@ CodeCheck CodeVerifier::check(const QImage& image, const RenderFrame& frame, con
     // symbol per read: the crop holds one code, and zxing 1.4 can fail an
     // assertion while it merges several 1-D results found in turned images.
     ZXing::Results read;
-    for (const ZXing::BarcodeFormats formats : {formatOf(code.symbology), kAllFormats}) {
+    for (const ZXing::BarcodeFormats formats : {formatOf(code.symbology), ReadBackImage::allFormats()}) {
         for (const ZXing::Binarizer binarizer :
              {ZXing::Binarizer::FixedThreshold, ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram}) {
             ZXing::DecodeHints hints;
