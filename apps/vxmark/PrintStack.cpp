@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace VxMark {
 
 PrintStack::PrintStack()
@@ -58,6 +60,16 @@ void PrintStack::setConsole(bool verbose)
 {
     Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
     console->setLevel(verbose ? Core::ConsoleSingleton::Log : Core::ConsoleSingleton::Error);
+    // A refused setting is the user's to mend: shown also when the print
+    // module's warnings are not (and kept in the log file as a warning).
+    Core::Settings::NoteHandler notes;
+    if (!verbose) {
+        notes = [](const QString& note) {
+            std::fprintf(stderr, "vxmark: warning: %s\n", qPrintable(note));
+            Core::ConsoleSingleton::instance()->warning("%s", qPrintable(note));
+        };
+    }
+    Core::Settings::instance()->setNoteHandler(notes);
     const QString logDir = QDir(Core::Settings::instance()->applicationDirPath()).filePath(QStringLiteral("log"));
     if (QDir().mkpath(logDir))
         console->setLogFile(QDir(logDir).filePath(QStringLiteral("vxmark.log")));

@@ -269,6 +269,25 @@ QVariant Settings::checkedLocked(const SettingKey& key, const QVariant& stored, 
     return used;
 }
 
+void Settings::setNoteHandler(NoteHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_noteHandler = std::move(handler);
+}
+
+void Settings::report(const QString& note) const
+{
+    NoteHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        handler = m_noteHandler;
+    }
+    if (handler)
+        handler(note);
+    else
+        ConsoleSingleton::instance()->warning("%s", qPrintable(note));
+}
+
 QVariant Settings::value(const SettingKey& key) const
 {
     QString note;
@@ -279,7 +298,7 @@ QVariant Settings::value(const SettingKey& key) const
         result = stored.isValid() ? checkedLocked(key, stored, QVariant(), &note) : key.defaultVariant();
     }
     if (!note.isEmpty())
-        ConsoleSingleton::instance()->warning("%s", qPrintable(note));
+        report(note);
     return result;
 }
 
@@ -308,7 +327,7 @@ QVariant Settings::runValue(const SettingKey& key) const
         result = it != m_runValues.constEnd() ? checkedLocked(key, it.value(), QVariant(), &note) : key.defaultVariant();
     }
     if (!note.isEmpty())
-        ConsoleSingleton::instance()->warning("%s", qPrintable(note));
+        report(note);
     return result;
 }
 
@@ -340,7 +359,7 @@ QVariant Settings::value(const QString& key, const QVariant& defaultValue) const
         result = known ? checkedLocked(*known, stored, defaultValue, &note) : stored;
     }
     if (!note.isEmpty())
-        ConsoleSingleton::instance()->warning("%s", qPrintable(note));
+        report(note);
     return result;
 }
 
@@ -380,7 +399,7 @@ QVariant Settings::runValue(const QString& key) const
         result = known ? checkedLocked(*known, it.value(), QVariant(), &note) : it.value();
     }
     if (!note.isEmpty())
-        ConsoleSingleton::instance()->warning("%s", qPrintable(note));
+        report(note);
     return result;
 }
 

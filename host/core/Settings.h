@@ -3,6 +3,7 @@
 #include "core/CoreExport.h"
 #include "core/SettingKeys.h"
 
+#include <functional>
 #include <mutex>
 #include <QString>
 #include <QVariant>
@@ -72,6 +73,12 @@ public:
     void removeRunValue(const QString& key);
     void clearRunValues();
 
+    //! Where the messages about refused values go: a program that shows the
+    //! console's errors only passes a handler, so that a user sees them;
+    //! empty (the default) writes them as console warnings. Any thread.
+    using NoteHandler = std::function<void(const QString& note)>;
+    void setNoteHandler(NoteHandler handler);
+
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -85,6 +92,8 @@ private:
     // write (outside the lock) the first time a key and value need one.
     QVariant checkedLocked(const SettingKey& key, const QVariant& stored, const QVariant& fallback,
                            QString* note) const;
+    //! Passes a note to the handler or the console; outside the lock.
+    void report(const QString& note) const;
 
     mutable std::mutex m_mutex;
     QString m_overrideDir;                    // from setHomeDir; empty = default
@@ -93,6 +102,7 @@ private:
     mutable QSettings* m_settings = nullptr;  // opened on first use
     QVariantMap m_runValues;
     mutable QSet<QString> m_noted;            // "key=value" already named in a message
+    NoteHandler m_noteHandler;                // guarded by m_mutex
 };
 
 } // namespace Core

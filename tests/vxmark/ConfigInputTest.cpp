@@ -94,6 +94,13 @@ const ConfigCase kConfigCases[] = {
      markOnce, 1, "testPrint=true"},
     {"recordingBackendOption", "unused", [](const QString&) { return true; },
      {"--backend", "recording", "mark", "PLATE"}, 2, "unknown backend 'recording' (known: sim)"},
+    // A refused setting is named to the user, not only in the log: the run
+    // goes on with the default.
+    {"badRecordLimitIsNamed", "settings.ini",
+     [](const QString& p) { return writeText(p, "[HistoryRecord]\nrecordCountLimit=abc\n"); }, markOnce, 0,
+     "vxmark: warning: Settings::value:: "},
+    {"badSwitchIsNamed", "settings.ini", [](const QString& p) { return writeText(p, "[Print]\nenablePrintSave=garbage\n"); },
+     markOnce, 0, "[Print] enablePrintSave=garbage is not allowed (true or false); the default true is used."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Config, ConfigInputTest, ::testing::ValuesIn(kConfigCases),
