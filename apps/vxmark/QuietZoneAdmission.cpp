@@ -24,8 +24,8 @@ QuietZoneAdmission::~QuietZoneAdmission()
 bool QuietZoneAdmission::updatePreparePrintListener()
 {
     m_reason.clear();
-    const QList<Print::ClearanceFinding> findings = Print::CodeClearance::quietZoneFindings(
-        Print::CodeClearance::check(m_document, Laser::LaserConfig::instance()->laserCalibParams().region()));
+    const QList<Print::ClearanceFinding> findings =
+        Print::CodeClearance::quietZones(m_document, Laser::LaserConfig::instance()->laserCalibParams().region());
     if (findings.isEmpty())
         return true;
     if (Print::CodeClearance::refusesIntrusions(m_document)) {

@@ -104,6 +104,7 @@ public:
 
     bool checkUpdateEnd(DataUpdateRecorder* recorder, int step) override;
     bool hasUpdateData() override;
+    bool hasLinkedContent() const override { return m_content.hasLink(); }
     bool updateData(DataUpdateRecorder* recorder, int step, bool* flag) override;
 
 protected:

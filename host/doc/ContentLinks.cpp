@@ -98,11 +98,9 @@ bool ContentLinks::contentOf(const Entity* entity, VariableText* content)
 
 bool ContentLinks::hasLinks(const QList<Entity*>& entities)
 {
-    for (const Entity* e : entities) {
-        VariableText content;
-        if (e && contentOf(e, &content) && content.hasLink())
+    for (const Entity* e : entities)
+        if (e && e->hasLinkedContent())
             return true;
-    }
     return false;
 }
 

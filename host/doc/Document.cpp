@@ -6,10 +6,13 @@
 #include "doc/DocumentWriter.h"
 #include "doc/ProgressJournal.h"
 #include "doc/Entity.h"
+#include "doc/EntityType.h"
 #include "doc/ObjectGroupEntity.h"
 #include "doc/Storage.h"
 
 #include <QSet>
+
+#include <functional>
 
 namespace Doc {
 
@@ -60,26 +63,37 @@ bool Document::doForNextUpdate(const QList<int>& ids, DataUpdateRecorder* record
     // placement; the step already counts the placements, so each entity
     // advances once.
     QSet<int> done;
-    // The whole storage is walked only when the run shows a link.
-    QList<Entity*> listed;
+    // The whole storage is walked only when the run shows a link (also
+    // inside a group that prints as one); one lookup per listed entity.
+    QVector<Entity*> listed;
     listed.reserve(ids.size());
-    for (int id : ids)
-        if (const QSharedPointer<Entity> entity = m_storage->queryEntity(id))
-            listed.append(entity.data());
-    for (int i = 0; i < listed.size(); ++i) // members of groups that print as one
-        if (const auto* group = dynamic_cast<const ObjectGroupEntity*>(listed.at(i)))
+    bool links = false;
+    std::function<bool(const Entity*)> showsLink = [&showsLink](const Entity* e) {
+        if (e->hasLinkedContent())
+            return true;
+        if (e->entityType() != EntityType::ObjectGroup)
+            return false;
+        if (const auto* group = dynamic_cast<const ObjectGroupEntity*>(e))
             for (const QSharedPointer<Entity>& member : group->entities())
-                listed.append(member.data());
-    const bool links = ContentLinks::hasLinks(listed);
+                if (member && showsLink(member.data()))
+                    return true;
+        return false;
+    };
+    for (int id : ids) {
+        Entity* e = m_storage->queryEntity(id).data();
+        listed.append(e);
+        links = links || (e && showsLink(e));
+    }
     const QList<Entity*> all = links ? ContentLinks::storageEntities(m_storage.get()) : QList<Entity*>();
     // The sources of links advance with the marks that show them, also
     // when they do not print themselves.
-    for (int id : links ? ContentLinks::withSources(all, ids) : ids) {
+    const QList<int> order = links ? ContentLinks::withSources(all, ids) : ids;
+    for (int i = 0; i < order.size(); ++i) {
+        const int id = order.at(i);
         if (done.contains(id))
             continue;
         done.insert(id);
-        const QSharedPointer<Entity> entity = m_storage->queryEntity(id);
-        Entity* e = entity.data();
+        Entity* e = !links ? listed.at(i) : m_storage->queryEntity(id).data();
         if (!e && links) {
             for (Entity* candidate : all)
                 if (candidate->getID() == id) {

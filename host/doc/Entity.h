@@ -87,6 +87,10 @@ public:
     virtual bool hasAuxiliaryPath() const;
     virtual Core::PathVariant auxiliaryPathVariant() const;
 
+    // A segment of its content shows another entity's content (a link);
+    // only texts and codes have one. Cheap: asked of every entity per mark.
+    virtual bool hasLinkedContent() const { return false; }
+
     // ---- DataUpdateInterface: kinds without variable data never change ----
     bool checkUpdateEnd(DataUpdateRecorder* recorder, int step) override;
     bool hasUpdateData() override;

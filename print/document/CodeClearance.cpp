@@ -36,6 +36,7 @@ struct Placed
     //! A path without fills marks only its lines (a border around a plate):
     //! those lines on the field, mm, so that what they enclose stays clear.
     QList<QPolygonF> lines;
+    int order = 0; //!< place in the document's order, so that findings read in it
 };
 
 //! The lines a path without fills marks; empty for every other entity.
@@ -231,25 +232,63 @@ QString CodeClearance::label(const Doc::Entity* entity)
     return QStringLiteral("%1 [%2]").arg(k).arg(entity->getID());
 }
 
+namespace {
+
+//! The printing entities with their bounds; empty when codesOnly and the
+//! document has no code (nothing to check then).
+QList<Placed> placedEntities(Doc::Document* document, bool codesOnly)
+{
+    QList<Placed> placed;
+    Doc::Storage* storage = document->storage();
+    const QList<int> ids = PrintDocument::regionEntityIDs(document);
+    if (codesOnly) {
+        bool anyCode = false;
+        for (int i = 0; i < ids.size() && !anyCode; ++i)
+            anyCode = dynamic_cast<const Doc::BarcodeEntity*>(storage->queryEntity(ids.at(i)).data()) != nullptr;
+        if (!anyCode)
+            return placed;
+    }
+    for (int id : ids) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity)
+            placed << Placed{entity, entity->regionRect(), outlineOf(*entity), markedLines(*entity), placed.size()};
+    }
+    return placed;
+}
+
+void checkCodes(const QList<Placed>& placed, double fieldMm, QList<ClearanceFinding>* out)
+{
+    for (const Placed& p : placed)
+        if (const auto* code = dynamic_cast<const Doc::BarcodeEntity*>(p.entity.data()))
+            checkCode(*code, placed, fieldMm, out);
+}
+
+} // namespace
+
+QList<ClearanceFinding> CodeClearance::quietZones(Doc::Document* document, double fieldMm)
+{
+    QList<ClearanceFinding> out;
+    if (document)
+        checkCodes(placedEntities(document, true), fieldMm, &out);
+    return out;
+}
+
 QList<ClearanceFinding> CodeClearance::check(Doc::Document* document, double fieldMm)
 {
     QList<ClearanceFinding> out;
     if (!document)
         return out;
-    Doc::Storage* storage = document->storage();
-    QList<Placed> placed;
-    for (int id : PrintDocument::regionEntityIDs(document)) {
-        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
-        if (entity)
-            placed << Placed{entity, entity->regionRect(), outlineOf(*entity), markedLines(*entity)};
-    }
-    for (const Placed& p : qAsConst(placed))
-        if (const auto* code = dynamic_cast<const Doc::BarcodeEntity*>(p.entity.data()))
-            checkCode(*code, placed, fieldMm, &out);
+    QList<Placed> placed = placedEntities(document, false);
+    checkCodes(placed, fieldMm, &out);
+    // Pairs by a sweep along x: only entities whose bounds reach each other
+    // are compared (a document of 100 k entities side by side stays linear).
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.bounds.left() < b.bounds.left(); });
     for (int i = 0; i < placed.size(); ++i)
-        for (int j = i + 1; j < placed.size(); ++j) {
-            const Placed& a = placed.at(i);
-            const Placed& b = placed.at(j);
+        for (int j = i + 1; j < placed.size() && placed.at(j).bounds.left() <= placed.at(i).bounds.right() + kToleranceMm; ++j) {
+            const bool inOrder = placed.at(i).order < placed.at(j).order;
+            const Placed& a = inOrder ? placed.at(i) : placed.at(j);
+            const Placed& b = inOrder ? placed.at(j) : placed.at(i);
             // The boxes in the entities' own frames, so that turned ones overlap only where they do.
             QRectF both = a.bounds.intersects(b.bounds) || a.bounds.isEmpty() || b.bounds.isEmpty()
                 ? a.outline.intersected(b.outline).boundingRect()

@@ -46,6 +46,9 @@ public:
     //! Every quiet-zone intrusion, zone beyond the square field of fieldMm
     //! (centred on 0) and overlap of the document's printing entities.
     static QList<ClearanceFinding> check(Doc::Document* document, double fieldMm);
+    //! The quiet-zone findings alone (what a run's admission asks): linear in
+    //! the entities per code, nothing at all for a document without codes.
+    static QList<ClearanceFinding> quietZones(Doc::Document* document, double fieldMm);
     //! The findings that concern quiet zones (QuietZone, FieldEdge).
     static QList<ClearanceFinding> quietZoneFindings(const QList<ClearanceFinding>& findings);
     //! The document refuses a run when a quiet zone is intruded ("quietZone": "refuse").
