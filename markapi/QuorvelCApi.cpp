@@ -159,6 +159,10 @@ void installHooks()
     callbacks.finishHook = [](int, double) {
         Print::PrintRun& run = printRun();
         CApiHost::instance().callFinish(run.marksCounted(), joinContents(run.currentContents()), VXM_OK);
+        // The run ends with its print count, so that vxm_wait returns; the
+        // controller retries a stop the board refuses while it sends.
+        if (run.printTotal() > 0 && run.marksCounted() >= run.printTotal() && run.isPrinting())
+            QMetaObject::invokeMethod(Print::PrintTerminal::instance(), "slotOnStopPrint", Qt::QueuedConnection);
     };
 }
 
@@ -496,8 +500,15 @@ int vxm_next_contents(char* buf, size_t capacity, size_t* needed)
     if (badBuffer("vxm_next_contents", buf, capacity, needed, &rc))
         return rc;
     QByteArray bytes;
-    rc = withDocument("vxm_next_contents", [&](Doc::Document*) {
-        bytes = joinContents(printRun().nextContents());
+    rc = withDocument("vxm_next_contents", [&](Doc::Document* document) {
+        QList<QPair<int, QVariant>> contents = printRun().nextContents();
+        // Before the document's first run, its entities as they are now.
+        if (contents.isEmpty()) {
+            int position = 0;
+            for (const QSharedPointer<Doc::Entity>& entity : drawableEntities(document))
+                contents.append({position++, entity->contentText()});
+        }
+        bytes = joinContents(contents);
         return ok();
     });
     return rc == VXM_OK ? copyAnswer("vxm_next_contents", bytes, buf, capacity, needed) : rc;

@@ -137,7 +137,8 @@ VXM_EXPORT int vxm_set_text(const char* name, int segment, const char* text);
 VXM_EXPORT int vxm_set_text_by_id(int id, int segment, const char* text);
 
 /* ---- runs ---- */
-/* Marks the active document, by its own print mode and count. */
+/* Marks the active document, by its own print mode and count: a run with a
+ * print count total ends after that many marks. */
 VXM_EXPORT int vxm_start(void);
 /* Marks only the entity named name. */
 VXM_EXPORT int vxm_start_entity(const char* name);
@@ -156,7 +157,8 @@ VXM_EXPORT int vxm_status(int* status);
 /* The active document's finished count, the marks of the current (or last)
  * run, and the marks the run makes (0: no limit). */
 VXM_EXPORT int vxm_counts(int* finished, int* run_marks, int* run_total);
-/* The contents the next mark takes, one line per content as for the finish callback. */
+/* The contents the next mark takes, one line per content as for the finish
+ * callback (before the document's first run: each drawable entity's content). */
 VXM_EXPORT int vxm_next_contents(char* buf, size_t capacity, size_t* needed);
 /* How many rows of the active document's history files hold exactly content. */
 VXM_EXPORT int vxm_find_in_history(const char* content, int* rows);
