@@ -20,9 +20,9 @@
 #include "laser/LaserConfig.h"
 #include "print/document/OuterMarkData.h"
 #include "print/history/HistoryRecordManager.h"
-#include "print/result/MarkJournal.h"
 #include "print/result/LaserReadyControler.h"
 #include "print/result/PrintResultManager.h"
+#include "print/terminal/MarkJournal.h"
 #include "print/terminal/PrintTerminal.h"
 
 #include <QDateTime>

@@ -23,7 +23,7 @@
 #include "doc/Document.h"
 #include "doc/Storage.h"
 #include "laser/sim/SimBoard.h"
-#include "print/result/MarkJournal.h"
+#include "print/terminal/MarkJournal.h"
 #include "print/terminal/PrintErr.h"
 #include "print/terminal/PrintTerminal.h"
 

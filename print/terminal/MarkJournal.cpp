@@ -1,4 +1,4 @@
-#include "print/result/MarkJournal.h"
+#include "print/terminal/MarkJournal.h"
 
 #include "doc/ContentLinks.h"
 #include "doc/Document.h"

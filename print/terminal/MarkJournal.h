@@ -26,7 +26,7 @@ namespace Doc { class Document; }
 
 namespace Print {
 
-class VXPRINT_EXPORT MarkJournal : public Print::PrintCounterListener
+class VXPRINT_EXPORT MarkJournal : public PrintCounterListener
 {
 public:
     explicit MarkJournal(Doc::Document* document); // not owned
