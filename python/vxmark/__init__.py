@@ -29,6 +29,7 @@ STATUS_PREVIEW = 2
 OK = 0
 ERR_BUFFER_TOO_SMALL = 2
 ERR_TIMEOUT = 12
+ERR_STOP_REFUSED = 13
 
 #: One finished mark: its number in the run, its contents (one per entity
 #: in drawing order) and its result code (0).
@@ -198,7 +199,13 @@ class Marker:
         self._call(self._lib.vxm_preview)
 
     def stop(self):
-        self._call(self._lib.vxm_stop)
+        """Stops marking or the preview. False when the board was sending:
+        the library then retries the stop by itself (wait() sees the end)."""
+        code = self._lib.vxm_stop()
+        if code == ERR_STOP_REFUSED:
+            return False
+        self._check(code)
+        return True
 
     def wait(self, timeout=None):
         """Waits until no run is going; False at the time-out (seconds)."""
