@@ -8,7 +8,9 @@
 #              init and after shutdown (the program's own table of rows).
 #
 #   cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DGENERATOR= -DCC= -DMODE=run|edge
-#         [-DSANITIZE=address|thread] -P CApiClientTest.cmake
+#         [-DSANITIZE=address|thread] [-DPRELOAD=libvx_tsan_qtmutex.so] -P CApiClientTest.cmake
+# (PRELOAD: under TSan, the test suite's Qt mutex shim, preloaded into the
+# C program, which cannot compile the C++ shim itself.)
 cmake_minimum_required(VERSION 3.19)
 
 function(run)
@@ -68,8 +70,12 @@ string(JSON json SET "${json}" document printMode staticParams mode 2)
 string(JSON json SET "${json}" document printCount total 5)
 file(WRITE ${doc} "${json}")
 
+set(preload "")
+if(PRELOAD)
+  set(preload LD_PRELOAD=${PRELOAD})
+endif()
 function(client)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env VX_HOME=${home} QT_QPA_PLATFORM=offscreen ${ARGN}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VX_HOME=${home} QT_QPA_PLATFORM=offscreen ${preload} ${ARGN}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
   message(STATUS "${ARGN} printed:\n${out}")
   if(NOT rc EQUAL 0)
