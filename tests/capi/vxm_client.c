@@ -151,6 +151,13 @@ static int stop_plain(void) { return vxm_stop(); }
 static int wait_plain(void) { return vxm_wait(10); }
 static int shutdown_plain(void) { return vxm_shutdown(); }
 static int init_plain(void) { return vxm_init(); }
+static int status_callback_null(void) { return vxm_set_status_callback(NULL, NULL); }
+static int finish_callback_null(void) { return vxm_set_finish_callback(NULL, NULL); }
+static int placements_one(void) { double xy[2] = {0, 0}; return vxm_start_placements(xy, 1); }
+static int next_ok(void) { char b[64]; return vxm_next_contents(b, sizeof b, &g_needed); }
+static int find_ok(void) { int n; return vxm_find_in_history("SN 0001", &n); }
+static int get_by_id_ok(void) { char b[64]; return vxm_get_text_by_id(10, -1, b, sizeof b, &g_needed); }
+static int get_by_id_small(void) { return vxm_get_text_by_id(10, -1, g_small, sizeof g_small, &g_needed); }
 
 static const struct row before_init[] = {
     {"beforeInit_open", open_doc, VXM_ERR_NOT_INITIALISED},
@@ -164,6 +171,12 @@ static const struct row before_init[] = {
     {"beforeInit_wait", wait_plain, VXM_ERR_NOT_INITIALISED},
     {"beforeInit_setText", set_ok, VXM_ERR_NOT_INITIALISED},
     {"beforeInit_shutdown", shutdown_plain, VXM_ERR_NOT_INITIALISED},
+    {"beforeInit_placements", placements_one, VXM_ERR_NOT_INITIALISED},
+    {"beforeInit_nextContents", next_ok, VXM_ERR_NOT_INITIALISED},
+    {"beforeInit_findInHistory", find_ok, VXM_ERR_NOT_INITIALISED},
+    {"beforeInit_getTextById", get_by_id_ok, VXM_ERR_NOT_INITIALISED},
+    {"beforeInit_nullStatusCallback", status_callback_null, VXM_OK},
+    {"beforeInit_nullFinishCallback", finish_callback_null, VXM_OK},
     {"beforeInit_nullStatus", status_null, VXM_ERR_NULL_ARGUMENT},
     {"beforeInit_badUtf8Path", open_bad_utf8, VXM_ERR_BAD_UTF8},
     {"init", init_plain, VXM_OK},
@@ -198,6 +211,10 @@ static const struct row before_init[] = {
     {"getText_noSuchSegment", get_no_segment, VXM_ERR_TEXT_REFUSED},
     {"getText_segmentBelowMinusOne", get_bad_segment, VXM_ERR_BAD_ARGUMENT},
     {"getTextById_unknownId", get_by_bad_id, VXM_ERR_NO_SUCH_ENTITY},
+    {"getTextById_small", get_by_id_small, VXM_ERR_BUFFER_TOO_SMALL},
+    {"getTextById", get_by_id_ok, VXM_OK},
+    {"nextContents", next_ok, VXM_OK},
+    {"findInHistory_nothingYet", find_ok, VXM_OK},
     {"setText_nullText", set_null_text, VXM_ERR_NULL_ARGUMENT},
     {"setText_nullName", set_null_name, VXM_ERR_NULL_ARGUMENT},
     {"setText_badUtf8", set_bad_utf8, VXM_ERR_BAD_UTF8},
