@@ -17,6 +17,7 @@
 #include "doc/TextEntity.h"
 #include "print/history/HistoryFileReader.h"
 #include "print/history/HistoryRecordManager.h"
+#include "print/terminal/PrintErr.h"
 #include "print/terminal/PrintRun.h"
 #include "print/terminal/PrintTerminal.h"
 
@@ -64,8 +65,12 @@ CResult startAnswer(const char* function, int result)
     const QString step = printRun().refusedStep();
     if (!step.isEmpty())
         message += QStringLiteral(", refused at %1").arg(quoted(step));
-    if (Quorvel::PrintErrReader* reader = MarkApi::process().errReader(); reader && !reader->message.isEmpty())
-        message += QStringLiteral(": ") + reader->message;
+    // The print module's own words for its code, and what it said with it.
+    if (Quorvel::PrintErrReader* reader = MarkApi::process().errReader(); reader && reader->errCode != 0) {
+        message += QStringLiteral(": ") + QLatin1String(Print::PrintErr::describe(Print::PrintErr::Err(reader->errCode)));
+        if (!reader->message.isEmpty())
+            message += QStringLiteral(" (") + reader->message + QLatin1Char(')');
+    }
     return fail(100 + result, message);
 }
 
