@@ -147,10 +147,28 @@ int CApiHost::call(const char* function, const std::function<CResult()>& operati
                           .arg(s->shutDown ? QStringLiteral("shut down") : QStringLiteral("not initialised (call vxm_init first)")));
     }
     CResult result;
-    if (QThread::currentThread() == context->thread())
+    if (QThread::currentThread() == context->thread()) {
         result = operation();
-    else
-        QMetaObject::invokeMethod(context, [&] { result = operation(); }, Qt::BlockingQueuedConnection);
+    } else {
+        // A queued call and a wait of our own rather than a blocking queued
+        // connection: its semaphore is invisible to ThreadSanitizer, these
+        // are not.
+        std::mutex mutex;
+        std::condition_variable ran;
+        bool done = false;
+        QMetaObject::invokeMethod(
+            context,
+            [&] {
+                CResult r = operation();
+                std::lock_guard<std::mutex> lock(mutex);
+                result = std::move(r);
+                done = true;
+                ran.notify_one();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(mutex);
+        ran.wait(lock, [&] { return done; });
+    }
     return answer(result.code, result.message);
 }
 
