@@ -15,18 +15,24 @@ struct DepthScope {
 
 void ApiCallbacks::callStatus(int value)
 {
-    if (muted || !status)
+    if (muted || (!status && !statusHook))
         return;
     DepthScope scope(depth);
-    status(value);
+    if (status)
+        status(value);
+    if (statusHook)
+        statusHook(value);
 }
 
 void ApiCallbacks::callFinish(int finishedCount, double printTime)
 {
-    if (muted || !finish)
+    if (muted || (!finish && !finishHook))
         return;
     DepthScope scope(depth);
-    finish(finishedCount, printTime);
+    if (finish)
+        finish(finishedCount, printTime);
+    if (finishHook)
+        finishHook(finishedCount, printTime);
 }
 
 } // namespace Quorvel

@@ -22,6 +22,7 @@
 #include "print/history/HistoryRecordManager.h"
 #include "print/result/LaserReadyControler.h"
 #include "print/result/PrintResultManager.h"
+#include "print/terminal/MarkJournal.h"
 #include "print/terminal/PrintTerminal.h"
 
 #include <QDateTime>
@@ -194,6 +195,8 @@ void MarkApi::destruct()
 
     stopRunning();
     App::PluginLoader::unloadPlugins();
+    m_journal.reset();
+    m_journalDocument = nullptr;
     m_resultReader.reset();
     m_errReader.reset();
     m_history.reset();
@@ -218,6 +221,9 @@ int MarkApi::openDocument(const QString& path)
         return 1;
     if (!QFile::exists(path))
         return 2;
+    // The open replaces the active document the journal points to.
+    m_journal.reset();
+    m_journalDocument = nullptr;
     if (!App::Application::instance().openDocument(path)) {
         console()->warning("MarkApi::openDocument:: %s", qPrintable(App::Application::instance().lastError()));
         return 3;
@@ -285,6 +291,20 @@ void MarkApi::setStartDelay()
     docObject->setPrintModeData(mode);
 }
 
+void MarkApi::keepJournal()
+{
+    Doc::Document* document = activeDocument();
+    if (document == m_journalDocument && m_journal)
+        return;
+    m_journal.reset();
+    m_journalDocument = nullptr;
+    // As vxmark mark: none when runs do not save the document.
+    if (!document || !settings()->value(Core::Setting::enablePrintSave).toBool())
+        return;
+    m_journal = std::make_unique<Print::MarkJournal>(document);
+    m_journalDocument = document;
+}
+
 int MarkApi::startAndWait(bool (*start)())
 {
     m_errReader->clear();
@@ -306,6 +326,7 @@ int MarkApi::startMark()
     if (!isUsable())
         return 1;
     setStartDelay();
+    keepJournal();
     return startAndWait(startPrintNow);
 }
 

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+namespace Doc { class Document; }
+namespace Print { class MarkJournal; }
+
 namespace Quorvel {
 
 class ApiHistoryAnswers;
@@ -56,6 +59,8 @@ public:
     PrintErrReader* errReader() const { return m_errReader.get(); }
     PrintResultReader* resultReader() const { return m_resultReader.get(); }
     ApiHistoryAnswers* historyAnswers() const { return m_history.get(); }
+    //! The callbacks, for the C interface's hooks.
+    ApiCallbacks& callbacks() { return m_callbacks; }
 
 private:
     bool isUsable() const { return m_state == State::Initialised; }
@@ -68,12 +73,16 @@ private:
     int startAndWait(bool (*start)());
     //! Stops a run still going before the stack goes.
     static void stopRunning();
+    //! A progress journal for the active document before a run, as vxmark mark keeps one.
+    void keepJournal();
 
     State m_state = State::Fresh;
     ApiCallbacks m_callbacks;
     std::unique_ptr<PrintErrReader> m_errReader;
     std::unique_ptr<PrintResultReader> m_resultReader;
     std::unique_ptr<ApiHistoryAnswers> m_history;
+    std::unique_ptr<Print::MarkJournal> m_journal;
+    Doc::Document* m_journalDocument = nullptr; //!< the document m_journal keeps
 };
 
 } // namespace Quorvel

@@ -11,9 +11,10 @@ PrintErrReader::PrintErrReader(Print::PrintRunPort* port)
         m_port->addPrintErrListener(this);
 }
 
-void PrintErrReader::updatePrintErrListener(Print::PrintErr::Err err, const QString&)
+void PrintErrReader::updatePrintErrListener(Print::PrintErr::Err err, const QString& text)
 {
     errCode = err;
+    message = text;
     errReceived = true;
 }
 
@@ -21,6 +22,7 @@ void PrintErrReader::clear()
 {
     errCode = 0;
     errReceived = false;
+    message.clear();
 }
 
 PrintErrReader::~PrintErrReader()

@@ -24,6 +24,7 @@ public:
 
     int errCode = 0;          //!< a PrintErr::Err value; 0 none
     bool errReceived = false;
+    QString message;          //!< what the controller said with errCode
 
 private:
     Print::PrintRunPort* m_port;

@@ -10,7 +10,6 @@
 #include "InterruptSignal.h"
 #include "KeyInput.h"
 #include "MarkCommands.h"
-#include "MarkJournal.h"
 #include "MarkProgress.h"
 #include "MarkSession.h"
 #include "MarkVerifier.h"
@@ -24,6 +23,7 @@
 #include "doc/Document.h"
 #include "doc/Storage.h"
 #include "laser/sim/SimBoard.h"
+#include "print/terminal/MarkJournal.h"
 #include "print/terminal/PrintErr.h"
 #include "print/terminal/PrintTerminal.h"
 
@@ -518,7 +518,7 @@ int cmdMark(const QStringList& arguments)
     InterruptSignal interrupt;
     MarkProgress progress(stdout, isatty(STDOUT_FILENO) != 0, count);
     // Before the session, which shows the marks; none when runs do not save.
-    MarkJournal journal(settings->value(Core::Setting::enablePrintSave).toBool() ? document : nullptr);
+    Print::MarkJournal journal(settings->value(Core::Setting::enablePrintSave).toBool() ? document : nullptr);
     MarkSession session(count, &progress, &interrupt);
     session.setTriggerEveryMs(options.triggerEveryMs);
     MarkVerifier verifier(document, board, options.render.spotMm(), &out);

@@ -1,6 +1,7 @@
-# cmake -DLIBRARY=libQuorvel.so -DHEADER=Quorvel.h -P CheckExports.cmake
+# cmake -DLIBRARY=libQuorvel.so -DHEADER=Quorvel.h [-DC_HEADER=vxmark_c.h] -P CheckExports.cmake
 # Fails unless the library's defined dynamic symbols are exactly the
-# functions the header declares with QUORVEL_EXPORT.
+# functions the header declares with QUORVEL_EXPORT (the 15 vx_ functions)
+# and those C_HEADER declares with VXM_EXPORT.
 file(STRINGS ${HEADER} _decls REGEX "^QUORVEL_EXPORT ")
 set(_expected "")
 foreach(_line IN LISTS _decls)
@@ -11,6 +12,17 @@ list(SORT _expected)
 list(LENGTH _expected _n)
 if(NOT _n EQUAL 15)
   message(FATAL_ERROR "the header declares ${_n} exported functions, not 15: ${_expected}")
+endif()
+if(C_HEADER)
+  file(STRINGS ${C_HEADER} _cdecls REGEX "^VXM_EXPORT ")
+  if(NOT _cdecls)
+    message(FATAL_ERROR "${C_HEADER} declares no VXM_EXPORT function")
+  endif()
+  foreach(_line IN LISTS _cdecls)
+    string(REGEX MATCH "(vxm_[A-Za-z_]+)\\(" _m "${_line}")
+    list(APPEND _expected ${CMAKE_MATCH_1})
+  endforeach()
+  list(SORT _expected)
 endif()
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)

@@ -1,4 +1,4 @@
-#include "MarkJournal.h"
+#include "print/terminal/MarkJournal.h"
 
 #include "doc/ContentLinks.h"
 #include "doc/Document.h"
@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace VxMark {
+namespace Print {
 
 MarkJournal::MarkJournal(Doc::Document* document)
     : m_journal(document)
@@ -61,4 +61,4 @@ void MarkJournal::fail(const QString& error)
     Print::PrintTerminal::instance()->run().stop();
 }
 
-} // namespace VxMark
+} // namespace Print

@@ -12,18 +12,21 @@
 // controller, holds the state as it is (a skip of a recorded content moves
 // it further).
 //
-// Main thread only (counts are delivered in the main thread). Construct it
-// after the controller and before the listener that shows the marks.
+// Every front end that marks a document keeps one for its runs (vxmark mark,
+// the marking API). Main thread only (counts are delivered in the main
+// thread). Construct it after the controller and before the listener that
+// shows the marks.
 #include "doc/ProgressJournal.h"
+#include "print/PrintExport.h"
 #include "print/terminal/PrintCounterListener.h"
 
 #include <QString>
 
 namespace Doc { class Document; }
 
-namespace VxMark {
+namespace Print {
 
-class MarkJournal : public Print::PrintCounterListener
+class VXPRINT_EXPORT MarkJournal : public PrintCounterListener
 {
 public:
     explicit MarkJournal(Doc::Document* document); // not owned
@@ -55,4 +58,4 @@ private:
     QString m_error;
 };
 
-} // namespace VxMark
+} // namespace Print
