@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,50 @@ thread_local int t_callbackDepth = 0;
 
 //! Waiting on the Qt thread's event loop or on a status change, in slices.
 constexpr int kWaitSliceMs = 20;
+
+//! Runs the calls handed to the Qt thread. Each call waits in a queue of
+//! our own under a std::mutex, and a bare posted event wakes the receiver:
+//! neither a queued functor (its slot object is freed by whichever thread
+//! drops the last reference, through atomics ThreadSanitizer cannot see in
+//! an uninstrumented Qt) nor an event carrying the call (read by our code
+//! after Qt handed it over under its own, invisible, mutex).
+class CallReceiver : public QObject
+{
+public:
+    void post(std::function<void()> work)
+    {
+        // Made before the lock is released, so that the Qt thread, which
+        // takes the lock before it looks at the event, sees it whole.
+        auto* wake = new QEvent(QEvent::User);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.push_back(std::move(work));
+        }
+        QCoreApplication::postEvent(this, wake);
+    }
+
+    bool event(QEvent* e) override
+    {
+        // Whatever event arrives, the calls waiting go first, in order.
+        std::deque<std::function<void()>> ready;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ready.swap(m_pending);
+        }
+        for (std::function<void()>& work : ready)
+            work();
+        return e->type() == QEvent::User || QObject::event(e);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_pending; //!< guarded by m_mutex
+};
+
+void post(QObject* context, std::function<void()> work)
+{
+    static_cast<CallReceiver*>(context)->post(std::move(work));
+}
 
 } // namespace
 
@@ -82,7 +128,7 @@ bool CApiHost::startOwnThread()
         static char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
         {
-            QObject context;
+            CallReceiver context;
             s->context = &context;
             ready.set_value();
             app.exec();
@@ -106,7 +152,7 @@ int CApiHost::init(const std::function<CResult()>& initOperation)
     if (s->context)
         return answer(VXM_OK);
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        auto* context = new QObject;
+        auto* context = new CallReceiver;
         context->moveToThread(app->thread());
         s->context = context;
     } else if (!startOwnThread()) {
@@ -128,11 +174,12 @@ int CApiHost::shutdown(const std::function<CResult()>& shutdownOperation)
     const int result = call("vxm_shutdown", shutdownOperation);
     s->shutDown = true;
     if (s->own.joinable()) {
-        QMetaObject::invokeMethod(context, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        post(context, [] { QCoreApplication::quit(); });
         s->own.join();
     } else {
         s->context = nullptr;
-        context->deleteLater();
+        // Deleted on its own thread, by an event made there.
+        post(context, [context] { context->deleteLater(); });
     }
     return result;
 }
@@ -150,22 +197,19 @@ int CApiHost::call(const char* function, const std::function<CResult()>& operati
     if (QThread::currentThread() == context->thread()) {
         result = operation();
     } else {
-        // A queued call and a wait of our own rather than a blocking queued
+        // A posted call and a wait of our own rather than a blocking queued
         // connection: its semaphore is invisible to ThreadSanitizer, these
         // are not.
         std::mutex mutex;
         std::condition_variable ran;
         bool done = false;
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                CResult r = operation();
-                std::lock_guard<std::mutex> lock(mutex);
-                result = std::move(r);
-                done = true;
-                ran.notify_one();
-            },
-            Qt::QueuedConnection);
+        post(context, [&] {
+            CResult r = operation();
+            std::lock_guard<std::mutex> lock(mutex);
+            result = std::move(r);
+            done = true;
+            ran.notify_one();
+        });
         std::unique_lock<std::mutex> lock(mutex);
         ran.wait(lock, [&] { return done; });
     }
