@@ -1,10 +1,10 @@
 // vxmark inspect DOC: what a document holds and what would print.
 
+#include "CodeGrader.h"
 #include "CommandContext.h"
 #include "CommandLineValues.h"
+#include "MarkTimeEstimate.h"
 #include "RefusalReport.h"
-
-#include "CodeGrader.h"
 
 #include "doc/BarcodeEntity.h"
 #include "doc/Document.h"
@@ -16,7 +16,6 @@
 #include "laser/LaserCalibratParams.h"
 #include "laser/LaserConfig.h"
 #include "print/document/CodeClearance.h"
-#include "MarkTimeEstimate.h"
 #include "print/document/PrintDocument.h"
 
 #include <QDir>
@@ -84,7 +83,7 @@ int cmdInspect(const QStringList& arguments)
     if (VxMark::CommandLineValues::wantsHelp(arguments)) {
         out << kUsage << "\nShows the document's settings, its layers, its entities in print order with what\n"
                          "prints and how each barcode is filled; warns about codes scanners may not read.\n"
-                         "Before marking: the marking time of one part by the simulated board's motion model,\n"
+                         "Before marking: the marking time of one workpiece by the simulated board's motion model,\n"
                          "a grade estimate of each code from its module size and its layer's spot, and each\n"
                          "code's quiet zone checked against the other entities and the field edge (a warning,\n"
                          "or exit 1 when the document says \"quietZone\": \"refuse\"); overlaps are warned.\n\n"
@@ -104,7 +103,7 @@ int cmdInspect(const QStringList& arguments)
     }
     out << Doc::DocumentSummary::describe(*document);
 
-    // Before marking: the time a part takes, what its codes would grade.
+    // Before marking: the time one workpiece takes, what its codes would grade.
     const double fieldMm = Laser::LaserConfig::instance()->laserCalibParams().region();
     out << "before marking:\n";
     const VxMark::MarkTimeEstimate time = VxMark::MarkTimeEstimate::of(document.get(), fieldMm);

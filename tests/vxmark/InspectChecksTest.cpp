@@ -1,7 +1,7 @@
 // Before marking, as a user sees it: vxmark inspect and the mark command's
 // admission check each code's quiet zone against the other entities and the
 // field edge (a warning, or a refusal when the document says so); inspect
-// estimates the marking time of a part with the board's own motion model
+// estimates the marking time of one workpiece with the board's own motion model
 // and the grade of each code from its module size and spot.
 #include "VxmarkProcess.h"
 
@@ -32,8 +32,8 @@ struct ZoneRow
     const char* x2;
     const char* fieldMm;
     int exitCode;         // of inspect and of mark
-    const char* inspectErr; // part of inspect's stderr; empty: no quiet-zone line
-    const char* markErr;    // part of mark's stderr
+    const char* inspectErr; // text expected in inspect's stderr; empty: no quiet-zone line
+    const char* markErr;    // text expected in mark's stderr
 };
 
 void PrintTo(const ZoneRow& row, std::ostream* os) { *os << row.name; }
