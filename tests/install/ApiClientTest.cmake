@@ -7,21 +7,8 @@
 #         [-DSANITIZE=address|thread] [-DSHIM=file.cpp] -P ApiClientTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
-
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f lib/libQuorvel.so include/Quorvel/Quorvel.h lib/cmake/Quorvel/QuorvelConfig.cmake)
-  if(NOT EXISTS ${prefix}/${f})
-    message(FATAL_ERROR "not installed: ${f}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
+install_prefix(lib/libQuorvel.so include/Quorvel/Quorvel.h lib/cmake/Quorvel/QuorvelConfig.cmake)
 
 # The client is built with the library's sanitizer, as a program linking a
 # sanitized library must be.

@@ -13,21 +13,8 @@
 # C program, which cannot compile the C++ shim itself.)
 cmake_minimum_required(VERSION 3.19)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
-
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f include/vxmark_c.h lib/pkgconfig/quorvel.pc)
-  if(NOT EXISTS ${prefix}/${f})
-    message(FATAL_ERROR "not installed: ${f}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
+install_prefix(include/vxmark_c.h lib/pkgconfig/quorvel.pc)
 
 set(flags "")
 if(SANITIZE STREQUAL "address")

@@ -6,13 +6,7 @@
 #   VXMARK_LIBRARY=libQuorvel.so cmake -DPYTHON= -DSOURCE_DIR= -DWORK_DIR= -P PythonPackageTest.cmake
 cmake_minimum_required(VERSION 3.19)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
