@@ -2,11 +2,10 @@
 
 #include "print/document/FieldExtent.h"
 #include "print/document/PrintDocument.h"
+#include "print/terminal/PrintTerminal.h"
 #include "print/terminal/RunDataEncoder.h"
 
 #include "core/DPIPathHandler.h"
-#include "core/SettingKeys.h"
-#include "core/Settings.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/Document.h"
 #include "doc/DocumentReader.h"
@@ -201,9 +200,10 @@ QStringList cannotAdvance(Doc::Document* document)
 //! The layers whose marking speed lies outside the allowed range.
 QStringList speedOutOfRange(Doc::Document* document)
 {
-    Core::Settings* settings = Core::Settings::instance();
-    const double minimum = settings->value(Core::Setting::minMarkSpeed).toInt();
-    const double maximum = settings->value(Core::Setting::maxMarkSpeed).toInt();
+    // The range the run's start applied (the run has warned of crossed bounds).
+    double minimum = 0.0;
+    double maximum = 0.0;
+    Print::PrintTerminal::markSpeedRange(&minimum, &maximum, false);
     QStringList lines;
     for (int id : Print::PrintDocument::printLayerIDs(document)) {
         const QSharedPointer<Doc::Layer> layer = document->storage()->queryLayer(id);

@@ -187,6 +187,10 @@ public:
     //! Board dots per inch of the calibrated field: the field spans 50000 dots.
     static int laserFieldDpi();
 
+    //! The marking speeds a run accepts, mm/s: the settings' bounds, or both
+    //! defaults when the lower is above the upper (warned when warn is set).
+    static void markSpeedRange(double* minimum, double* maximum, bool warn);
+
 protected:
     explicit PrintTerminal(QObject* parent);
 

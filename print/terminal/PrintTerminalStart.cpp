@@ -149,26 +149,35 @@ bool PrintTerminal::checkPWMFreqRange()
     return true;
 }
 
-PrintErr::Err PrintTerminal::checkMarkSpeedRange(PrintDocument* document) const
+void PrintTerminal::markSpeedRange(double* minimum, double* maximum, bool warn)
 {
     const Core::SettingKey& lowKey = Core::Setting::minMarkSpeed;
     const Core::SettingKey& highKey = Core::Setting::maxMarkSpeed;
     Core::Settings* settings = Core::Settings::instance();
-    double minimum = settings->value(lowKey).toInt();
-    double maximum = settings->value(highKey).toInt();
-    if (minimum > maximum) {
-        // Each bound is allowed alone, but together they would refuse every
-        // document with a code that blames it.
+    *minimum = settings->value(lowKey).toInt();
+    *maximum = settings->value(highKey).toInt();
+    if (*minimum <= *maximum)
+        return;
+    // Each bound is allowed alone, but together they would refuse every
+    // document with a code that blames it.
+    if (warn) {
         Core::ConsoleSingleton::instance()->warning(
             "PrintTerminal::checkMarkSpeedRange:: %s",
             qPrintable(QStringLiteral("%1: [%2] %3=%4 is above %5=%6; the defaults %3=%7 and %5=%8 are used.")
                            .arg(QDir::toNativeSeparators(settings->settingsFilePath()), lowKey.key().section('/', 0, 0),
-                                lowKey.key().section('/', 1), QString::number(minimum),
-                                highKey.key().section('/', 1), QString::number(maximum), lowKey.defaultText(),
+                                lowKey.key().section('/', 1), QString::number(*minimum),
+                                highKey.key().section('/', 1), QString::number(*maximum), lowKey.defaultText(),
                                 highKey.defaultText())));
-        minimum = lowKey.defaultValue;
-        maximum = highKey.defaultValue;
     }
+    *minimum = lowKey.defaultValue;
+    *maximum = highKey.defaultValue;
+}
+
+PrintErr::Err PrintTerminal::checkMarkSpeedRange(PrintDocument* document) const
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+    markSpeedRange(&minimum, &maximum, true);
     auto check = [&](double speed) {
         if (speed < minimum)
             return PrintErr::MarkSpeedTooLow;
