@@ -3,6 +3,8 @@
 // history folder; a bare DB name lies in that folder. Nothing here writes to a
 // database file.
 #include "Commands.h"
+#include "CommandLineValues.h"
+#include "HistoryServerCommands.h"
 
 #include "core/HistoryRecordData.h"
 #include "core/Settings.h"
@@ -13,6 +15,7 @@
 #include "print/document/PrintDocument.h"
 #include "print/history/HistoryFileReader.h"
 #include "print/history/HistoryRecorder.h"
+#include "print/history/HistoryServer.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -31,7 +34,10 @@ const char* kUsage = "Usage: vxmark [options] history export [DB | --doc DOC] CS
                      "       vxmark [options] history find [DB | --doc DOC] TEXT\n"
                      "       vxmark [options] history info [DB | --doc DOC]\n"
                      "       vxmark [options] history check [DB | --doc DOC]\n"
+                     "       vxmark [options] history push FILE.db3\n"
                      "\n"
+                     "--history-server URL (or VX_HISTORY_SERVER, [HistoryRecord] server=): the histories of\n"
+                     "those names on that PostgreSQL server instead of the files; push copies a file there.\n"
                      "DB: a history file; a bare name (plate.db3) lies in the home's history folder.\n"
                      "Without DB: the history files of the document DOC, else sys.db3 of that folder.\n"
                      "export: CSV with a header row; - writes to standard output.\n"
@@ -42,6 +48,14 @@ struct Streams
     QTextStream out{stdout};
     QTextStream err{stderr};
 };
+
+//! What a command reads: the file, or the history of its name on the server.
+QString source(const QString& path)
+{
+    if (Print::HistoryServer::configured())
+        return QStringLiteral("history '%1' on %2").arg(Print::HistoryServer::historyName(path), Print::HistoryServer::url());
+    return QDir::toNativeSeparators(path);
+}
 
 QString defaultDatabase()
 {
@@ -61,13 +75,12 @@ int chooseFiles(Streams& c, const QString& sub, const QString& given, const QStr
         // A bare name, as a document names its file, lies in the history folder.
         const bool bare = !given.contains(QLatin1Char('/')) && !given.contains(QLatin1Char('\\'));
         files->append(bare ? Print::HistoryFileReader::resolvePath(given) : given);
-        c.err << "vxmark history " << sub << ": reading " << QDir::toNativeSeparators(files->first()) << "\n";
+        c.err << "vxmark history " << sub << ": reading " << source(files->first()) << "\n";
         return ExitOk;
     }
     if (docPath.isEmpty()) {
         files->append(defaultDatabase());
-        c.err << "vxmark history " << sub << ": reading " << QDir::toNativeSeparators(files->first())
-              << " (the system file)\n";
+        c.err << "vxmark history " << sub << ": reading " << source(files->first()) << " (the system file)\n";
         return ExitOk;
     }
     QString error;
@@ -90,7 +103,7 @@ int chooseFiles(Streams& c, const QString& sub, const QString& given, const QStr
         if (path.isEmpty() || files->contains(path))
             continue;
         files->append(path);
-        c.err << "vxmark history " << sub << ": reading " << QDir::toNativeSeparators(path) << " (entity '"
+        c.err << "vxmark history " << sub << ": reading " << source(path) << " (entity '"
               << entity->name() << "' of " << QDir::toNativeSeparators(docPath) << ")\n";
     }
     if (files->isEmpty()) {
@@ -112,8 +125,15 @@ QCommandLineOption docOption()
 bool parseOptions(Streams& c, const QString& sub, QCommandLineParser& parser, const QStringList& arguments)
 {
     parser.addOption(docOption());
+    const QCommandLineOption serverOption = historyServerOption();
+    parser.addOption(serverOption);
     if (!parser.parse(QStringList{QStringLiteral("vxmark history ") + sub} + arguments)) {
         c.err << "vxmark history " << sub << ": " << parser.errorText() << "\n" << kUsage;
+        return false;
+    }
+    QString error;
+    if (!applyHistoryServer(parser, serverOption, &error)) {
+        c.err << "vxmark history " << sub << ": " << error << "\n";
         return false;
     }
     return true;
@@ -181,6 +201,8 @@ int cmdExport(Streams& c, const QStringList& arguments)
               << QDir::toNativeSeparators(files.join(QStringLiteral(", "))) << "); name one as DB\n";
         return ExitFailure;
     }
+    if (Print::HistoryServer::configured())
+        return serverExport(c.out, c.err, files.first(), rest.first(), columns, codec);
     const QString db = files.first();
     const QString csv = rest.first();
     const bool toStdout = csv == QLatin1String("-");
@@ -249,6 +271,8 @@ int cmdFind(Streams& c, const QStringList& arguments)
     QStringList files;
     if (const int chosen = chooseFiles(c, QStringLiteral("find"), given, parser.value(QStringLiteral("doc")), &files))
         return chosen == ExitUsage ? int(ExitUsage) : int(FindUnreadable);
+    if (Print::HistoryServer::configured())
+        return serverFind(c.out, c.err, files, rest.first());
     // A content may be in any file of a follow-on chain.
     QStringList searched;
     for (const QString& file : qAsConst(files)) {
@@ -328,6 +352,10 @@ int infoOf(Streams& c, const QString& db)
     }
     c.out << "records in the chain: " << total << " in " << chain.size() << (chain.size() == 1 ? " file" : " files")
           << (unreadable > 0 ? QStringLiteral(" (%1 unreadable)").arg(unreadable) : QString()) << "\n";
+    QList<QPair<QString, qint64>> counters;
+    if (Print::HistoryFileReader::counters(db, &counters, &error))
+        for (const auto& counter : qAsConst(counters))
+            c.out << "counter " << counter.first << ": next " << counter.second << "\n";
     return ExitOk;
 }
 
@@ -343,6 +371,8 @@ int cmdInfo(Streams& c, const QStringList& arguments)
     QStringList files;
     if (const int chosen = chooseFiles(c, QStringLiteral("info"), given, parser.value(QStringLiteral("doc")), &files))
         return chosen;
+    if (Print::HistoryServer::configured())
+        return serverInfo(c.out, c.err, files);
     int result = ExitOk;
     for (const QString& db : qAsConst(files))
         result = infoOf(c, db) == ExitOk ? result : ExitFailure;
@@ -361,6 +391,8 @@ int cmdCheck(Streams& c, const QStringList& arguments)
     QStringList files;
     if (const int chosen = chooseFiles(c, QStringLiteral("check"), given, parser.value(QStringLiteral("doc")), &files))
         return chosen;
+    if (Print::HistoryServer::configured())
+        return serverCheck(c.out, c.err, files);
     int result = ExitOk;
     for (const QString& db : qAsConst(files)) {
         QStringList problems;
@@ -386,6 +418,8 @@ int cmdHistory(const QStringList& arguments)
     }
     const QString sub = arguments.first();
     const QStringList rest = arguments.mid(1);
+    if (sub == QLatin1String("push"))
+        return cmdHistoryPush(rest);
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
         c.out << kUsage;
         return ExitOk;

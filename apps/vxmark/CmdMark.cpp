@@ -46,7 +46,8 @@ const char* kUsage = "Usage: vxmark [options] mark DOC [--count N] [--start-mode
                      "                          [--time-factor F] [--render PNG] [--render-scale PX_PER_MM]\n"
                      "                          [--render-region X0,Y0,X1,Y1] [--spot MM] [--verify] [--keys]\n"
                      "                          [--render-sheet PNG] [--offsets X,Y[;X,Y...]] [--grade]\n"
-                     "                          [--min-grade GRADE] [--allow-duplicates] [--verbose]\n";
+                     "                          [--min-grade GRADE] [--allow-duplicates] [--verbose]\n"
+                     "                          [--history-server postgresql://USER@HOST:PORT/DB]\n";
 
 QString seconds(qint64 ms)
 {
@@ -195,6 +196,8 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
     options->render.addOptions(&parser);
     parser.addOption(sheetOption);
     parser.addOptions({verifyOption, gradeOption, minGradeOption, keysOption, offsetsOption, duplicatesOption, verboseOption});
+    const QCommandLineOption serverOption = historyServerOption();
+    parser.addOption(serverOption);
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("The .vxdoc document to mark."));
 
     if (!parser.parse(QStringList{QStringLiteral("vxmark mark")} + arguments)) {
@@ -217,6 +220,10 @@ int parseOptions(const QStringList& arguments, QTextStream& out, QTextStream& er
         || !CommandLineValues::applyTimeFactor(parser, timeFactorOption, &error)
         || !options->render.read(parser, &error)
         || (parser.isSet(offsetsOption) && !readOffsets(parser.value(offsetsOption), &options->offsets, &error))) {
+        err << "vxmark mark: " << error << "\n";
+        return ExitUsage;
+    }
+    if (!applyHistoryServer(parser, serverOption, &error)) {
         err << "vxmark mark: " << error << "\n";
         return ExitUsage;
     }

@@ -1,6 +1,8 @@
 #include "CommandLineValues.h"
 
+#include "core/Settings.h"
 #include "laser/LaserConfig.h"
+#include "print/history/HistoryServer.h"
 
 namespace VxMark {
 
@@ -58,6 +60,25 @@ bool CommandLineValues::applyTimeFactor(const QCommandLineParser& parser, const 
     if (parser.isSet(option))
         Laser::LaserConfig::instance()->setTimeFactor(factor);
     return true;
+}
+
+QCommandLineOption historyServerOption()
+{
+    return QCommandLineOption(QStringLiteral("history-server"),
+                              QStringLiteral("The shared history on this PostgreSQL server (password from ~/.pgpass "
+                                             "or PGPASSWORD)."),
+                              QStringLiteral("URL"));
+}
+
+bool applyHistoryServer(const QCommandLineParser& parser, const QCommandLineOption& option, QString* error)
+{
+    if (parser.isSet(option))
+        Core::Settings::instance()->setRunValue(Core::RunValue::historyServerOption, parser.value(option));
+    const QString url = Print::HistoryServer::url();
+    if (url.isEmpty())
+        return true;
+    *error = Print::HistoryServer::urlFault(url);
+    return error->isEmpty();
 }
 
 } // namespace VxMark

@@ -22,4 +22,11 @@ public:
     static bool applyTimeFactor(const QCommandLineParser& parser, const QCommandLineOption& option, QString* error);
 };
 
+//! --history-server URL (vxmark mark, vxmark history).
+QCommandLineOption historyServerOption();
+//! The option's URL becomes this process's history server (before
+//! VX_HISTORY_SERVER and the setting); false with the fault in *error when
+//! the server in force has a URL that cannot be used.
+bool applyHistoryServer(const QCommandLineParser& parser, const QCommandLineOption& option, QString* error);
+
 } // namespace VxMark

@@ -7,6 +7,7 @@
 #include "print/history/HistoryFileReader.h"
 #include "print/history/HistoryRecordManager.h"
 #include "print/history/HistoryRecorder.h"
+#include "print/history/HistoryServer.h"
 #include "print/document/PrintDocument.h"
 #include "print/terminal/PrintTerminal.h"
 
@@ -129,7 +130,11 @@ void HistoryAnswers::reportFiles(QTextStream& out) const
 
 QString HistoryAnswers::problemText(int code, const QString& entity, const QString& file)
 {
+    if (Print::HistoryServer::configured() && code == Print::HistoryRecorder::DatabaseNotOpen)
+        return QStringLiteral("cannot use %1 for entity '%2'").arg(file, entity);
     switch (code) {
+    case Print::HistoryRecorder::CounterFailed:
+        return QStringLiteral("the shared counter of entity '%1' gave no value (%2)").arg(entity, file);
     case Print::HistoryRecorder::NoOutputPath:
         return QStringLiteral("entity '%1' records its contents but names no history file").arg(entity);
     case Print::HistoryRecorder::DatabaseNotOpen:
@@ -162,7 +167,12 @@ QString HistoryAnswers::entityText(int entityID) const
 
 QString HistoryAnswers::fileName() const
 {
-    return manager() ? QDir::toNativeSeparators(manager()->lastFilePath()) : QString();
+    if (!manager())
+        return QString();
+    if (Print::HistoryServer::configured())
+        return QStringLiteral("history '%1' on %2")
+            .arg(Print::HistoryServer::historyName(manager()->lastFilePath()), Print::HistoryServer::url());
+    return QDir::toNativeSeparators(manager()->lastFilePath());
 }
 
 QString HistoryAnswers::firstMarked(const QString& content) const

@@ -39,6 +39,8 @@ const SettingKey* const kAllKeys[] = {
     &Setting::enableManagerPermissionQuery,
     &Setting::enableRestartPrintAfterDuplicate,
     &Setting::allowDuplicates,
+    &Setting::historyServer,
+    &Setting::stationName,
     &Setting::disabledPlugins,
     &RunValue::transform,
     &RunValue::transformActive,
@@ -65,6 +67,7 @@ const SettingKey* const kAllKeys[] = {
     &RunValue::appState,
     &RunValue::initPrintEnv,
     &RunValue::productID,
+    &RunValue::historyServerOption,
 };
 
 QString numberText(double v)

@@ -149,6 +149,10 @@ inline constexpr SettingKey enableRestartPrintAfterDuplicate = flag("HistoryReco
     kFile, false, "history manager (offered to its listeners)", "restart printing after a duplicate");
 inline constexpr SettingKey allowDuplicates = flag("HistoryRecord/allowDuplicates", kFile, false,
     "marking API (each duplicate found)", "mark a content the history already holds instead of refusing it");
+inline constexpr SettingKey historyServer = text("HistoryRecord/server", kFile, SettingKey::Text,
+    "history manager, vxmark history", "PostgreSQL URL of the shared history (postgresql://user@host:port/db); empty: the SQLite files");
+inline constexpr SettingKey stationName = text("Station/name", kFile, SettingKey::Text,
+    "history store (server rows)", "this station's name in the shared history; empty: the host name");
 inline constexpr SettingKey disabledPlugins = text("Plugins/disabled", kFile, SettingKey::TextList,
     "plug-in loader", "file names of plug-ins not to load");
 } // namespace Setting
@@ -207,6 +211,8 @@ inline constexpr SettingKey initPrintEnv = whole("InitPrintEnv", kRun, 0, kIntMi
     "host and plug-ins; vx_init", "a start-up problem: non-zero becomes vx_init's result");
 inline constexpr SettingKey productID = variant("ProductID", "QByteArray",
     "host; vx_read_board_id", "the board's id");
+inline constexpr SettingKey historyServerOption = text("HistoryServer", kRun, SettingKey::Text,
+    "written by vxmark (--history-server)", "the shared history's URL for this process, before VX_HISTORY_SERVER and the setting");
 } // namespace RunValue
 
 } // namespace Core

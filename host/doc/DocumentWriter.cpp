@@ -59,6 +59,8 @@ QJsonObject segmentJson(const VariableSegment& s)
         o.insert(QStringLiteral("digits"), s.serialDigits());
         o.insert(QStringLiteral("resetAtEnd"), s.resetAtEnd());
         o.insert(QStringLiteral("current"), double(s.serialCurrent()));
+        if (!s.serialCounter().isEmpty())
+            o.insert(QStringLiteral("counter"), s.serialCounter());
         break;
     case VariableSegment::DateTime:
         o.insert(QStringLiteral("format"), s.dateFormat());

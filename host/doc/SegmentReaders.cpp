@@ -52,6 +52,9 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
         out = VariableSegment::serial(start, step, end, digits, reset);
         out.setSerialEnd(end, hasEnd);
         out.setSerialCurrent(current);
+        QString counter;
+        place.readString(QStringLiteral("counter"), counter, false);
+        out.setSerialCounter(counter);
         // A damaged current would mark numbers outside the range or again.
         const QString currentFault = place.ok() ? out.serialCurrentFault(current) : QString();
         if (!currentFault.isEmpty())

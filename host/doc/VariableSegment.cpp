@@ -402,7 +402,8 @@ bool VariableSegment::operator==(const VariableSegment& o) const
         && m_hasEnd == o.m_hasEnd && m_digits == o.m_digits && m_resetAtEnd == o.m_resetAtEnd
         && m_current == o.m_current && m_dayOffset == o.m_dayOffset && m_length == o.m_length
         && (m_type != RandomCode || m_random == o.m_random) && m_column == o.m_column && m_lineIndex == o.m_lineIndex
-        && m_linkEntity == o.m_linkEntity && m_linkFrom == o.m_linkFrom && m_linkLength == o.m_linkLength;
+        && m_linkEntity == o.m_linkEntity && m_linkFrom == o.m_linkFrom && m_linkLength == o.m_linkLength
+        && m_counter == o.m_counter;
 }
 
 } // namespace Doc

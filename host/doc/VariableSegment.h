@@ -53,6 +53,10 @@ public:
     int serialDigits() const { return m_digits; }       // leading zeros up to this width
     bool resetAtEnd() const { return m_resetAtEnd; }
     qint64 serialCurrent() const { return m_current; }
+    // A shared counter of the history store that gives this serial's values
+    // at each mark (empty: the serial counts by itself).
+    QString serialCounter() const { return m_counter; }
+    void setSerialCounter(const QString& name) { m_counter = name; }
     void setSerialCurrent(qint64 value) { m_current = value; }
     // The current value lies beyond the end (in the counting direction).
     bool isSerialPastEnd() const;
@@ -128,6 +132,7 @@ private:
     int m_digits = 0;
     bool m_resetAtEnd = false;
     qint64 m_current = 1;
+    QString m_counter;
     int m_dayOffset = 0;
     int m_length = 0;
     QString m_random;

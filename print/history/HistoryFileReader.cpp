@@ -152,4 +152,39 @@ QString HistoryFileReader::resolvePath(const QString& path)
     return QDir(Core::Settings::instance()->historyRecordDirPath()).filePath(path);
 }
 
+bool HistoryFileReader::rowsAfter(const QString& dbFile, qint64 after, int limit, QList<HistoryRow>* rows, QString* error)
+{
+    return withReadOnly(dbFile, error, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QLatin1String(kColumns) + QStringLiteral("WHERE id > ? ORDER BY id LIMIT ?"));
+        q.bindValue(0, after);
+        q.bindValue(1, limit);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            rows->append(rowOf(q));
+        return true;
+    });
+}
+
+bool HistoryFileReader::counters(const QString& dbFile, QList<QPair<QString, qint64>>* values, QString* error)
+{
+    return withReadOnly(dbFile, error, [&](QSqlDatabase& db) {
+        if (!db.tables().contains(QStringLiteral("markCounter")))
+            return true;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT name, next FROM markCounter ORDER BY name"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            values->append(qMakePair(q.value(0).toString(), q.value(1).toLongLong()));
+        return true;
+    }, false);
+}
+
 } // namespace Print

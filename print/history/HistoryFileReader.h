@@ -37,6 +37,11 @@ public:
     //! the damage named in the error.
     static bool find(const QString& dbFile, const QString& content, QList<HistoryRow>* rows, QString* error);
     static bool summary(const QString& dbFile, HistoryFileSummary* summary, QString* error);
+    //! Up to `limit` rows after id `after`, by id.
+    static bool rowsAfter(const QString& dbFile, qint64 after, int limit, QList<HistoryRow>* rows, QString* error);
+    //! The shared counters the file keeps (table markCounter, when a
+    //! counter drew from it) with the value each gives next.
+    static bool counters(const QString& dbFile, QList<QPair<QString, qint64>>* values, QString* error);
     //! SQLite's integrity check, then the schema: table markLog and its two
     //! indexes exactly as the recorder creates them. Each broken invariant
     //! is one line of problems, in that order; true when there is none.

@@ -318,6 +318,16 @@ bool HistoryRecordManager::updatePreparePrintListener()
         }
         recorder->addEntityID(id);
     }
+    // The first mark's counter values, then its claims.
+    for (HistoryRecorder* recorder : qAsConst(recorders))
+        recorder->setClaiming(true);
+    m_aheadSteps = PlateContents::runPlacementCount();
+    m_skippedIDs.clear();
+    if (!drawCounters(document, PlateContents::runPlacementCount())) {
+        clearHandler();
+        return false;
+    }
+    m_skippedIDs.clear();
     // Every part of the first mark, as each further mark is checked.
     int refusedID = -1;
     if (!checkPlate(document, PlateContents::runPlacementCount(), &refusedID)) {
@@ -348,6 +358,17 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     PrintDocument* printDocument = m_port ? m_port->printDocument() : nullptr;
     Doc::Document* document = printDocument ? printDocument->document() : nullptr;
     m_skippedIDs.clear();
+    // Recorded (and on the server claimed) before the mark only for a mark
+    // that this run makes: after the run's last mark the next content is
+    // left to the next run.
+    const bool markFollows = m_runTotal <= 0 || m_runMarks < m_runTotal;
+    for (HistoryRecorder* recorder : qAsConst(recorders))
+        recorder->setClaiming(markFollows);
+    if (markFollows) {
+        m_aheadSteps = printDocument ? printDocument->placementCount() : 1;
+        if (!drawCounters(document, m_aheadSteps))
+            return false;
+    }
     // The document's entities already hold the content of the next mark's
     // first part; the print copies still hold the one just marked until the
     // controller advances them, so the check and the records use the
@@ -369,9 +390,6 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
     }
     m_skippedIDs.clear();
 
-    // Recorded before the mark, but only for a mark that this run makes:
-    // after the run's last mark the next content is left to the next run.
-    const bool markFollows = m_runTotal <= 0 || m_runMarks < m_runTotal;
     if (recordSaveTime() == 0 && markFollows) {
         const int placements = printDocument ? printDocument->placementCount() : 1;
         // Set first: a batch that fails half-way may have kept rows of a
@@ -410,11 +428,17 @@ void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVa
             console->log("HistoryRecordManager::updatePrintContentListener:: marked %s.",
                          entity->contentText().toUtf8().constData());
     }
-    if (recordSaveTime() != 1)
-        return;
-    saveRecord(m_port->printDocument());
-    console->log("HistoryRecordManager::updatePrintContentListener:: recorded.");
-    reportFailedWrite();
+    const bool save = recordSaveTime() == 1;
+    if (save) {
+        saveRecord(m_port->printDocument());
+        console->log("HistoryRecordManager::updatePrintContentListener:: recorded.");
+    }
+    // On the server the claims of this mark become marks.
+    bool confirmed = true;
+    for (HistoryRecorder* recorder : qAsConst(recorders))
+        confirmed = recorder->confirmMarked(markedEntities(recorder, m_port->printDocument())) && confirmed;
+    if (save || !confirmed)
+        reportFailedWrite();
 }
 
 void HistoryRecordManager::updatePrintDocumentProcessListener(PrintDocument* document)
@@ -437,7 +461,8 @@ void HistoryRecordManager::reportFailedWrite()
             && state != HistoryRecorder::SkipDuplicateFailed) {
             m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
             m_lastFilePath = recorder->filePath();
-            scheduleProblem(state, QString());
+            // The server's words name what was claimed and not marked.
+            scheduleProblem(state, recorder->serverStore() ? recorder->errorText() : QString());
             return;
         }
     }
@@ -447,7 +472,7 @@ void HistoryRecordManager::updatePrintStatusListener(PrintStatus::Status status)
 {
     if (status != PrintStatus::Idle)
         return;
-    if (m_aheadUnmarked)
+    if (m_aheadUnmarked || claimsWaiting())
         passUnmarkedRecord();
     m_aheadUnmarked = false;
     if (!recorders.isEmpty())
@@ -458,7 +483,7 @@ bool HistoryRecordManager::passRecordOfRefusedStart()
 {
     // The status stays idle after a refused start, so the idle status never
     // passes this record.
-    const bool ahead = m_aheadUnmarked;
+    const bool ahead = m_aheadUnmarked || claimsWaiting();
     if (ahead)
         passUnmarkedRecord();
     m_aheadUnmarked = false;

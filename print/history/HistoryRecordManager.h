@@ -157,6 +157,13 @@ private:
     //! names the entity whose duplicate a listener refused, -1 for a
     //! problem of a file (scheduled for the listeners).
     bool checkPlate(Doc::Document* document, int parts, int* refusedID);
+    //! The values of the shared counters for the next mark's `parts` parts,
+    //! drawn from the stores into the document's serials (their print copies
+    //! follow through the skipped entities). False after scheduling the
+    //! problem (code 9) when one cannot be drawn.
+    bool drawCounters(Doc::Document* document, int parts);
+    //! Contents claimed on the server whose mark the board did not report.
+    bool claimsWaiting() const;
     //! The entities of the document that advance with the marks of a run.
     QList<int> plateEntityIDs(Doc::Document* document) const;
 

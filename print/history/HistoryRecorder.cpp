@@ -5,6 +5,7 @@
 #include "print/history/HistoryRecorder.h"
 
 #include "print/history/HistoryRecordManager.h"
+#include "print/history/HistoryServer.h"
 #include "print/history/HistorySqlite.h"
 #include "print/document/PrintDocument.h"
 
@@ -146,6 +147,10 @@ bool HistoryRecorder::makeRecordFile(const QString& path)
 
 void HistoryRecorder::openDatabase(const QString& path)
 {
+    if (HistoryServer::configured()) {
+        openServer(path);
+        return;
+    }
     if (!QFileInfo::exists(path))
         makeRecordFile(path);
     m_countQuery = QSqlQuery();
@@ -315,6 +320,8 @@ int HistoryRecorder::duplicateCount(const QString& content)
 
 int HistoryRecorder::isRecorded(const QString& content)
 {
+    if (m_server)
+        return serverRecorded(content);
     const int count = duplicateCount(content);
     if (count < 0) {
         // Never "not recorded" on a file that cannot answer.
@@ -330,7 +337,7 @@ int HistoryRecorder::contentRecorded(const QString& content)
 {
     if (isBlocked())
         return -1;
-    if (!m_database.isOpen()) {
+    if (!m_server && !m_database.isOpen()) {
         m_state = DatabaseNotOpen;
         return -1;
     }
@@ -341,7 +348,7 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
 {
     if (isBlocked())
         return false;
-    if (!m_database.isOpen()) {
+    if (!m_server && !m_database.isOpen()) {
         m_state = DatabaseNotOpen;
         return false;
     }
@@ -418,6 +425,8 @@ bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
 {
     if (isBlocked())
         return false;
+    if (m_server)
+        return saveServerRecords(entities);
     if (!m_database.isOpen()) {
         m_state = DatabaseNotOpen;
         return false;

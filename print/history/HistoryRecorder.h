@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/PrintExport.h"
+#include "print/history/HistoryStore.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -40,7 +41,8 @@ public:
         DuplicateContent = 4,
         SkipDuplicateFailed = 5,
         NoNextFile = 7,
-        RemoveFailed = 8
+        RemoveFailed = 8,
+        CounterFailed = 9        //!< a shared counter gave no value (past its end, or the store failed)
     };
 
     HistoryRecorder(int savePeriodType, int periodValue, int duplicateCheckRange, const QString& path);
@@ -120,12 +122,38 @@ public:
     //! it holds a comma, a double quote, a carriage return or a line feed.
     static QString csvField(const QString& text);
 
+    //! The store of a recorder on the history server (HistoryServer); null
+    //! for a file.
+    HistoryStore* serverStore() const { return m_server.get(); }
+    //! Where the shared counters of this recorder's entities live: the
+    //! server's history, else a store on the file (opened on first use).
+    HistoryStore* counterStore(QString* error);
+    //! On the server the duplicate check claims a content it finds free, so
+    //! that no other station can take it; off for a check after the run's
+    //! last mark, which no mark follows.
+    void setClaiming(bool on) { m_claiming = on; }
+    //! The contents just marked: on the server their claims become marks;
+    //! nothing for a file (it records them when they are saved).
+    bool confirmMarked(const QList<Doc::Entity*>& entities);
+    //! Contents this recorder claimed on the server and whose mark was not
+    //! reported yet, in claim order.
+    QStringList claimedWaiting() const { return m_claimed; }
+    //! Where the history is, for messages: the file, or the history on the server.
+    QString location() const;
+
     //! Rows per page of the CSV export.
     static const int kExportPageRows = 100000;
     //! How long a write waits for another process's write lock (ms).
     static const int kBusyTimeoutMs = 250;
 
 private:
+    void openServer(const QString& path);
+    //! isRecorded() on the server: a claim, or a look when not claiming.
+    int serverRecorded(const QString& content);
+    bool saveServerRecords(const QList<Doc::Entity*>& entities);
+    //! The server failed: state, and the text naming what is claimed and not marked.
+    void serverFailed(int state);
+
     bool isBlocked() const;
     //! 1 recorded, 0 not; -1 (and state 2) when a file cannot answer.
     int isRecorded(const QString& content);
@@ -153,6 +181,10 @@ private:
     QStringList m_chainNames;        //!< connections of the other chain files
     QStringList m_chainFiles;        //!< their files, in chain order
     QList<QSqlQuery> m_chainCounts;  //!< a prepared duplicate count on each
+    std::unique_ptr<HistoryStore> m_server;    //!< the history on the server, when one is used
+    std::unique_ptr<HistoryStore> m_fileStore; //!< the file's counters, opened on first use
+    bool m_claiming = true;
+    QStringList m_claimed;           //!< claimed on the server, mark not reported yet
 };
 
 } // namespace Print

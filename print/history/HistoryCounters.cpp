@@ -1,0 +1,125 @@
+// Shared serial counters: a serial segment with a counter takes its values
+// from the history store at each mark instead of counting by itself, so the
+// stations of a line that mark one document never draw one value twice.
+#include "print/history/HistoryRecordManager.h"
+
+#include "print/history/HistoryRecorder.h"
+
+#include "core/ConsoleSingleton.h"
+#include "doc/BarcodeEntity.h"
+#include "doc/ContentLinks.h"
+#include "doc/Document.h"
+#include "doc/Entity.h"
+#include "doc/Storage.h"
+#include "doc/TextEntity.h"
+#include "doc/VariableText.h"
+
+namespace Print {
+
+namespace {
+
+bool pastEnd(const Doc::VariableSegment& s, qint64 value)
+{
+    return s.hasSerialEnd() && (s.serialStep() > 0 ? value > s.serialEnd() : value < s.serialEnd());
+}
+
+bool setContent(Doc::Entity* entity, const Doc::VariableText& content, QString* why)
+{
+    if (auto* text = dynamic_cast<Doc::TextEntity*>(entity)) {
+        text->setContent(content);
+        return text->rebuild(why);
+    }
+    if (auto* code = dynamic_cast<Doc::BarcodeEntity*>(entity)) {
+        code->setContent(content);
+        return code->rebuild(why);
+    }
+    return false;
+}
+
+} // namespace
+
+bool HistoryRecordManager::claimsWaiting() const
+{
+    for (const HistoryRecorder* recorder : recorders)
+        if (!recorder->claimedWaiting().isEmpty())
+            return true;
+    return false;
+}
+
+bool HistoryRecordManager::drawCounters(Doc::Document* document, int parts)
+{
+    if (!document)
+        return true;
+    Doc::Storage* storage = document->storage();
+    bool drawn = false;
+    for (int id : plateEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        Doc::VariableText content;
+        if (!entity || !Doc::ContentLinks::contentOf(entity.data(), &content))
+            continue;
+        bool changed = false;
+        for (int i = 0; i < content.count(); ++i) {
+            Doc::VariableSegment& segment = content.segment(i);
+            if (segment.type() != Doc::VariableSegment::Serial || segment.serialCounter().isEmpty())
+                continue;
+            m_lastEntityID = id;
+            HistoryRecorder* recorder = nullptr;
+            for (HistoryRecorder* r : qAsConst(recorders))
+                if (r->recordEntityIDs().contains(id))
+                    recorder = r;
+            if (!recorder) {
+                m_lastFilePath.clear();
+                scheduleProblem(HistoryRecorder::CounterFailed,
+                                QStringLiteral("counter '%1' lives in the entity's history, and the entity records none")
+                                    .arg(segment.serialCounter()));
+                return false;
+            }
+            m_lastFilePath = recorder->filePath();
+            QString error;
+            HistoryStore* store = recorder->counterStore(&error);
+            HistoryCounterSpec spec{segment.serialCounter(), segment.serialStart(), segment.serialStep(),
+                                    segment.serialEnd(), segment.hasSerialEnd(), segment.resetAtEnd()};
+            qint64 first = 0;
+            if (!store || !store->drawCounter(spec, qMax(1, parts), &first)) {
+                scheduleProblem(HistoryRecorder::CounterFailed,
+                                QStringLiteral("counter '%1': %2").arg(spec.name, store ? store->errorText() : error));
+                return false;
+            }
+            const qint64 last = first + qint64(qMax(1, parts) - 1) * spec.step;
+            if (pastEnd(segment, first) || pastEnd(segment, last)) {
+                scheduleProblem(HistoryRecorder::CounterFailed,
+                                QStringLiteral("counter '%1' has passed its end %2 (next value %3)")
+                                    .arg(spec.name)
+                                    .arg(spec.end)
+                                    .arg(first));
+                return false;
+            }
+            Core::ConsoleSingleton::instance()->log("HistoryRecordManager::drawCounters:: %s = %lld.",
+                                                    spec.name.toUtf8().constData(), static_cast<long long>(first));
+            segment.setSerialCurrent(first);
+            changed = true;
+        }
+        if (!changed)
+            continue;
+        QString why;
+        if (!setContent(entity.data(), content, &why)) {
+            scheduleProblem(HistoryRecorder::CounterFailed, why);
+            return false;
+        }
+        if (!m_skippedIDs.contains(id))
+            m_skippedIDs.append(id);
+        drawn = true;
+    }
+    if (!drawn)
+        return true;
+    // Links follow their sources; their print copies follow them.
+    Doc::ContentLinks::resolve(storage);
+    for (int id : plateEntityIDs(document)) {
+        const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
+        if (entity && entity->hasLinkedContent() && !m_skippedIDs.contains(id))
+            m_skippedIDs.append(id);
+    }
+    return true;
+}
+
+} // namespace Print

@@ -1,0 +1,337 @@
+#include "print/history/HistoryStorePg.h"
+
+#include "print/history/HistoryServer.h"
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace Print {
+
+struct HistoryStorePg::Result
+{
+    explicit Result(PGresult* r) : res(r) {}
+    ~Result() { PQclear(res); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    int rows() const { return PQntuples(res); }
+    QString text(int row, int col) const { return QString::fromUtf8(PQgetvalue(res, row, col)); }
+    qint64 number(int row, int col) const { return QByteArray(PQgetvalue(res, row, col)).toLongLong(); }
+    bool isNull(int row, int col) const { return PQgetisnull(res, row, col) != 0; }
+    PGresult* res;
+};
+
+namespace {
+
+const char* const kRowColumns =
+    "id, type, name, content, station, state, to_char(claimed_at, 'YYYY/MM/DD'), to_char(claimed_at, 'HH24:MI:SS')";
+
+//! A text that goes to a NOT NULL column ("" for a null string).
+QString text(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+HistoryStoreRow rowAt(const PGresult* res, int r)
+{
+    auto text = [&](int c) { return QString::fromUtf8(PQgetvalue(res, r, c)); };
+    HistoryStoreRow row;
+    row.id = QByteArray(PQgetvalue(res, r, 0)).toLongLong();
+    row.type = text(1);
+    row.name = text(2);
+    row.content = text(3);
+    row.station = text(4);
+    row.state = text(5);
+    row.date = text(6);
+    row.time = text(7);
+    return row;
+}
+
+} // namespace
+
+QStringList HistoryStorePg::schemaStatements()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS mark_log (id bigserial PRIMARY KEY, history text NOT NULL, "
+                           "type text NOT NULL DEFAULT '', name text NOT NULL DEFAULT '', content text NOT NULL, "
+                           "station text NOT NULL, state text NOT NULL DEFAULT 'claimed' "
+                           "CHECK (state IN ('claimed', 'marked')), claimed_at timestamptz NOT NULL DEFAULT now(), "
+                           "marked_at timestamptz, repeats integer NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS mark_log_content ON mark_log (history, content)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS mark_log_claimed ON mark_log (history, id) WHERE state = 'claimed'"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS mark_counter (history text NOT NULL, name text NOT NULL, "
+                           "next_value bigint NOT NULL, PRIMARY KEY (history, name))")};
+}
+
+HistoryStorePg::HistoryStorePg(const QString& url, const QString& history)
+    : m_url(url)
+    , m_history(history)
+    , m_station(HistoryServer::stationName())
+{
+    const QString fault = HistoryServer::urlFault(url);
+    if (!fault.isEmpty()) {
+        m_error = fault;
+        return;
+    }
+    m_conn = PQconnectdb(HistoryServer::connectionString(url).toUtf8().constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        m_error = QStringLiteral("cannot reach the history server %1: %2")
+                      .arg(location(), QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        return;
+    }
+    const QString timeout = QString::number(HistoryServer::kStatementTimeoutMs);
+    if (!run("SELECT set_config('statement_timeout', $1, false), set_config('client_min_messages', 'warning', false)",
+             {timeout})
+        || !ensureSchema()) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+HistoryStorePg::~HistoryStorePg()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+QString HistoryStorePg::location() const
+{
+    return QStringLiteral("history '%1' on %2").arg(m_history, m_url);
+}
+
+bool HistoryStorePg::isConnected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+std::unique_ptr<HistoryStorePg::Result> HistoryStorePg::run(const char* sql, const QStringList& params)
+{
+    if (!m_conn) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("not connected to %1").arg(location());
+        return nullptr;
+    }
+    std::vector<QByteArray> bytes;
+    std::vector<const char*> values;
+    bytes.reserve(size_t(params.size()));
+    for (const QString& p : params) {
+        bytes.push_back(p.toUtf8());
+        values.push_back(p.isNull() ? nullptr : bytes.back().constData());
+    }
+    PGresult* res = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString why = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn)).trimmed();
+        m_error = PQstatus(m_conn) == CONNECTION_OK
+            ? QStringLiteral("%1: %2").arg(location(), why)
+            : QStringLiteral("lost the connection to %1: %2").arg(location(), why.isEmpty() ? QStringLiteral("server gone") : why);
+        PQclear(res);
+        return nullptr;
+    }
+    return std::make_unique<Result>(res);
+}
+
+bool HistoryStorePg::ensureSchema()
+{
+    // One transaction under a lock of our own: stations that start together
+    // would otherwise race on CREATE ... IF NOT EXISTS.
+    if (!run("BEGIN", {}))
+        return false;
+    bool ok = bool(run("SELECT pg_advisory_xact_lock(7170650001)", {}));
+    for (const QString& statement : schemaStatements()) {
+        if (!ok)
+            break;
+        ok = bool(run(statement.toUtf8().constData(), {}));
+    }
+    if (!ok) {
+        const QString error = m_error;
+        run("ROLLBACK", {});
+        m_error = error;
+        return false;
+    }
+    return bool(run("COMMIT", {}));
+}
+
+int HistoryStorePg::contentTaken(const QString& content)
+{
+    const auto r = run("SELECT 1 FROM mark_log WHERE history = $1 AND content = $2", {m_history, content});
+    if (!r)
+        return -1;
+    return r->rows() > 0 ? 1 : 0;
+}
+
+int HistoryStorePg::claim(const HistoryClaim& claim)
+{
+    // The unique index decides: of two stations inserting one content, one
+    // gets the row back, the other nothing.
+    const auto r = run("INSERT INTO mark_log (history, type, name, content, station) VALUES ($1, $2, $3, $4, $5) "
+                       "ON CONFLICT (history, content) DO NOTHING RETURNING id",
+                       {m_history, text(claim.type), text(claim.name), text(claim.content), m_station});
+    if (!r)
+        return -1;
+    return r->rows() > 0 ? 1 : 0;
+}
+
+bool HistoryStorePg::confirm(const HistoryClaim& claim)
+{
+    return bool(run("UPDATE mark_log SET state = 'marked', marked_at = now(), type = $4, name = $5 "
+                    "WHERE history = $1 AND content = $2 AND station = $3 AND state = 'claimed'",
+                    {m_history, text(claim.content), m_station, text(claim.type), text(claim.name)}));
+}
+
+bool HistoryStorePg::record(const HistoryClaim& claim)
+{
+    return bool(run("INSERT INTO mark_log (history, type, name, content, station, state, marked_at) "
+                    "VALUES ($1, $2, $3, $4, $5, 'marked', now()) "
+                    "ON CONFLICT (history, content) DO UPDATE SET repeats = mark_log.repeats + 1",
+                    {m_history, text(claim.type), text(claim.name), text(claim.content), m_station}));
+}
+
+bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint64* first)
+{
+    // One statement: the first draw makes the row at start; later ones move
+    // it on by count steps, from start again when a resetting counter would
+    // pass its end.
+    const auto r = run(
+        "INSERT INTO mark_counter AS c (history, name, next_value) VALUES ($1, $2, $3::bigint + $5::bigint * $4::bigint) "
+        "ON CONFLICT (history, name) DO UPDATE SET next_value = "
+        "(CASE WHEN $6::boolean AND $7::boolean "
+        "AND sign($4::bigint) * (c.next_value + ($5::bigint - 1) * $4::bigint - $8::bigint) > 0 "
+        "THEN $3::bigint ELSE c.next_value END) + $5::bigint * $4::bigint "
+        "RETURNING next_value - $5::bigint * $4::bigint",
+        {m_history, spec.name, QString::number(spec.start), QString::number(spec.step), QString::number(count),
+         spec.hasEnd ? QStringLiteral("true") : QStringLiteral("false"),
+         spec.resetAtEnd ? QStringLiteral("true") : QStringLiteral("false"), QString::number(spec.end)});
+    if (!r || r->rows() != 1)
+        return false;
+    *first = r->number(0, 0);
+    return true;
+}
+
+bool HistoryStorePg::counterNext(const QString& name, qint64* next, bool* exists)
+{
+    const auto r = run("SELECT next_value FROM mark_counter WHERE history = $1 AND name = $2", {m_history, name});
+    if (!r)
+        return false;
+    *exists = r->rows() > 0;
+    if (*exists)
+        *next = r->number(0, 0);
+    return true;
+}
+
+bool HistoryStorePg::counters(QList<QPair<QString, qint64>>* values)
+{
+    const auto r = run("SELECT name, next_value FROM mark_counter WHERE history = $1 ORDER BY name", {m_history});
+    if (!r)
+        return false;
+    for (int i = 0; i < r->rows(); ++i)
+        values->append(qMakePair(r->text(i, 0), r->number(i, 1)));
+    return true;
+}
+
+bool HistoryStorePg::claimedNotMarked(QList<HistoryStoreRow>* rows)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
+        + " FROM mark_log WHERE history = $1 AND state = 'claimed' ORDER BY id";
+    const auto r = run(sql.constData(), {m_history});
+    if (!r)
+        return false;
+    for (int i = 0; i < r->rows(); ++i)
+        rows->append(rowAt(r->res, i));
+    return true;
+}
+
+qint64 HistoryStorePg::rowCount(qint64* claimed)
+{
+    const auto r = run("SELECT count(*), count(*) FILTER (WHERE state = 'claimed') FROM mark_log WHERE history = $1",
+                       {m_history});
+    if (!r || r->rows() != 1)
+        return -1;
+    if (claimed)
+        *claimed = r->number(0, 1);
+    return r->number(0, 0);
+}
+
+bool HistoryStorePg::find(const QString& content, QList<HistoryStoreRow>* rows)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
+        + " FROM mark_log WHERE history = $1 AND content = $2 ORDER BY id";
+    const auto r = run(sql.constData(), {m_history, content});
+    if (!r)
+        return false;
+    for (int i = 0; i < r->rows(); ++i)
+        rows->append(rowAt(r->res, i));
+    return true;
+}
+
+bool HistoryStorePg::rowsAfter(qint64 after, int limit, QList<HistoryStoreRow>* rows)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
+        + " FROM mark_log WHERE history = $1 AND id > $2::bigint ORDER BY id LIMIT $3::integer";
+    const auto r = run(sql.constData(), {m_history, QString::number(after), QString::number(limit)});
+    if (!r)
+        return false;
+    for (int i = 0; i < r->rows(); ++i)
+        rows->append(rowAt(r->res, i));
+    return true;
+}
+
+bool HistoryStorePg::check(QStringList* findings)
+{
+    const auto index = run("SELECT indexdef FROM pg_indexes WHERE tablename = 'mark_log' AND indexname = 'mark_log_content'",
+                           {});
+    if (!index)
+        return false;
+    if (index->rows() == 0 || !index->text(0, 0).contains(QLatin1String("UNIQUE")))
+        findings->append(QStringLiteral("the unique index mark_log_content on (history, content) is missing"));
+    const auto twice = run("SELECT content, count(*) FROM mark_log WHERE history = $1 GROUP BY content "
+                           "HAVING count(*) > 1 ORDER BY content LIMIT 20",
+                           {m_history});
+    if (!twice)
+        return false;
+    for (int i = 0; i < twice->rows(); ++i)
+        findings->append(QStringLiteral("'%1' is recorded %2 times").arg(twice->text(i, 0)).arg(twice->number(i, 1)));
+    return true;
+}
+
+bool HistoryStorePg::push(const QList<HistoryStoreRow>& rows, int* added, QStringList* present)
+{
+    *added = 0;
+    if (!run("BEGIN", {}))
+        return false;
+    for (const HistoryStoreRow& row : rows) {
+        // The station's own rows keep their station name and local time.
+        const QString when = row.date.isEmpty() ? QString() : row.date + QLatin1Char(' ') + row.time;
+        const auto r = run("INSERT INTO mark_log (history, type, name, content, station, state, claimed_at, marked_at) "
+                           "VALUES ($1, $2, $3, $4, $5, 'marked', COALESCE(to_timestamp($6, 'YYYY/MM/DD HH24:MI:SS'), now()), "
+                           "COALESCE(to_timestamp($6, 'YYYY/MM/DD HH24:MI:SS'), now())) "
+                           "ON CONFLICT (history, content) DO NOTHING RETURNING id",
+                           {m_history, text(row.type), text(row.name), text(row.content), m_station, when});
+        if (!r) {
+            const QString error = m_error;
+            run("ROLLBACK", {});
+            m_error = error;
+            *added = 0;
+            return false;
+        }
+        if (r->rows() > 0)
+            ++*added;
+        else
+            present->append(row.content);
+    }
+    return bool(run("COMMIT", {}));
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::openServer(const QString& url, const QString& history, QString* error)
+{
+    auto store = std::make_unique<HistoryStorePg>(url, history);
+    if (!store->isConnected()) {
+        if (error)
+            *error = store->errorText();
+        return nullptr;
+    }
+    return store;
+}
+
+} // namespace Print

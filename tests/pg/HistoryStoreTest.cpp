@@ -1,0 +1,278 @@
+// The history stores: claims and counters on both backends, claims and draws
+// of stations racing on the server, URLs, an unreachable server.
+#include "PgCluster.h"
+#include "TestHome.h"
+
+#include "core/Settings.h"
+#include "print/history/HistoryServer.h"
+#include "print/history/HistoryStorePg.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace Print;
+using VxTest::PgCluster;
+
+namespace {
+
+//! A history name no other test uses.
+QString freshHistory()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db3");
+}
+
+enum class Backend { File, Server };
+
+std::unique_ptr<HistoryStore> openStore(Backend backend, const TestSupport::TestHome& home, QString* error)
+{
+    if (backend == Backend::File)
+        return HistoryStore::openFile(home.filePath(QStringLiteral("counters.db3")), error);
+    return HistoryStore::openServer(PgCluster::shared().url(), freshHistory(), error);
+}
+
+struct CounterCase
+{
+    const char* name;
+    HistoryCounterSpec spec;
+    int parts;            //!< values per draw
+    QList<qint64> firsts; //!< the first value of each draw, in order
+};
+
+HistoryCounterSpec counter(qint64 start, qint64 step, qint64 end, bool hasEnd, bool reset)
+{
+    return HistoryCounterSpec{QStringLiteral("line"), start, step, end, hasEnd, reset};
+}
+
+const CounterCase kCounterCases[] = {
+    {"CountsUpFromStart", counter(1, 1, 0, false, false), 1, {1, 2, 3, 4}},
+    {"OneValuePerPartOfATray", counter(1, 1, 0, false, false), 3, {1, 4, 7}},
+    {"CountsDownByItsStep", counter(100, -5, 0, false, false), 1, {100, 95, 90}},
+    {"StartsAgainAtItsEnd", counter(1, 1, 3, true, true), 1, {1, 2, 3, 1, 2}},
+    {"ATrayThatWouldPassTheEndStartsAgain", counter(1, 1, 5, true, true), 2, {1, 3, 1, 3}},
+    {"StopsPastItsEndWithoutReset", counter(1, 1, 2, true, false), 1, {1, 2, 3, 4}},
+};
+
+class CounterDraws : public ::testing::TestWithParam<std::tuple<Backend, CounterCase>>
+{
+protected:
+    TestSupport::TestHome home;
+};
+
+TEST_P(CounterDraws, GiveTheSegmentsValuesInOrder)
+{
+    const auto& [backend, c] = GetParam();
+    QString error;
+    auto store = openStore(backend, home, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    QList<qint64> firsts;
+    for (int i = 0; i < c.firsts.size(); ++i) {
+        qint64 first = 0;
+        ASSERT_TRUE(store->drawCounter(c.spec, c.parts, &first)) << store->errorText().toStdString();
+        firsts.append(first);
+    }
+    EXPECT_EQ(firsts, c.firsts);
+    qint64 next = 0;
+    bool exists = false;
+    ASSERT_TRUE(store->counterNext(c.spec.name, &next, &exists));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(next, c.firsts.last() + c.parts * c.spec.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, CounterDraws, ::testing::Combine(::testing::Values(Backend::File, Backend::Server), ::testing::ValuesIn(kCounterCases)),
+    [](const ::testing::TestParamInfo<std::tuple<Backend, CounterCase>>& row) {
+        return std::string(std::get<0>(row.param) == Backend::File ? "File_" : "Server_") + std::get<1>(row.param).name;
+    });
+
+class Claims : public ::testing::TestWithParam<Backend>
+{
+protected:
+    TestSupport::TestHome home;
+};
+
+TEST_P(Claims, AContentIsClaimedOnceAndThenTaken)
+{
+    QString error;
+    auto store = openStore(GetParam(), home, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    const HistoryClaim claim{QStringLiteral("Text"), QStringLiteral("serial"), QStringLiteral("SN 0001")};
+    EXPECT_EQ(store->contentTaken(claim.content), 0);
+    EXPECT_EQ(store->claim(claim), 1);
+    EXPECT_EQ(store->contentTaken(claim.content), 1);
+    EXPECT_EQ(store->claim(claim), 0);
+    EXPECT_TRUE(store->confirm(claim));
+    EXPECT_EQ(store->claim(claim), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Claims, ::testing::Values(Backend::File, Backend::Server),
+                         [](const ::testing::TestParamInfo<Backend>& row) {
+                             return std::string(row.param == Backend::File ? "File" : "Server");
+                         });
+
+class ServerStore : public ::testing::Test
+{
+protected:
+    TestSupport::TestHome home;
+};
+
+TEST_F(ServerStore, StationsRacingForOneContentNeverBothGetIt)
+{
+    const QString history = freshHistory();
+    const int stations = 8;
+    const int contents = 200;
+    std::vector<QList<int>> won(stations);
+    std::vector<QString> errors(stations);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < stations; ++s) {
+        threads.emplace_back([&, s] {
+            HistoryStorePg store(PgCluster::shared().url(), history);
+            if (!store.isConnected()) {
+                errors[size_t(s)] = store.errorText();
+                return;
+            }
+            for (int i = 0; i < contents; ++i) {
+                const int got = store.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(i)});
+                if (got < 0)
+                    errors[size_t(s)] = store.errorText();
+                else if (got == 1)
+                    won[size_t(s)].append(i);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    QList<int> all;
+    for (int s = 0; s < stations; ++s) {
+        EXPECT_TRUE(errors[size_t(s)].isEmpty()) << errors[size_t(s)].toStdString();
+        all += won[size_t(s)];
+    }
+    std::sort(all.begin(), all.end());
+    QList<int> expected;
+    for (int i = 0; i < contents; ++i)
+        expected.append(i);
+    EXPECT_EQ(all, expected) << "every content claimed by exactly one station";
+}
+
+TEST_F(ServerStore, StationsDrawingOneCounterGetEveryValueOnce)
+{
+    const QString history = freshHistory();
+    const int stations = 8;
+    const int draws = 100;
+    std::vector<QList<qint64>> values(stations);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < stations; ++s) {
+        threads.emplace_back([&, s] {
+            HistoryStorePg store(PgCluster::shared().url(), history);
+            for (int i = 0; i < draws; ++i) {
+                qint64 first = 0;
+                if (store.drawCounter(counter(1, 1, 0, false, false), 1, &first))
+                    values[size_t(s)].append(first);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    QList<qint64> all;
+    for (const QList<qint64>& v : values)
+        all += v;
+    std::sort(all.begin(), all.end());
+    QList<qint64> expected;
+    for (qint64 i = 1; i <= stations * draws; ++i)
+        expected.append(i);
+    EXPECT_EQ(all, expected);
+}
+
+TEST_F(ServerStore, ClaimedContentsAreListedUntilTheirMarkIsConfirmed)
+{
+    QString error;
+    auto store = HistoryStore::openServer(PgCluster::shared().url(), freshHistory(), &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    for (const char* content : {"A1", "A2", "A3"})
+        ASSERT_EQ(store->claim(HistoryClaim{QString(), QString(), QLatin1String(content)}), 1);
+    ASSERT_TRUE(store->confirm(HistoryClaim{QStringLiteral("Text"), QStringLiteral("serial"), QStringLiteral("A2")}));
+    QList<HistoryStoreRow> rows;
+    ASSERT_TRUE(store->claimedNotMarked(&rows));
+    QStringList contents;
+    for (const HistoryStoreRow& r : rows) {
+        contents.append(r.content);
+        EXPECT_EQ(r.station, HistoryServer::stationName());
+    }
+    EXPECT_EQ(contents, (QStringList{"A1", "A3"}));
+}
+
+TEST_F(ServerStore, AnUnreachableServerIsNamedAndNoStoreOpens)
+{
+    const QString url = QStringLiteral("postgresql://postgres@localhost/vxtest?host=%1&port=1").arg(home.filePath("nosocket"));
+    QString error;
+    EXPECT_FALSE(HistoryStore::openServer(url, QStringLiteral("plate.db3"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot reach the history server history 'plate.db3' on ") + url))
+        << error.toStdString();
+}
+
+TEST_F(ServerStore, ValuesReachTheServerAsParametersNotAsSql)
+{
+    QString error;
+    auto store = HistoryStore::openServer(PgCluster::shared().url(), freshHistory(), &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    const QString hostile = QStringLiteral("x'); DROP TABLE mark_log; --");
+    ASSERT_EQ(store->claim(HistoryClaim{hostile, hostile, hostile}), 1);
+    EXPECT_EQ(store->contentTaken(hostile), 1);
+    QString tables;
+    ASSERT_TRUE(PgCluster::shared().psql(QStringLiteral("SELECT count(*) FROM mark_log"), &tables));
+    EXPECT_GE(tables.trimmed().toInt(), 1);
+}
+
+struct UrlCase
+{
+    const char* name;
+    const char* url;
+    const char* fault; //!< the start of the fault; "" when the URL is taken
+};
+
+const UrlCase kUrlCases[] = {
+    {"HostPortAndDatabase", "postgresql://vx@db.line:5432/history", ""},
+    {"ShortScheme", "postgres://vx@db.line/history", ""},
+    {"SocketFolder", "postgresql://vx@localhost/history?host=/run/postgresql", ""},
+    {"TlsAsked", "postgresql://vx@db.line/history?sslmode=verify-full", ""},
+    {"PasswordInTheUrl", "postgresql://vx:secret@db.line/history", "the history server URL holds a password"},
+    {"PasswordAsParameter", "postgresql://vx@db.line/history?password=secret", "the history server URL holds a password"},
+    {"OtherScheme", "mysql://vx@db.line/history", "'mysql://vx@db.line/history' is not a postgresql:// URL"},
+    {"NoDatabase", "postgresql://vx@db.line", "'postgresql://vx@db.line' names no database"},
+};
+
+class ServerUrl : public ::testing::TestWithParam<UrlCase>
+{
+};
+
+TEST_P(ServerUrl, IsTakenOrRefusedWithItsFault)
+{
+    const QString fault = HistoryServer::urlFault(QLatin1String(GetParam().url));
+    if (*GetParam().fault == 0)
+        EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+    else
+        EXPECT_TRUE(fault.startsWith(QLatin1String(GetParam().fault))) << fault.toStdString();
+    EXPECT_FALSE(fault.contains(QLatin1String("secret")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, ServerUrl, ::testing::ValuesIn(kUrlCases),
+                         [](const ::testing::TestParamInfo<UrlCase>& row) { return std::string(row.param.name); });
+
+TEST(HistoryServerChoice, TheOptionComesBeforeTheEnvironmentBeforeTheSetting)
+{
+    TestSupport::TestHome home;
+    Core::Settings* settings = Core::Settings::instance();
+    settings->setValue(Core::Setting::historyServer, QStringLiteral("postgresql://a@setting/db"));
+    EXPECT_EQ(HistoryServer::url(), QStringLiteral("postgresql://a@setting/db"));
+    qputenv("VX_HISTORY_SERVER", "postgresql://a@env/db");
+    EXPECT_EQ(HistoryServer::url(), QStringLiteral("postgresql://a@env/db"));
+    settings->setRunValue(Core::RunValue::historyServerOption, QStringLiteral("postgresql://a@option/db"));
+    EXPECT_EQ(HistoryServer::url(), QStringLiteral("postgresql://a@option/db"));
+    qunsetenv("VX_HISTORY_SERVER");
+}
+
+} // namespace
