@@ -110,7 +110,7 @@ int serverFind(QTextStream& out, QTextStream& err, const QStringList& files, con
         QList<Print::HistoryStoreRow> rows;
         if (!store || !store->find(content, &rows)) {
             if (store)
-                err << "vxmark history find: " << store->errorText() << "\n";
+                err << "vxmark history find: " << store->location() << ": " << store->errorText() << "\n";
             return 2;
         }
         for (const Print::HistoryStoreRow& r : qAsConst(rows))
@@ -137,7 +137,7 @@ int serverInfo(QTextStream& out, QTextStream& err, const QStringList& files)
         QList<QPair<QString, qint64>> counters;
         if (rows < 0 || !store->claimedNotMarked(&waiting) || !store->counters(&counters)) {
             if (store)
-                err << "vxmark history info: " << store->errorText() << "\n";
+                err << "vxmark history info: " << store->location() << ": " << store->errorText() << "\n";
             result = ExitFailure;
             continue;
         }
@@ -161,7 +161,7 @@ int serverCheck(QTextStream& out, QTextStream& err, const QStringList& files)
         QStringList findings;
         if (!store || !store->check(&findings)) {
             if (store)
-                err << "vxmark history check: " << store->errorText() << "\n";
+                err << "vxmark history check: " << store->location() << ": " << store->errorText() << "\n";
             result = ExitFailure;
             continue;
         }
@@ -234,7 +234,7 @@ int cmdHistoryPush(const QStringList& arguments)
         }
         int pageAdded = 0;
         if (!store->push(page, &pageAdded, &present)) {
-            err << "vxmark history push: " << store->errorText() << " (" << added << " records added before)\n";
+            err << "vxmark history push: " << store->location() << ": " << store->errorText() << " (" << added << " records added before)\n";
             return ExitFailure;
         }
         added += pageAdded;

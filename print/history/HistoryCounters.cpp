@@ -46,10 +46,46 @@ bool HistoryRecordManager::claimsWaiting() const
     return false;
 }
 
+bool HistoryRecordManager::beginPlates()
+{
+    for (HistoryRecorder* recorder : qAsConst(recorders)) {
+        if (!recorder->beginPlate()) {
+            m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
+            m_lastFilePath = recorder->filePath();
+            scheduleProblem(recorder->recordState(), recorder->errorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HistoryRecordManager::endPlates(bool keep)
+{
+    bool ended = true;
+    for (HistoryRecorder* recorder : qAsConst(recorders)) {
+        const bool failedBefore = recorder->recordState() != HistoryRecorder::NoError;
+        if (!recorder->endPlate(keep) && keep && !failedBefore && ended) {
+            m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
+            m_lastFilePath = recorder->filePath();
+            scheduleProblem(recorder->recordState(), recorder->errorText());
+            ended = false;
+        }
+    }
+    return ended;
+}
+
 bool HistoryRecordManager::drawCounters(Doc::Document* document, int parts)
 {
     if (!document)
         return true;
+    // A store that failed is reported by the check that follows, with what
+    // it left claimed.
+    for (const HistoryRecorder* recorder : qAsConst(recorders)) {
+        const int state = recorder->recordState();
+        if (state != HistoryRecorder::NoError && state != HistoryRecorder::DuplicateContent
+            && state != HistoryRecorder::SkipDuplicateFailed)
+            return true;
+    }
     Doc::Storage* storage = document->storage();
     bool drawn = false;
     for (int id : plateEntityIDs(document)) {

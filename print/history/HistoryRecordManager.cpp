@@ -323,14 +323,20 @@ bool HistoryRecordManager::updatePreparePrintListener()
         recorder->setClaiming(true);
     m_aheadSteps = PlateContents::runPlacementCount();
     m_skippedIDs.clear();
-    if (!drawCounters(document, PlateContents::runPlacementCount())) {
+    if (!beginPlates() || !drawCounters(document, PlateContents::runPlacementCount())) {
+        endPlates(false);
         clearHandler();
         return false;
     }
     m_skippedIDs.clear();
     // Every part of the first mark, as each further mark is checked.
     int refusedID = -1;
-    if (!checkPlate(document, PlateContents::runPlacementCount(), &refusedID)) {
+    const bool free = checkPlate(document, PlateContents::runPlacementCount(), &refusedID);
+    if (!endPlates(free)) {
+        clearHandler();
+        return false;
+    }
+    if (!free) {
         if (refusedID < 0) {
             clearHandler();
             return false;
@@ -366,15 +372,20 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
         recorder->setClaiming(markFollows);
     if (markFollows) {
         m_aheadSteps = printDocument ? printDocument->placementCount() : 1;
-        if (!drawCounters(document, m_aheadSteps))
+        if (!beginPlates() || !drawCounters(document, m_aheadSteps)) {
+            endPlates(false);
             return false;
+        }
     }
     // The document's entities already hold the content of the next mark's
     // first part; the print copies still hold the one just marked until the
     // controller advances them, so the check and the records use the
     // document's.
     int refusedID = -1;
-    if (!checkPlate(document, printDocument ? printDocument->placementCount() : 1, &refusedID))
+    const bool free = checkPlate(document, printDocument ? printDocument->placementCount() : 1, &refusedID);
+    if (markFollows && !endPlates(free))
+        return false;
+    if (!free)
         return false;
 
     // A skip advanced the document's entity: its print copy follows it and

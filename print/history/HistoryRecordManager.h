@@ -164,6 +164,11 @@ private:
     bool drawCounters(Doc::Document* document, int parts);
     //! Contents claimed on the server whose mark the board did not report.
     bool claimsWaiting() const;
+    //! The next plate's draws and claims begin, on every server recorder.
+    bool beginPlates();
+    //! They end: committed when the plate may be marked (keep), else taken
+    //! back. False (problem scheduled) when a commit failed.
+    bool endPlates(bool keep);
     //! The entities of the document that advance with the marks of a run.
     QList<int> plateEntityIDs(Doc::Document* document) const;
 

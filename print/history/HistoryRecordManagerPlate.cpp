@@ -158,7 +158,8 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* r
             continue;
         m_lastEntityID = recorder->recordEntityIDs().value(0, -1);
         m_lastFilePath = recorder->filePath();
-        scheduleProblem(state, state == HistoryRecorder::DatabaseNotOpen ? recorder->errorText() : QString());
+        scheduleProblem(state, state == HistoryRecorder::DatabaseNotOpen || recorder->serverStore() ? recorder->errorText()
+                                                                                                   : QString());
         return false;
     }
     // Contents a listener let through, per file.

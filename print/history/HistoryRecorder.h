@@ -138,6 +138,12 @@ public:
     //! Contents this recorder claimed on the server and whose mark was not
     //! reported yet, in claim order.
     QStringList claimedWaiting() const { return m_claimed; }
+    //! The plate's draws and claims as one transaction of the server (see
+    //! HistoryStore::beginPlate); true without a server.
+    bool beginPlate();
+    //! Commits them (keep) or takes them back; a failed commit is a failure
+    //! of the server (state 2): nothing of the plate was claimed.
+    bool endPlate(bool keep);
     //! Where the history is, for messages: the file, or the history on the server.
     QString location() const;
 
@@ -185,6 +191,7 @@ private:
     std::unique_ptr<HistoryStore> m_fileStore; //!< the file's counters, opened on first use
     bool m_claiming = true;
     QStringList m_claimed;           //!< claimed on the server, mark not reported yet
+    bool m_plateOpen = false;        //!< the plate's transaction is open (its claims are not yet kept)
 };
 
 } // namespace Print

@@ -54,7 +54,8 @@ void HistoryRecorder::serverFailed(int state)
 {
     m_state = state;
     m_errorText = m_server->errorText();
-    if (!m_claimed.isEmpty())
+    // Claims of a plate whose transaction is still open go with it.
+    if (!m_claimed.isEmpty() && !m_plateOpen)
         m_errorText += QStringLiteral("; claimed and not marked: '%1'").arg(m_claimed.join(QStringLiteral("', '")));
     Core::ConsoleSingleton::instance()->error("HistoryRecorder::server:: %s.", m_errorText.toLocal8Bit().constData());
 }
@@ -80,6 +81,36 @@ int HistoryRecorder::serverRecorded(const QString& content)
     m_claimed.append(content);
     Core::ConsoleSingleton::instance()->log("HistoryRecorder::claimed:: %s.", content.toUtf8().constData());
     return 0;
+}
+
+bool HistoryRecorder::beginPlate()
+{
+    if (!m_server || isBlocked())
+        return true;
+    m_plateOpen = m_server->beginPlate();
+    if (m_plateOpen)
+        return true;
+    serverFailed(DatabaseNotOpen);
+    return false;
+}
+
+bool HistoryRecorder::endPlate(bool keep)
+{
+    if (!m_server)
+        return true;
+    if (!m_plateOpen)
+        return !isBlocked();
+    if (isBlocked())
+        keep = false;
+    const bool ended = m_server->endPlate(keep);
+    m_plateOpen = false;
+    if (keep && ended)
+        return true;
+    // Taken back, or the commit failed (so taken back by the server).
+    m_claimed.clear();
+    if (keep && !isBlocked())
+        serverFailed(DatabaseNotOpen);
+    return false;
 }
 
 bool HistoryRecorder::saveServerRecords(const QList<Doc::Entity*>& entities)

@@ -86,6 +86,14 @@ public:
     //! Claimed contents whose mark was never reported, oldest first.
     virtual bool claimedNotMarked(QList<HistoryStoreRow>* rows) = 0;
 
+    //! The draws and claims of one plate as one transaction, where the store
+    //! has them (the server): a station that dies half-way, or a server that
+    //! goes, leaves neither a value drawn and never claimed nor a claim
+    //! without its value. Nothing for a file.
+    virtual bool beginPlate() { return true; }
+    //! Commits (keep) or takes back the plate's draws and claims.
+    virtual bool endPlate(bool keep) { (void)keep; return true; }
+
     //! The history `history` (a document's history file name) on the server
     //! at url; null with *error when it cannot be reached or set up.
     static std::unique_ptr<HistoryStore> openServer(const QString& url, const QString& history, QString* error);

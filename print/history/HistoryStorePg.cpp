@@ -2,6 +2,8 @@
 
 #include "print/history/HistoryServer.h"
 
+#include "core/ConsoleSingleton.h"
+
 #include <libpq-fe.h>
 
 #include <vector>
@@ -25,6 +27,12 @@ namespace {
 
 const char* const kRowColumns =
     "id, type, name, content, station, state, to_char(claimed_at, 'YYYY/MM/DD'), to_char(claimed_at, 'HH24:MI:SS')";
+
+//! libpq's message on one line.
+QString oneLine(const char* message)
+{
+    return QString::fromUtf8(message).simplified();
+}
 
 //! A text that goes to a NOT NULL column ("" for a null string).
 QString text(const QString& s)
@@ -74,14 +82,21 @@ HistoryStorePg::HistoryStorePg(const QString& url, const QString& history)
     }
     m_conn = PQconnectdb(HistoryServer::connectionString(url).toUtf8().constData());
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        m_error = QStringLiteral("cannot reach the history server %1: %2")
-                      .arg(location(), QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        m_error = QStringLiteral("cannot reach the history server: %1").arg(oneLine(PQerrorMessage(m_conn)));
         PQfinish(m_conn);
         m_conn = nullptr;
         return;
     }
+    // The server's notices (a shutdown, say) go to the log, not to stderr.
+    PQsetNoticeProcessor(m_conn, [](void*, const char* message) {
+        Core::ConsoleSingleton::instance()->log("HistoryStorePg:: %s", message);
+    }, nullptr);
     const QString timeout = QString::number(HistoryServer::kStatementTimeoutMs);
-    if (!run("SELECT set_config('statement_timeout', $1, false), set_config('client_min_messages', 'warning', false)",
+    // A claim or a draw is kept once its commit returns, also when the server
+    // stops at once right after: a server set to synchronous_commit=off
+    // would lose the last commits and give their values again.
+    if (!run("SELECT set_config('statement_timeout', $1, false), set_config('client_min_messages', 'warning', false), "
+             "set_config('synchronous_commit', 'on', false)",
              {timeout})
         || !ensureSchema()) {
         PQfinish(m_conn);
@@ -109,7 +124,7 @@ std::unique_ptr<HistoryStorePg::Result> HistoryStorePg::run(const char* sql, con
 {
     if (!m_conn) {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("not connected to %1").arg(location());
+            m_error = QStringLiteral("not connected to the server");
         return nullptr;
     }
     std::vector<QByteArray> bytes;
@@ -122,10 +137,10 @@ std::unique_ptr<HistoryStorePg::Result> HistoryStorePg::run(const char* sql, con
     PGresult* res = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const QString why = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn)).trimmed();
+        const QString why = oneLine(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn));
         m_error = PQstatus(m_conn) == CONNECTION_OK
-            ? QStringLiteral("%1: %2").arg(location(), why)
-            : QStringLiteral("lost the connection to %1: %2").arg(location(), why.isEmpty() ? QStringLiteral("server gone") : why);
+            ? why
+            : QStringLiteral("lost the connection to the server: %1").arg(why.isEmpty() ? QStringLiteral("server gone") : why);
         PQclear(res);
         return nullptr;
     }
@@ -240,6 +255,21 @@ bool HistoryStorePg::claimedNotMarked(QList<HistoryStoreRow>* rows)
     for (int i = 0; i < r->rows(); ++i)
         rows->append(rowAt(r->res, i));
     return true;
+}
+
+bool HistoryStorePg::beginPlate()
+{
+    return bool(run("BEGIN", {}));
+}
+
+bool HistoryStorePg::endPlate(bool keep)
+{
+    if (keep)
+        return bool(run("COMMIT", {}));
+    const QString error = m_error;
+    const bool done = bool(run("ROLLBACK", {}));
+    m_error = error;
+    return done;
 }
 
 qint64 HistoryStorePg::rowCount(qint64* claimed)

@@ -36,6 +36,8 @@ public:
     bool counterNext(const QString& name, qint64* next, bool* exists) override;
     bool counters(QList<QPair<QString, qint64>>* values) override;
     bool claimedNotMarked(QList<HistoryStoreRow>* rows) override;
+    bool beginPlate() override;
+    bool endPlate(bool keep) override;
 
     QString history() const { return m_history; }
     //! Rows of the history, of them claimed and not marked; -1 on error.

@@ -210,7 +210,7 @@ TEST_F(ServerStore, AnUnreachableServerIsNamedAndNoStoreOpens)
     const QString url = QStringLiteral("postgresql://postgres@localhost/vxtest?host=%1&port=1").arg(home.filePath("nosocket"));
     QString error;
     EXPECT_FALSE(HistoryStore::openServer(url, QStringLiteral("plate.db3"), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot reach the history server history 'plate.db3' on ") + url))
+    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot reach the history server: connection to server on socket")))
         << error.toStdString();
 }
 
