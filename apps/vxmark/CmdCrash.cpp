@@ -48,8 +48,12 @@ int unpack(Streams& c, const QString& logPath, QString outPath)
         outPath = info.dir().filePath(info.completeBaseName() + QStringLiteral(".dmp"));
     }
     // Through a temporary file: a failed write never leaves half a dump.
+    // The dump holds the process's memory (a history server's password with
+    // it): owner only, also where an older dump of that name was readable.
     QSaveFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reader.dump()) != reader.dump().size() || !out.commit()) {
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnly) || out.write(reader.dump()) != reader.dump().size()
+        || !out.commit() || !QFile::setPermissions(outPath, ownerOnly)) {
         c.err << "vxmark crash unpack: cannot write " << outPath << ": " << out.errorString() << "\n";
         return ExitFailure;
     }

@@ -3,6 +3,7 @@
 #include "CodeGrader.h"
 #include "CommandContext.h"
 #include "CommandLineValues.h"
+#include "InspectCounters.h"
 #include "MarkTimeEstimate.h"
 #include "RefusalReport.h"
 
@@ -102,6 +103,7 @@ int cmdInspect(const QStringList& arguments)
         return VxMark::ExitFailure;
     }
     out << Doc::DocumentSummary::describe(*document);
+    VxMark::describeCounters(*document, out);
 
     // Before marking: the time one workpiece takes, what its codes would grade.
     const double fieldMm = Laser::LaserConfig::instance()->laserCalibParams().region();

@@ -257,6 +257,9 @@ bool CMiniDumper::packDumpToLog()
         closeFile(dumpFd);
         return false; // the dump stays in the temporary folder
     }
+    // A log of that name left by an earlier day keeps its mode through
+    // O_TRUNC: owner only again, it is to hold process memory.
+    syscall(SYS_fchmod, logFd, 0600);
     const bool packed = CrashLogPacker::pack(dumpFd, logFd);
     closeFile(dumpFd);
     if (closeFile(logFd) != 0 || !packed)

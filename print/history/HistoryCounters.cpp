@@ -88,7 +88,12 @@ bool HistoryRecordManager::drawCounters(Doc::Document* document, int parts)
     }
     Doc::Storage* storage = document->storage();
     bool drawn = false;
-    for (int id : plateEntityIDs(document)) {
+    QList<int> ids;
+    // A run with placements lists each entity once per placement.
+    for (int id : plateEntityIDs(document))
+        if (!ids.contains(id))
+            ids.append(id);
+    for (int id : qAsConst(ids)) {
         const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         Doc::VariableText content;
         if (!entity || !Doc::ContentLinks::contentOf(entity.data(), &content))

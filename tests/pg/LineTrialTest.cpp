@@ -218,7 +218,6 @@ TEST_F(LineTrial, AKilledStationAndARestartedServerLeaveOnlyListedGaps)
         ASSERT_LT(limit.elapsed(), 120000) << "the stations did not reach their marks (killed " << killed << ", restarted "
                                            << restarted << ", marked " << counts.join(QStringLiteral(", ")).toStdString()
                                            << "); " << lastErrors.toStdString();
-                                           << restarted << ", marked " << QStringList(QStringList() << QString::number(done.value(stations[0]->name)) << QString::number(done.value(stations[1]->name)) << QString::number(done.value(stations[2]->name)) << QString::number(done.value(stations[3]->name))).join(",").toStdString() << "); " << lastErrors.toStdString();
         int total = 0;
         for (int n : done)
             total += n;

@@ -74,6 +74,27 @@ TEST_F(CrashCommandTest, UnpackWritesTheDumpBesideTheLogOrToOut)
     EXPECT_EQ(outFile.readAll(), dump);
 }
 
+TEST_F(CrashCommandTest, AnUnpackedDumpIsReadableByItsOwnerOnly)
+{
+    const QString log = write("zephrune.124.log", packedLog(sampleDump(600)));
+    const QString out = dir.filePath("kept.dmp");
+    // Also over an older dump that everyone could read.
+    QFile older(out);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    ASSERT_TRUE(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ReadOther));
+    for (const QStringList& args : {QStringList{"crash", "unpack", log}, QStringList{"crash", "unpack", log, out}}) {
+        const ProgramRun r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    for (const QString& dumpFile : {dir.filePath("zephrune.124.dmp"), out})
+        EXPECT_EQ(QFile::permissions(dumpFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                                  | QFileDevice::WriteOther),
+                  QFileDevice::Permissions())
+            << dumpFile.toStdString();
+}
+
 struct DamageRow
 {
     const char* name;
