@@ -128,11 +128,10 @@ bool HistoryRecordManager::drawCounters(Doc::Document* document, int parts)
             }
             const qint64 last = first + qint64(qMax(1, parts) - 1) * spec.step;
             if (pastEnd(segment, first) || pastEnd(segment, last)) {
+                const QString values = last == first ? QStringLiteral("value %1").arg(first)
+                                                     : QStringLiteral("values %1 to %2").arg(first).arg(last);
                 scheduleProblem(HistoryRecorder::CounterFailed,
-                                QStringLiteral("counter '%1' has passed its end %2 (next value %3)")
-                                    .arg(spec.name)
-                                    .arg(spec.end)
-                                    .arg(first));
+                                QStringLiteral("counter '%1' has passed its end %2 (%3)").arg(spec.name).arg(spec.end).arg(values));
                 return false;
             }
             Core::ConsoleSingleton::instance()->log("HistoryRecordManager::drawCounters:: %s = %lld.",
