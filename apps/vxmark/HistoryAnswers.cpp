@@ -8,6 +8,7 @@
 #include "print/history/HistoryRecordManager.h"
 #include "print/history/HistoryRecorder.h"
 #include "print/history/HistoryServer.h"
+#include "print/history/HistoryStorePg.h"
 #include "print/document/PrintDocument.h"
 #include "print/terminal/PrintTerminal.h"
 
@@ -179,8 +180,18 @@ QString HistoryAnswers::firstMarked(const QString& content) const
 {
     if (!manager())
         return QStringLiteral("already recorded");
-    // The content may be in an earlier file of the follow-on chain.
     const QString file = manager()->lastFilePath();
+    if (Print::HistoryServer::configured()) {
+        Print::HistoryStorePg store(Print::HistoryServer::url(), Print::HistoryServer::historyName(file));
+        QList<Print::HistoryStoreRow> rows;
+        if (!store.isConnected() || !store.find(content, &rows) || rows.isEmpty())
+            return QStringLiteral("already recorded");
+        const Print::HistoryStoreRow& first = rows.first();
+        return QStringLiteral("first %1 on %2 at %3 by station %4")
+            .arg(first.state == QLatin1String("marked") ? QStringLiteral("marked") : QStringLiteral("claimed"),
+                 first.date, first.time, first.station);
+    }
+    // The content may be in an earlier file of the follow-on chain.
     for (const QString& f : Print::HistoryFileReader::followOnChain(file)) {
         QList<Print::HistoryRow> rows;
         QString error;

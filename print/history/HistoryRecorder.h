@@ -144,8 +144,6 @@ public:
     //! Commits them (keep) or takes them back; a failed commit is a failure
     //! of the server (state 2): nothing of the plate was claimed.
     bool endPlate(bool keep);
-    //! Where the history is, for messages: the file, or the history on the server.
-    QString location() const;
 
     //! Rows per page of the CSV export.
     static const int kExportPageRows = 100000;

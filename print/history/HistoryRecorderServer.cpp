@@ -30,13 +30,6 @@ void HistoryRecorder::openServer(const QString& path)
     }
 }
 
-QString HistoryRecorder::location() const
-{
-    if (HistoryServer::configured())
-        return QStringLiteral("history '%1' on %2").arg(HistoryServer::historyName(m_filePath), HistoryServer::url());
-    return m_filePath;
-}
-
 HistoryStore* HistoryRecorder::counterStore(QString* error)
 {
     if (m_server)

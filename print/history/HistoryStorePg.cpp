@@ -149,6 +149,16 @@ std::unique_ptr<HistoryStorePg::Result> HistoryStorePg::run(const char* sql, con
 
 bool HistoryStorePg::ensureSchema()
 {
+    // Tables in place: no DDL at all. CREATE INDEX IF NOT EXISTS locks the
+    // table even when the index is there, and would wait for every open
+    // plate of the line (ours too, when a listener asks during a check).
+    const auto present = run("SELECT to_regclass('mark_log') IS NOT NULL AND to_regclass('mark_log_content') IS NOT NULL "
+                             "AND to_regclass('mark_log_claimed') IS NOT NULL AND to_regclass('mark_counter') IS NOT NULL",
+                             {});
+    if (!present)
+        return false;
+    if (present->rows() == 1 && present->text(0, 0) == QLatin1String("t"))
+        return true;
     // One transaction under a lock of our own: stations that start together
     // would otherwise race on CREATE ... IF NOT EXISTS.
     if (!run("BEGIN", {}))

@@ -301,6 +301,40 @@ TEST_F(LineTrial, AKilledStationAndARestartedServerLeaveOnlyListedGaps)
                 << c.toStdString() << " is " << state.value(c).toStdString();
 }
 
+TEST_F(LineTrial, AStationIsRefusedAContentAnotherStationMarked)
+{
+    // Serials counting on each station by themselves: the second station's
+    // first content is the first station's, and the server says so.
+    for (int i = 0; i < 2; ++i) {
+        QFile f(stations[size_t(i)]->doc());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        QJsonArray entities = doc["entities"].toArray();
+        QJsonObject text = entities[0].toObject();
+        QJsonArray segments = text["segments"].toArray();
+        QJsonObject serial = segments[1].toObject();
+        serial.remove("counter");
+        segments[1] = serial;
+        text["segments"] = segments;
+        entities[0] = text;
+        doc["entities"] = entities;
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(doc).toJson());
+    }
+    const QStringList args{"--time-factor", "0", "mark", stations[0]->doc(), "--count", "2", "--history-server", PgCluster::shared().url()};
+    ASSERT_EQ(VxmarkTest::runProgram(stations[0]->home.path(), args).exitCode, 0);
+    QStringList second = args;
+    second[3] = stations[1]->doc();
+    const VxmarkTest::ProgramRun refused = VxmarkTest::runProgram(stations[1]->home.path(), second);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("vxmark: history: 'SN 000001' of entity 'serial' is already in history "
+                                                    "'%1' on %2, first marked on ").arg(history, PgCluster::shared().url())))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(" by station station1; refused (--allow-duplicates marks it again) (code 4)"))
+        << refused.err.toStdString();
+}
+
 TEST_F(LineTrial, AnUnreachableServerRefusesTheRunBeforeAnyMark)
 {
     Station& s = *stations.front();
