@@ -227,6 +227,19 @@ TEST_F(ServerStore, ValuesReachTheServerAsParametersNotAsSql)
     EXPECT_GE(tables.trimmed().toInt(), 1);
 }
 
+TEST_F(ServerStore, TheUrlsSslmodeReachesTheConnection)
+{
+    // The test's server speaks no TLS: a URL that requires it is refused by
+    // libpq, one that leaves it out connects.
+    QString error;
+    EXPECT_FALSE(HistoryStore::openServer(PgCluster::shared().tcpUrl() + QStringLiteral("?sslmode=require"),
+                                          freshHistory(), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("SSL"))) << error.toStdString();
+    EXPECT_TRUE(HistoryStore::openServer(PgCluster::shared().tcpUrl() + QStringLiteral("?sslmode=disable"),
+                                         freshHistory(), &error))
+        << error.toStdString();
+}
+
 struct UrlCase
 {
     const char* name;
@@ -238,6 +251,8 @@ const UrlCase kUrlCases[] = {
     {"HostPortAndDatabase", "postgresql://vx@db.line:5432/history", ""},
     {"ShortScheme", "postgres://vx@db.line/history", ""},
     {"SocketFolder", "postgresql://vx@localhost/history?host=/run/postgresql", ""},
+    {"SocketFolderWithoutHost", "postgresql:///history?host=/run/postgresql", ""},
+    {"UserWithoutHost", "postgresql://vx@/history?host=/run/postgresql", ""},
     {"TlsAsked", "postgresql://vx@db.line/history?sslmode=verify-full", ""},
     {"PasswordInTheUrl", "postgresql://vx:secret@db.line/history", "the history server URL holds a password"},
     {"PasswordAsParameter", "postgresql://vx@db.line/history?password=secret", "the history server URL holds a password"},

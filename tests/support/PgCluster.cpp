@@ -27,7 +27,17 @@ QString PgCluster::socketDir() const
 
 QString PgCluster::url(const QString& database) const
 {
-    return QStringLiteral("postgresql://postgres@localhost/%1?host=%2&port=%3").arg(database, socketDir()).arg(kPort);
+    return QStringLiteral("postgresql://postgres@localhost/%1?host=%2&port=%3").arg(database, socketDir()).arg(port());
+}
+
+QString PgCluster::tcpUrl(const QString& database) const
+{
+    return QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(port()).arg(database);
+}
+
+int PgCluster::port()
+{
+    return 20000 + int(::getpid() % 20000);
 }
 
 bool PgCluster::runAsOwner(const QString& program, const QStringList& args, QString* output, int timeoutMs)
@@ -84,10 +94,10 @@ bool PgCluster::start()
             return false;
         m_initialised = true;
     }
-    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
+    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off "
                                            "-c full_page_writes=off -c max_connections=60")
                                 .arg(socketDir())
-                                .arg(kPort);
+                                .arg(port());
     if (!runAsOwner(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-w"),
                                                QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-l"),
                                                QDir(socketDir()).filePath(QStringLiteral("server.log")), QStringLiteral("start")}))
@@ -115,7 +125,7 @@ bool PgCluster::psql(const QString& sql, QString* out, const QString& database)
 {
     return runAsOwner(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
                                                QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
-                                               socketDir(), QStringLiteral("-p"), QString::number(kPort), QStringLiteral("-U"),
+                                               socketDir(), QStringLiteral("-p"), QString::number(port()), QStringLiteral("-U"),
                                                QStringLiteral("postgres"), QStringLiteral("-d"), database, QStringLiteral("-c"), sql},
                       out);
 }

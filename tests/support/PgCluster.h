@@ -1,7 +1,7 @@
 #pragma once
 // A throw-away PostgreSQL 15 cluster for the tests: initdb in a temporary
-// folder, the server listening on a Unix socket in that folder only (no TCP
-// port), run as the `postgres` user through runuser when the tests run as
+// folder, the server listening on a Unix socket in that folder and on a
+// loopback port of the process's own (for the TLS checks), run as the `postgres` user through runuser when the tests run as
 // root (initdb and the server refuse root). One per test binary: started by
 // the binary's environment, stopped (and its folder removed) after.
 
@@ -30,10 +30,13 @@ public:
     QString socketDir() const;
     //! postgresql://postgres@localhost/DB?host=SOCKETDIR&port=PORT
     QString url(const QString& database = QStringLiteral("vxtest")) const;
+    //! postgresql://postgres@127.0.0.1:PORT/DB: over TCP on the loopback.
+    QString tcpUrl(const QString& database = QStringLiteral("vxtest")) const;
+    //! The port (also the socket's name): one per process, so that builds
+    //! testing at the same time do not meet.
+    static int port();
     //! Runs SQL with psql on the database; its output (unaligned, tuples only).
     bool psql(const QString& sql, QString* out = nullptr, const QString& database = QStringLiteral("vxtest"));
-
-    static const int kPort = 54329;
 
 private:
     PgCluster() = default;
