@@ -38,6 +38,19 @@ TEST(StationLimits, ANinthClientIsRefusedAndTheEightGoOn)
     EXPECT_TRUE(next.login(station.token()));
 }
 
+TEST(StationLimits, ThreeWrongTokensCloseTheConnection)
+{
+    StationProcess station;
+    ASSERT_TRUE(station.isUp()) << station.err().toStdString();
+    LineClient client(station.port());
+    ASSERT_TRUE(client.reply().startsWith(QLatin1String("HELLO vxmark ")));
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        EXPECT_TRUE(client.command(QStringLiteral("AUTH guess%1").arg(attempt)).startsWith(QLatin1String("ERR 403 "))) << attempt;
+    EXPECT_TRUE(client.waitForClose());
+    LineClient next(station.port());
+    EXPECT_TRUE(next.login(station.token())) << "the station goes on";
+}
+
 struct LongLineCase
 {
     const char* name;

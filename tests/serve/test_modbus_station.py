@@ -9,6 +9,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -87,7 +88,7 @@ def station():
     assert port, open(os.path.join(home, "serve.err")).read()
     client = ModbusTcpClient("127.0.0.1", port=port)
     assert client.connect()
-    yield types.SimpleNamespace(client=client, home=home, jobs=jobs, process=process)
+    yield types.SimpleNamespace(client=client, port=port, home=home, jobs=jobs, process=process)
     client.close()
     process.terminate()
     assert process.wait(WAIT_S) == 0
@@ -194,3 +195,19 @@ def test_a_refused_start_sets_the_error_bit_and_code(station, case, registers, c
     assert not regs[IN_STATUS] & BUSY
     request(client, RESET, offset=(H_X, [0] * 6))
     wait_for(client, lambda r: not r[IN_STATUS] & ERROR and r[IN_ERROR] == 0, "the error reset")
+
+
+def test_a_stalled_half_frame_does_not_stop_the_others(station):
+    """A client that sends half a request and stalls, and one that sends
+    garbage, are dropped; the PLC's client goes on reading."""
+    stalled = socket.create_connection(("127.0.0.1", station.port))
+    stalled.sendall(b"\x00\x01\x00\x00\x00\x06")  # an MBAP header, no PDU
+    garbage = socket.create_connection(("127.0.0.1", station.port))
+    garbage.sendall(b"\xff" * 300)
+    try:
+        for _ in range(3):
+            regs = inputs(station.client)
+            assert regs[IN_MAP] == 1
+    finally:
+        stalled.close()
+        garbage.close()
