@@ -15,6 +15,7 @@
 #include "MarkVerifier.h"
 #include "PrintStack.h"
 #include "RefusalReport.h"
+#include "RunOverrides.h"
 #include "QuietZoneAdmission.h"
 
 #include "core/Settings.h"
@@ -52,51 +53,6 @@ QString seconds(qint64 ms)
 {
     return QString::number(static_cast<double>(ms) / 1000.0, 'f', 2) + QStringLiteral(" s");
 }
-
-// The document settings a run overrides, put back before the document is saved.
-class RunOverrides
-{
-public:
-    explicit RunOverrides(Doc::DocObject* docObject)
-        : m_docObject(docObject)
-        , m_count(docObject->printCountData())
-        , m_mode(docObject->printModeData())
-    {
-    }
-    ~RunOverrides() { restore(); }
-
-    //! The board stops by itself after marks (0 = unlimited) marks of this run.
-    void setMarks(int marks)
-    {
-        Laser::PrintCountParams count = m_count;
-        count.setTotal(marks);
-        m_docObject->setPrintCountData(count);
-    }
-    void setStartMode(int mode)
-    {
-        Laser::PrintModeParams params = m_mode;
-        Laser::StaticPrintParams staticParams = params.staticParams();
-        staticParams.setMode(mode);
-        params.setStaticParams(staticParams);
-        m_docObject->setPrintModeData(params);
-    }
-    //! The document's own count and mode again; the finished count keeps
-    //! the marks the run made.
-    void restore()
-    {
-        Laser::PrintCountParams count = m_count;
-        count.setFinishedCount(m_docObject->printCountData().finishedCount());
-        m_docObject->setPrintCountData(count);
-        m_docObject->setPrintModeData(m_mode);
-    }
-    //! The run changed the finished count.
-    bool countChanged() const { return m_docObject->printCountData().finishedCount() != m_count.finishedCount(); }
-
-private:
-    Doc::DocObject* m_docObject;
-    Laser::PrintCountParams m_count;
-    Laser::PrintModeParams m_mode;
-};
 
 void reportError(QTextStream& err, Print::PrintErr::Err code, const QString& text, Doc::Document* document,
                  const QString& documentPath)
@@ -278,23 +234,6 @@ void announceRun(QTextStream& out, const MarkOptions& options, int count, int st
     if (keys)
         out << KeyInput::help() << "\n";
     out.flush();
-}
-
-//! Puts the document's own settings back and saves it when the run advanced
-//! it (its variable data, its finished count) and saving is enabled; answers
-//! false when the save failed.
-bool saveDocument(QTextStream& err, Doc::Document* document, RunOverrides* overrides, Core::Settings* settings)
-{
-    const bool counted = overrides->countChanged();
-    overrides->restore();
-    settings->removeRunValue(Core::RunValue::ignoreSaveDocAtStop);
-    if (!(document->isUpdated() || counted) || !settings->value(Core::Setting::enablePrintSave).toBool())
-        return true;
-    QString saveError;
-    const bool saved = document->save(&saveError);
-    if (!saved)
-        err << "vxmark: the document was not saved: " << saveError << "\n";
-    return saved;
 }
 
 //! Marks made and time taken, with the simulated board's own figures.

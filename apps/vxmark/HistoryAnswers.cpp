@@ -204,8 +204,9 @@ void HistoryAnswers::updateHistoryRecordListener(int code, const QVariant& data)
     const int entity = manager() ? manager()->lastEntityID() : -1;
     // A file refused when it opened comes with what is wrong with it.
     const QString detail = data.toString();
-    line(stderr, problemText(code, entityName(entity), fileName()) + (detail.isEmpty() ? QString() : ": " + detail)
-                     + QStringLiteral(" (code %1)").arg(code));
+    m_explanation = problemText(code, entityName(entity), fileName()) + (detail.isEmpty() ? QString() : ": " + detail)
+                    + QStringLiteral(" (code %1)").arg(code);
+    line(stderr, m_explanation);
     stopRun();
 }
 
@@ -231,8 +232,9 @@ bool HistoryAnswers::updateHistoryRecordDuplicateErr(int entityID, const QVarian
         return true;
     }
     m_explained = true;
-    line(stderr, where + QStringLiteral("; refused (--allow-duplicates marks it again) (code %1)")
-                             .arg(Print::HistoryRecorder::DuplicateContent));
+    m_explanation = where + QStringLiteral("; refused (--allow-duplicates marks it again) (code %1)")
+                                .arg(Print::HistoryRecorder::DuplicateContent);
+    line(stderr, m_explanation);
     return false;
 }
 
@@ -252,7 +254,8 @@ bool HistoryAnswers::updateHistoryRecordSkipDuplicateErr(int entityID, const QVa
         return true;
     }
     m_explained = true;
-    line(stderr, where + QStringLiteral("; refused (code %1)").arg(Print::HistoryRecorder::SkipDuplicateFailed));
+    m_explanation = where + QStringLiteral("; refused (code %1)").arg(Print::HistoryRecorder::SkipDuplicateFailed);
+    line(stderr, m_explanation);
     return false;
 }
 

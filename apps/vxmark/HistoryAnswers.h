@@ -27,6 +27,8 @@ public:
     void waitForPendingReport(int timeoutMs);
     //! A history line explained why the run was refused or ended.
     bool explainedRefusal() const { return m_explained; }
+    //! The history line that explained it (without the "vxmark: history: " lead).
+    QString explanation() const { return m_explanation; }
 
     //! Notes the history files of the active document's printing entities
     //! and their row counts, before the run.
@@ -55,6 +57,7 @@ private:
 
     bool m_allowDuplicates;
     bool m_explained = false;
+    QString m_explanation;
     QHash<int, QString> m_skipping;
     QList<QPair<QString, qint64>> m_files; //!< history files of the run with their rows before it //!< entity -> the duplicate being skipped
 };

@@ -48,6 +48,14 @@ MarkSession::MarkSession(int count, MarkProgress* progress, InterruptSignal* int
     connect(&m_grace, &QTimer::timeout, this, [this] { end(m_error != Print::PrintErr::NoErr ? Refused : Stopped); });
     if (m_interrupt)
         connect(m_interrupt, &InterruptSignal::raised, this, [this] { end(Interrupted); });
+    // The final stop retries while a mark update holds the lock.
+    connect(&m_stopPoll, &QTimer::timeout, this, [this] {
+        const bool printing = Print::PrintTerminal::instance()->run().isPrinting();
+        if (printing && m_stopClock.elapsed() <= kStopWaitMs)
+            return;
+        m_stopFailed = printing;
+        complete();
+    });
 }
 
 MarkSession::~MarkSession()
@@ -61,37 +69,36 @@ MarkSession::~MarkSession()
 
 MarkSession::Outcome MarkSession::run()
 {
-    Print::PrintRun& run = Print::PrintTerminal::instance()->run();
     QEventLoop loop;
     m_loop = &loop;
+    begin();
+    if (!m_finished)
+        loop.exec();
+    m_loop = nullptr;
+    return m_outcome;
+}
+
+bool MarkSession::begin()
+{
+    Print::PrintRun& run = Print::PrintTerminal::instance()->run();
     m_progress->start();
     if (!run.start()) {
         // The reason arrives at updatePrintErrListener shortly; a start that
         // fails without a code (busy, laser alarm) ends after the wait.
+        m_startRefused = true;
         m_grace.start(kErrorReportWaitMs);
-        if (!m_ended)
-            loop.exec();
-        m_loop = nullptr;
-        m_progress->finish();
-        return Refused;
+        return false;
     }
     m_started = true;
     if (m_triggerEveryMs > 0)
         m_trigger.start(m_triggerEveryMs);
     m_refresh.start(kRefreshMs);
-    if (!m_ended)
-        loop.exec();
-    m_loop = nullptr;
-    m_trigger.stop();
-    m_refresh.stop();
-    m_grace.stop();
+    return true;
+}
 
-    if (run.isPrinting()) {
-        run.stop();
-        m_stopFailed = !waitForIdle(kStopWaitMs);
-    }
-    m_progress->finish();
-    return m_outcome;
+void MarkSession::stop(Outcome outcome)
+{
+    end(outcome);
 }
 
 void MarkSession::end(Outcome outcome)
@@ -99,24 +106,35 @@ void MarkSession::end(Outcome outcome)
     if (m_ended)
         return;
     m_ended = true;
-    m_outcome = outcome;
-    if (m_loop)
-        m_loop->quit();
+    m_outcome = m_startRefused ? Refused : outcome;
+    m_trigger.stop();
+    m_refresh.stop();
+    m_grace.stop();
+    // Not from inside the report that ended the run: the controller may
+    // still hold the lock of the mark update that called us.
+    QTimer::singleShot(0, this, &MarkSession::stopPrint);
 }
 
-bool MarkSession::waitForIdle(int timeoutMs)
+void MarkSession::stopPrint()
 {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!Print::PrintTerminal::instance()->run().isPrinting() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return !Print::PrintTerminal::instance()->run().isPrinting();
+    Print::PrintRun& run = Print::PrintTerminal::instance()->run();
+    if (!run.isPrinting()) {
+        complete();
+        return;
+    }
+    run.stop();
+    m_stopClock.start();
+    m_stopPoll.start(5);
+}
+
+void MarkSession::complete()
+{
+    m_stopPoll.stop();
+    m_progress->finish();
+    m_finished = true;
+    emit finished(m_outcome);
+    if (m_loop)
+        m_loop->quit();
 }
 
 void MarkSession::updatePrintErrListener(Print::PrintErr::Err err, const QString& text)
@@ -141,6 +159,7 @@ void MarkSession::updatePrintCounterListener(int count)
     m_haveContents = false;
     m_done += count;
     m_progress->markDone(m_done, m_lastContents);
+    emit marked(m_done, m_lastContents);
     m_lastContents.clear();
     if (m_markCheck && !m_ended) {
         // Reports that count several marks carry the contents of the last.

@@ -13,6 +13,7 @@
 #include "print/terminal/PrintErrListener.h"
 #include "print/terminal/PrintStatusListener.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -57,6 +58,19 @@ public:
     //! Starts, runs the event loop until the run ends, stops the print.
     Outcome run();
 
+    //! The same without a loop of its own, for a caller whose event loop
+    //! runs anyway (the station): starts the print and answers whether the
+    //! controller took it; finished() tells the end, after the final stop
+    //! (also for a refused start, once its reason had time to arrive).
+    bool begin();
+    //! Ends a started run from outside as the stop key does (Stopped), or
+    //! with Interrupted; the print is stopped, then finished() follows.
+    void stop(Outcome outcome = Stopped);
+    //! finished() was emitted.
+    bool isFinished() const { return m_finished; }
+    //! The outcome, once finished.
+    Outcome outcome() const { return m_outcome; }
+
     //! The controller accepted the start.
     bool started() const { return m_started; }
     int marksDone() const { return m_done; }
@@ -71,9 +85,17 @@ public:
     void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) override;
     void updatePrintStatusListener(Print::PrintStatus::Status status) override;
 
+signals:
+    //! The run is over and the print stopped (or the stop timed out: stopFailed()).
+    void finished(VxMark::MarkSession::Outcome outcome);
+    //! A mark was counted: done marks so far, the texts of the mark.
+    void marked(int done, const QString& contents);
+
 private:
     void end(Outcome outcome);
-    bool waitForIdle(int timeoutMs);
+    //! Stops the print after the run ended, then completes.
+    void stopPrint();
+    void complete();
 
     int m_count;
     MarkProgress* m_progress;
@@ -89,12 +111,16 @@ private:
     bool m_started = false;
     bool m_printing = false;         //!< the controller reported Printing
     bool m_ended = false;
+    bool m_finished = false;
     bool m_stopFailed = false;
+    bool m_startRefused = false;     //!< begin() was refused: the end is Refused
     Outcome m_outcome = Finished;
     QEventLoop* m_loop = nullptr;    //!< the loop of run(), while it runs
     QTimer m_trigger;
     QTimer m_refresh;
     QTimer m_grace;                  //!< waits for the error report of a stop from inside
+    QTimer m_stopPoll;               //!< follows the final stop until the controller is idle
+    QElapsedTimer m_stopClock;
 };
 
 } // namespace VxMark

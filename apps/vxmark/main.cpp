@@ -20,6 +20,7 @@
 
 int cmdInspect(const QStringList& arguments); // CmdInspect.cpp
 int cmdEncode(const QStringList& arguments);  // CmdEncode.cpp
+int cmdServe(const QStringList& arguments);   // serve/CmdServe.cpp
 
 namespace {
 
@@ -44,6 +45,8 @@ const CommandEntry kCommands[] = {
     {"encode", "DOC --out DIR", "write the pieces a print run would send, one file each", cmdEncode},
     {"history", "export|find|info|check", "the history files: CSV export, find a content, summary, check", cmdHistory},
     {"crash", "unpack LOG [OUT] | info LOG", "unpack a crash log to a minidump, or tell what crashed", cmdCrash},
+    {"serve", "[DOC] [options]", "the marking station: line protocol and Modbus TCP for a line's controller (serve --help)",
+     cmdServe},
 };
 
 const CommandEntry* findCommand(const QString& name)
@@ -155,7 +158,7 @@ bool onlyReads(const QString& command)
 bool usesBoard(const QString& command)
 {
     return command == QLatin1String("board") || command == QLatin1String("mark") || command == QLatin1String("preview")
-           || command == QLatin1String("test-print");
+           || command == QLatin1String("test-print") || command == QLatin1String("serve");
 }
 
 QString commandNames()

@@ -151,6 +151,20 @@ inline constexpr SettingKey allowDuplicates = flag("HistoryRecord/allowDuplicate
     "marking API (each duplicate found)", "mark a content the history already holds instead of refusing it");
 inline constexpr SettingKey disabledPlugins = text("Plugins/disabled", kFile, SettingKey::TextList,
     "plug-in loader", "file names of plug-ins not to load");
+inline constexpr SettingKey stationListen = text("Station/listen", kFile, SettingKey::Text, "vxmark serve",
+    "HOST:PORT of the line protocol port when --listen is not given; empty: 127.0.0.1:7420");
+inline constexpr SettingKey stationModbus = text("Station/modbus", kFile, SettingKey::Text, "vxmark serve",
+    "HOST:PORT of the Modbus TCP server when --modbus is not given; empty: 127.0.0.1:1502, off: none");
+inline constexpr SettingKey stationJobs = text("Station/jobsFolder", kFile, SettingKey::Text, "vxmark serve",
+    "the folder LOAD reads documents from; empty: jobs/ in the home");
+inline constexpr SettingKey stationName = text("Station/name", kFile, SettingKey::Text, "vxmark serve",
+    "the station's name in its marks and status; empty: the host name");
+inline constexpr SettingKey stationMaxClients = whole("Station/maxClients", kFile, 8, 1, 1000, "vxmark serve",
+    "clients connected at once to the line protocol port; one more is refused");
+inline constexpr SettingKey stationMaxLine = whole("Station/maxLineBytes", kFile, 4096, 64, 1048576, "vxmark serve",
+    "longest command line in bytes; a longer one closes its client");
+inline constexpr SettingKey stationIdleTimeout = whole("Station/idleTimeoutSec", kFile, 300, 1, 86400, "vxmark serve",
+    "seconds a client may send nothing before it is closed");
 } // namespace Setting
 
 // ---- run values (memory of the process) ----
