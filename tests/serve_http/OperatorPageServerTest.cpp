@@ -3,7 +3,6 @@
 // the page's origin, the login, and the WebSocket that carries commands and
 // events. One server for the whole binary.
 #include "OperatorPageServer.h"
-#include "PageLiveClients.h"
 #include "PageSessions.h"
 #include "PageStation.h"
 
@@ -14,8 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkRequest>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -42,15 +43,26 @@ public:
         return id;
     }
     void closeClient(int client) override { open.removeAll(client); }
-    QString command(int client, const QString& line) override
+    void command(int client, const QString& line) override
     {
-        if (line != QLatin1String("STATUS"))
-            lines.append(line);
-        if (line == QLatin1String("STATUS"))
-            return QStringLiteral("OK state=ready done=%1 total=5").arg(done);
-        if (line.startsWith(QLatin1String("START")))
-            return QStringLiteral("OK started");
-        return QStringLiteral("ERR 13 the document leaves the field");
+        if (line == QLatin1String("STATUS")) {
+            emit lineOut(client, QStringLiteral("OK STATUS state=ready done=%1 total=5").arg(done));
+            return;
+        }
+        lines.append(line);
+        // As the station's START: answered once the board took it, after later commands' replies could be.
+        if (line.startsWith(QLatin1String("START"))) {
+            QTimer::singleShot(0, this, [this, client] { emit lineOut(client, QStringLiteral("OK started 3")); });
+            return;
+        }
+        emit lineOut(client, QStringLiteral("ERR 513 the document leaves the field"));
+    }
+    QJsonArray recentMarks(int n) const override
+    {
+        QJsonArray last;
+        for (int i = qMax(0, marks.size() - n); i < marks.size(); ++i)
+            last.append(marks.at(i));
+        return last;
     }
     QByteArray fieldPicture(QString*) override
     {
@@ -63,13 +75,24 @@ public:
         return png;
     }
     QString stationName() const override { return QStringLiteral("cell-7"); }
-    void emitEvent(const QString& line) { emit eventLine(monitor, line); }
+    void mark(const QString& contents)
+    {
+        ++done;
+        QJsonArray all = marks;
+        all.append(QJsonObject{{QStringLiteral("time"), QStringLiteral("2027-01-01T07:00:00Z")},
+                               {QStringLiteral("number"), done},
+                               {QStringLiteral("contents"), contents},
+                               {QStringLiteral("station"), stationName()}});
+        marks = all;
+        emit lineOut(monitor, QStringLiteral("EVT MARKED %1 %2").arg(done).arg(contents));
+    }
 
     int lastClient = 0;
     int monitor = -1;
     int done = 0;
     QList<int> open;
     QStringList lines;
+    QJsonArray marks;
 };
 
 struct Reply
@@ -326,12 +349,21 @@ TEST_F(OperatorPageServerTest, SocketCarriesCommandsToTheStationAndItsReplies)
     page.socket.sendTextMessage(QStringLiteral("{\"id\": 2, \"command\": \"SET serial AB\\nSTART\"}"));
     page.socket.sendTextMessage(QStringLiteral("{\"id\": 3, \"command\": \"AUTH guess\"}"));
     page.socket.sendTextMessage(QStringLiteral("{\"id\": 4, \"command\": \"TEST\"}"));
+    page.socket.sendTextMessage(QStringLiteral("not json"));
     ASSERT_TRUE(waitUntil([&] { return page.has(QStringLiteral("reply"), QStringLiteral("command"), QStringLiteral("TEST")); }));
-    // Only page commands reach the station, one line each; its replies come back as they are.
+    // Only page commands reach the station, one line each.
     EXPECT_EQ(station->lines, (QStringList{QStringLiteral("START 3"), QStringLiteral("TEST")}));
-    EXPECT_TRUE(page.has(QStringLiteral("reply"), QStringLiteral("line"), QStringLiteral("OK started")));
-    EXPECT_TRUE(page.has(QStringLiteral("reply"), QStringLiteral("line"), QStringLiteral("ERR 13 the document leaves the field")));
-    EXPECT_TRUE(page.has(QStringLiteral("reply"), QStringLiteral("line"), QStringLiteral("not a command of the operator page: AUTH")));
+    // Each reply under the id of its command, though START's came last from the station.
+    QMap<int, QString> replies;
+    for (const QJsonObject& m : qAsConst(page.messages)) {
+        if (m.value(QStringLiteral("type")).toString() == QLatin1String("reply"))
+            replies.insert(m.value(QStringLiteral("id")).toInt(), m.value(QStringLiteral("line")).toString());
+    }
+    EXPECT_EQ(replies.value(1).toStdString(), "OK started 3");
+    EXPECT_TRUE(replies.value(2).startsWith(QLatin1String("ERR 400 the page sends one command line")));
+    EXPECT_EQ(replies.value(3).toStdString(), "ERR 400 not a command of the operator page: AUTH");
+    EXPECT_EQ(replies.value(4).toStdString(), "ERR 513 the document leaves the field");
+    EXPECT_TRUE(replies.value(0).startsWith(QLatin1String("ERR 400")));
 }
 
 TEST_F(OperatorPageServerTest, EveryPageSeesTheEventsAndTheMarks)
@@ -339,19 +371,20 @@ TEST_F(OperatorPageServerTest, EveryPageSeesTheEventsAndTheMarks)
     PageSocket first(login(), origin(), server->port());
     PageSocket second(login(), origin(), server->port());
     ASSERT_TRUE(waitUntil([&] { return first.has(QStringLiteral("hello")) && second.has(QStringLiteral("hello")); }));
-    station->done = 1;
-    station->emitEvent(QStringLiteral("EVT MARKED 1 SN-0001"));
+    station->mark(QStringLiteral("SN-0001"));
+    const QString done = QStringLiteral("done=%1").arg(station->done);
     for (PageSocket* page : {&first, &second}) {
-        ASSERT_TRUE(waitUntil([&] { return page->has(QStringLiteral("status"), QStringLiteral("line"), QStringLiteral("done=1")); }));
-        EXPECT_TRUE(page->has(QStringLiteral("event"), QStringLiteral("line"), QStringLiteral("EVT MARKED 1 SN-0001")));
+        ASSERT_TRUE(waitUntil([&] { return page->has(QStringLiteral("status"), QStringLiteral("line"), done); }));
+        EXPECT_TRUE(page->has(QStringLiteral("event"), QStringLiteral("line"), QStringLiteral("MARKED %1 SN-0001").arg(station->done)));
     }
-    // A page opened later gets the marks so far with its hello.
+    // A page opened later gets the station's last marks with its hello.
     PageSocket late(login(), origin(), server->port());
     ASSERT_TRUE(waitUntil([&] { return late.has(QStringLiteral("hello")); }));
-    const QJsonArray marks = late.messages.first().value(QStringLiteral("marks")).toArray();
+    const QJsonObject hello = late.messages.first();
+    EXPECT_EQ(hello.value(QStringLiteral("station")).toString().toStdString(), "cell-7");
+    const QJsonArray marks = hello.value(QStringLiteral("marks")).toArray();
     ASSERT_FALSE(marks.isEmpty());
     EXPECT_EQ(marks.last().toObject().value(QStringLiteral("contents")).toString().toStdString(), "SN-0001");
-    EXPECT_EQ(marks.last().toObject().value(QStringLiteral("station")).toString().toStdString(), "cell-7");
 }
 
 TEST_F(OperatorPageServerTest, LogoutClosesThePagesOfTheSession)
@@ -363,31 +396,5 @@ TEST_F(OperatorPageServerTest, LogoutClosesThePagesOfTheSession)
     ASSERT_TRUE(waitUntil([&] { return page.refused; }));
     EXPECT_TRUE(page.has(QStringLiteral("logout")));
 }
-
-struct RateRow
-{
-    const char* name;
-    QList<qint64> times; //!< ms
-    qint64 now;          //!< ms
-    double perMinute;
-};
-
-class MarksPerMinute : public ::testing::TestWithParam<RateRow>
-{
-};
-
-TEST_P(MarksPerMinute, OverTheLastMinute)
-{
-    EXPECT_DOUBLE_EQ(PageLiveClients::marksPerMinute(GetParam().times, GetParam().now), GetParam().perMinute);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MarksPerMinute,
-    ::testing::Values(RateRow{"NoMarks", {}, 100000, 0.0}, RateRow{"OneMark", {90000}, 100000, 1.0},
-                      RateRow{"OneEverySecond", {10000, 11000, 12000, 13000}, 13500, 60.0},
-                      RateRow{"OneEveryTwoSeconds", {10000, 12000, 14000}, 15000, 30.0},
-                      RateRow{"OlderThanAMinuteLeftOut", {1000, 50000, 52000}, 100000, 30.0},
-                      RateRow{"AllOlderThanAMinute", {1000, 2000}, 100000, 0.0}),
-    [](const ::testing::TestParamInfo<RateRow>& row) { return std::string(row.param.name); });
 
 } // namespace

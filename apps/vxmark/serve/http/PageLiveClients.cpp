@@ -12,8 +12,6 @@ namespace Http {
 
 namespace {
 
-constexpr qint64 kMinuteMs = 60000;
-
 // Commands a page may send: what an operator does at the station. Logins,
 // loading jobs and the connection's own commands stay with the TCP port.
 const char* const kPageVerbs[] = {"START", "STOP", "TRIGGER", "SET", "STATUS", "FIND", "TEST"};
@@ -23,6 +21,11 @@ QString verbOf(const QString& line)
     return line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper();
 }
 
+QJsonObject typed(const char* type)
+{
+    return QJsonObject{{QStringLiteral("type"), QLatin1String(type)}};
+}
+
 } // namespace
 
 PageLiveClients::PageLiveClients(PageStation* station, const PageSessions* sessions, QObject* parent)
@@ -30,17 +33,18 @@ PageLiveClients::PageLiveClients(PageStation* station, const PageSessions* sessi
     , m_station(station)
     , m_sessions(sessions)
 {
-    connect(m_station, &PageStation::eventLine, this, &PageLiveClients::event);
+    connect(m_station, &PageStation::lineOut, this, &PageLiveClients::line);
     m_monitor = m_station->openClient(QStringLiteral("operator page"), true);
 }
 
 PageLiveClients::~PageLiveClients()
 {
-    for (const Client& c : qAsConst(m_clients)) {
-        c.socket->disconnect(this);
-        m_station->closeClient(c.stationClient);
-        c.socket->abort();
-        delete c.socket;
+    for (Client* c : qAsConst(m_clients)) {
+        c->socket->disconnect(this);
+        m_station->closeClient(c->stationClient);
+        c->socket->abort();
+        delete c->socket;
+        delete c;
     }
     m_station->closeClient(m_monitor);
 }
@@ -55,20 +59,6 @@ bool PageLiveClients::pageCommand(const QString& line)
     return false;
 }
 
-double PageLiveClients::marksPerMinute(const QList<qint64>& times, qint64 nowMs)
-{
-    int first = 0;
-    while (first < times.size() && times.at(first) < nowMs - kMinuteMs)
-        ++first;
-    const int n = times.size() - first;
-    if (n < 2)
-        return n;
-    // The rate between the first and the last mark of the minute, so that a
-    // run that began ten seconds ago shows its pace, not its count.
-    const qint64 span = times.last() - times.at(first);
-    return span > 0 ? (n - 1) * double(kMinuteMs) / double(span) : double(n);
-}
-
 bool PageLiveClients::add(QWebSocket* socket, const QByteArray& session)
 {
     if (m_clients.size() >= kMaxClients) {
@@ -79,10 +69,10 @@ bool PageLiveClients::add(QWebSocket* socket, const QByteArray& session)
     socket->setParent(this);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-    Client c;
-    c.socket = socket;
-    c.session = session;
-    c.stationClient = m_station->openClient(
+    Client* c = new Client;
+    c->socket = socket;
+    c->session = session;
+    c->stationClient = m_station->openClient(
         QStringLiteral("page %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()), false);
     m_clients.append(c);
     connect(socket, &QWebSocket::textMessageReceived, this,
@@ -91,127 +81,148 @@ bool PageLiveClients::add(QWebSocket* socket, const QByteArray& session)
         socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("text messages only"));
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { closed(socket); });
-    send(socket, hello());
-    sendStatus();
+    QJsonObject hello = typed("hello");
+    hello.insert(QStringLiteral("station"), m_station->stationName());
+    hello.insert(QStringLiteral("marks"), m_station->recentMarks(kRecentMarks));
+    send(socket, hello);
+    askStatus();
     return true;
 }
 
 void PageLiveClients::closeSession(const QByteArray& session)
 {
-    for (const Client& c : qAsConst(m_clients)) {
-        if (c.session == session) {
-            send(c.socket, QJsonObject{{QStringLiteral("type"), QStringLiteral("logout")}});
-            c.socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("logged out"));
+    for (Client* c : qAsConst(m_clients)) {
+        if (c->session == session) {
+            send(c->socket, typed("logout"));
+            c->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("logged out"));
         }
     }
 }
 
-int PageLiveClients::indexOf(QWebSocket* socket) const
+PageLiveClients::Client* PageLiveClients::find(QWebSocket* socket)
 {
-    for (int i = 0; i < m_clients.size(); ++i) {
-        if (m_clients.at(i).socket == socket)
-            return i;
+    for (Client* c : qAsConst(m_clients)) {
+        if (c->socket == socket)
+            return c;
     }
-    return -1;
+    return nullptr;
+}
+
+PageLiveClients::Client* PageLiveClients::findStationClient(int stationClient)
+{
+    for (Client* c : qAsConst(m_clients)) {
+        if (c->stationClient == stationClient)
+            return c;
+    }
+    return nullptr;
 }
 
 void PageLiveClients::closed(QWebSocket* socket)
 {
-    const int i = indexOf(socket);
-    if (i < 0)
+    Client* c = find(socket);
+    if (!c)
         return;
-    m_station->closeClient(m_clients.at(i).stationClient);
-    m_clients.removeAt(i);
+    m_clients.removeOne(c);
+    m_station->closeClient(c->stationClient);
+    delete c;
     socket->deleteLater();
+}
+
+QJsonObject PageLiveClients::reply(const QJsonValue& id, const QString& command, const QString& line)
+{
+    QJsonObject r = typed("reply");
+    r.insert(QStringLiteral("id"), id);
+    r.insert(QStringLiteral("command"), command);
+    r.insert(QStringLiteral("line"), line);
+    return r;
 }
 
 void PageLiveClients::received(QWebSocket* socket, const QString& text)
 {
-    const int i = indexOf(socket);
-    if (i < 0)
+    Client* c = find(socket);
+    if (!c)
         return;
-    const Client client = m_clients.at(i);
     // A session ends while its page is open (logout, expiry): no more commands.
-    if (!m_sessions->valid(client.session)) {
-        send(socket, QJsonObject{{QStringLiteral("type"), QStringLiteral("logout")}});
+    if (!m_sessions->valid(c->session)) {
+        send(socket, typed("logout"));
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not logged in"));
         return;
     }
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-    const QString line = message.value(QStringLiteral("command")).toString().trimmed();
-    QJsonObject reply{{QStringLiteral("type"), QStringLiteral("reply")},
-                      {QStringLiteral("id"), message.value(QStringLiteral("id"))},
-                      {QStringLiteral("command"), line}};
-    if (line.isEmpty() || line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))) {
-        reply.insert(QStringLiteral("line"), QStringLiteral("ERR 2 the page sends one command line as {\"id\": n, \"command\": \"...\"}"));
-    } else if (!pageCommand(line)) {
-        reply.insert(QStringLiteral("line"), QStringLiteral("ERR 2 not a command of the operator page: %1").arg(verbOf(line)));
+    const QJsonValue id = message.value(QStringLiteral("id"));
+    const QString command = message.value(QStringLiteral("command")).toString().trimmed();
+    if (command.isEmpty() || command.contains(QLatin1Char('\n')) || command.contains(QLatin1Char('\r'))) {
+        send(socket, reply(id, command, QStringLiteral("ERR 400 the page sends one command line as {\"id\": n, \"command\": \"...\"}")));
+    } else if (!pageCommand(command)) {
+        send(socket, reply(id, command, QStringLiteral("ERR 400 not a command of the operator page: %1").arg(verbOf(command).left(40))));
+    } else if (c->queue.size() >= kMaxQueued) {
+        send(socket, reply(id, command, QStringLiteral("ERR 429 too many commands waiting; wait for the replies")));
     } else {
-        reply.insert(QStringLiteral("line"), m_station->command(client.stationClient, line));
+        c->queue.enqueue({id, command});
+        if (!c->busy)
+            runNext(c);
     }
-    send(socket, reply);
-    if (verbOf(line) != QLatin1String("STATUS") && verbOf(line) != QLatin1String("FIND"))
-        sendStatus();
 }
 
-void PageLiveClients::event(int stationClient, const QString& line)
+void PageLiveClients::runNext(Client* client)
 {
-    if (stationClient != m_monitor)
+    if (client->queue.isEmpty())
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QJsonObject message{{QStringLiteral("type"), QStringLiteral("event")},
-                        {QStringLiteral("line"), line},
-                        {QStringLiteral("time"), now.toString(Qt::ISODateWithMs)}};
-    if (line.startsWith(QLatin1String("EVT MARKED "))) {
-        Mark mark;
-        mark.time = now;
-        mark.number = line.section(QLatin1Char(' '), 2, 2);
-        mark.contents = line.section(QLatin1Char(' '), 3);
-        m_recent.append(mark);
-        while (m_recent.size() > kRecentMarks)
-            m_recent.removeFirst();
-        m_markTimes.append(now.toMSecsSinceEpoch());
-        while (!m_markTimes.isEmpty() && m_markTimes.first() < now.toMSecsSinceEpoch() - kMinuteMs)
-            m_markTimes.removeFirst();
-        message.insert(QStringLiteral("mark"), markJson(mark));
-    }
-    broadcast(message);
-    sendStatus();
+    client->busy = true;
+    const int stationClient = client->stationClient;
+    m_station->command(stationClient, client->queue.head().line); // the reply may arrive inside
 }
 
-void PageLiveClients::sendStatus()
+void PageLiveClients::line(int stationClient, const QString& text)
+{
+    if (stationClient == m_monitor) {
+        monitorLine(text);
+        return;
+    }
+    Client* c = findStationClient(stationClient);
+    if (!c || text.startsWith(QLatin1String("EVT ")) || c->queue.isEmpty())
+        return;
+    const Waiting done = c->queue.dequeue();
+    c->busy = false;
+    send(c->socket, reply(done.id, done.line, text));
+    const QString verb = verbOf(done.line);
+    if (verb != QLatin1String("STATUS") && verb != QLatin1String("FIND"))
+        askStatus();
+    runNext(c);
+}
+
+void PageLiveClients::monitorLine(const QString& text)
+{
+    if (text.startsWith(QLatin1String("OK STATUS"))) {
+        QJsonObject status = typed("status");
+        status.insert(QStringLiteral("line"), text);
+        broadcast(status);
+        return;
+    }
+    if (!text.startsWith(QLatin1String("EVT ")))
+        return; // the monitor's own login and subscription
+    QJsonObject event = typed("event");
+    event.insert(QStringLiteral("line"), text);
+    if (text.startsWith(QLatin1String("EVT MARKED "))) {
+        const QJsonArray last = m_station->recentMarks(1);
+        if (!last.isEmpty())
+            event.insert(QStringLiteral("mark"), last.first());
+    }
+    broadcast(event);
+    askStatus();
+}
+
+void PageLiveClients::askStatus()
 {
     if (m_clients.isEmpty())
         return;
-    const QString line = m_station->command(m_monitor, QStringLiteral("STATUS"));
-    broadcast(QJsonObject{{QStringLiteral("type"), QStringLiteral("status")},
-                          {QStringLiteral("line"), line},
-                          {QStringLiteral("marksPerMinute"),
-                           marksPerMinute(m_markTimes, QDateTime::currentMSecsSinceEpoch())}});
-}
-
-QJsonObject PageLiveClients::markJson(const Mark& mark) const
-{
-    return QJsonObject{{QStringLiteral("time"), mark.time.toString(Qt::ISODateWithMs)},
-                       {QStringLiteral("number"), mark.number},
-                       {QStringLiteral("contents"), mark.contents},
-                       {QStringLiteral("station"), m_station->stationName()}};
-}
-
-QJsonObject PageLiveClients::hello() const
-{
-    QJsonArray marks;
-    for (const Mark& m : m_recent)
-        marks.append(markJson(m));
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("hello")},
-                       {QStringLiteral("station"), m_station->stationName()},
-                       {QStringLiteral("marks"), marks}};
+    m_station->command(m_monitor, QStringLiteral("STATUS"));
 }
 
 void PageLiveClients::broadcast(const QJsonObject& message)
 {
-    for (const Client& c : qAsConst(m_clients))
-        send(c.socket, message);
+    for (Client* c : qAsConst(m_clients))
+        send(c->socket, message);
 }
 
 void PageLiveClients::send(QWebSocket* socket, const QJsonObject& message)

@@ -30,8 +30,13 @@ function parseError(line) {
   return m ? {code: Number(m[1]), text: m[2]} : null;
 }
 
+// Codes 502 to 530 are the print module's refusals: print error = code - 500.
+function describeCode(code) {
+  return code > 500 && code <= 530 ? 'print error ' + (code - 500) + ', station code ' + code : 'code ' + code;
+}
+
 function showBanner(error) {
-  $('banner-text').textContent = 'Error ' + error.code + ': ' + error.text;
+  $('banner-text').textContent = 'Error (' + describeCode(error.code) + '): ' + error.text;
   $('banner').dataset.code = String(error.code);
   $('banner').hidden = false;
 }
@@ -49,36 +54,36 @@ function setBadge(el, text, cls) {
   el.className = 'badge' + (cls ? ' ' + cls : '');
 }
 
+// "OK STATUS state=ready done=3 total=10 laser=1 rate=12.0 error=0 job=0
+// document="..." next="SN 0004 | ..." errortext="...""
 function showStatus(message) {
+  if (!/^OK STATUS/.test(message.line)) return;
   const s = parseFields(message.line);
-  if (!/^OK/.test(message.line)) return;
   const state = s.state || '?';
   setBadge($('state'), state, stateClass(state));
-  const laser = s.laser_ready !== undefined ? s.laser_ready : s.laser;
-  setBadge($('laser'), 'laser ' + (laser === '1' || laser === 'yes' || laser === 'true' ? 'ready' : 'not ready'),
-           laser === '1' || laser === 'yes' || laser === 'true' ? 'ready' : 'off');
-  $('document').textContent = s.document || '-';
-  $('count').textContent = (s.done !== undefined ? s.done : '-') + ' / ' + (s.total !== undefined ? s.total : '-');
-  $('rate').textContent = (message.marksPerMinute || 0).toFixed(1);
+  const laser = s.laser === '1';
+  setBadge($('laser'), laser ? 'laser ready' : 'laser not ready', laser ? 'ready' : 'off');
+  $('document').textContent = s.document ? s.document.replace(/^.*\//, '') : '-';
+  $('count').textContent = (s.done || '0') + ' / ' + (s.total === '0' ? 'until stopped' : (s.total || '-'));
+  $('rate').textContent = s.rate || '0';
   showNext(s.next || '');
-  const key = (s.document || '') + '\n' + (s.next || '') + '\n' + (s.offset || '');
-  if (key !== fieldKey) {
+  const key = (s.document || '') + '\n' + (s.next || '');
+  if (key !== fieldKey && state !== 'marking') {
     fieldKey = key;
     $('field').src = '/field.png?v=' + (++fieldVersion);
   }
 }
 
-// The next part's contents: "a|b|c" or "name:value|..." as one row each.
+// The next part's contents, " | " between entities: one row each.
 function showNext(next) {
   const dl = $('next');
   dl.textContent = '';
-  const parts = next === '' ? [] : next.split('|');
+  const parts = next === '' ? [] : next.split(' | ');
   parts.forEach(function (part, i) {
-    const colon = part.indexOf(':');
     const dt = document.createElement('dt');
     const dd = document.createElement('dd');
-    dt.textContent = colon > 0 ? part.slice(0, colon) : String(i + 1);
-    dd.textContent = colon > 0 ? part.slice(colon + 1) : part;
+    dt.textContent = String(i + 1);
+    dd.textContent = part;
     dd.className = 'next-value';
     dl.appendChild(dt);
     dl.appendChild(dd);
