@@ -28,7 +28,7 @@ HttpResponse guarded(HttpResponse response)
     response.withHeader("Cache-Control", "no-store")
         .withHeader("X-Content-Type-Options", "nosniff")
         .withHeader("X-Frame-Options", "DENY")
-        .withHeader("Referrer-Policy", "no-referrer")
+        .withHeader("Referrer-Policy", "same-origin") // "no-referrer" would send Origin: null with the login form
         .withHeader("Content-Security-Policy",
                     "default-src 'self'; img-src 'self'; connect-src 'self'; frame-ancestors 'none'; form-action 'self'");
     return response;

@@ -158,14 +158,19 @@ function connect() {
     socket = null;
     setBadge($('link'), 'offline', 'off');
     pending.clear();
-    if (!opened && ++failedConnects >= 3) {
-      // The station may have been replaced or the login expired: the
-      // server answers the page or the login form.
-      location.reload();
-      return;
-    }
-    // The station restarts: try again after a short, growing pause.
-    setTimeout(connect, Math.min(5000, 500 * (failedConnects + 1)));
+    if (!opened)
+      ++failedConnects;
+    // The station restarts: try again after a short, growing pause. A
+    // socket refused while the station answers means the login is over.
+    setTimeout(function () {
+      if (failedConnects < 3) {
+        connect();
+        return;
+      }
+      fetch('/app.js', {cache: 'no-store'}).then(function (r) {
+        if (r.status === 401) location.reload(); else connect();
+      }, connect);
+    }, Math.min(3000, 300 * (failedConnects + 1)));
   };
   socket = ws;
 }
