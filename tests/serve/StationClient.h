@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,6 +60,11 @@ public:
             if (ini.open(QIODevice::WriteOnly))
                 ini.write(settings.toUtf8());
         }
+        // Into files: a pipe nobody reads while a test waits would stall the station.
+        m_process.setStandardOutputFile(QDir(m_home.path()).filePath(QStringLiteral("serve.out")));
+        m_process.setStandardErrorFile(QDir(m_home.path()).filePath(QStringLiteral("serve.err")));
+        QFile::link(QDir(m_home.path()).filePath(QStringLiteral("outside.vxdoc")), QDir(jobs()).filePath(QStringLiteral("out.vxdoc")));
+        copyPlate(m_home.path(), QStringLiteral("outside.vxdoc"));
         VxmarkTest::startProgram(m_process, m_home.path(),
                                  QStringList{QStringLiteral("--time-factor"), QStringLiteral("0"), QStringLiteral("serve"),
                                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
@@ -69,10 +75,10 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (m_modbusPort == 0 && clock.elapsed() < kWaitMs && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            m_out += QString::fromUtf8(m_process.readAllStandardOutput());
-            const QRegularExpressionMatch port = listening.match(m_out);
-            const QRegularExpressionMatch mport = modbus.match(m_out);
+            m_process.waitForFinished(50);
+            const QString text = out();
+            const QRegularExpressionMatch port = listening.match(text);
+            const QRegularExpressionMatch mport = modbus.match(text);
             if (port.hasMatch() && mport.hasMatch()) {
                 m_port = quint16(port.captured(1).toUInt());
                 m_modbusPort = quint16(mport.captured(1).toUInt());
@@ -99,22 +105,19 @@ public:
     QString home() const { return m_home.path(); }
     QString jobs() const { return QDir(m_home.path()).filePath(QStringLiteral("jobs")); }
     QProcess& process() { return m_process; }
-    //! Standard output so far.
-    QString out()
+    //! Standard output and error so far.
+    QString out() const { return readFile(QStringLiteral("serve.out")); }
+    QString err() const { return readFile(QStringLiteral("serve.err")); }
+    QString log() const { return readFile(QStringLiteral("log/vxmark.log")); }
+    QString readFile(const QString& name) const
     {
-        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
-        return m_out;
-    }
-    QString log() const
-    {
-        QFile file(QDir(m_home.path()).filePath(QStringLiteral("log/vxmark.log")));
+        QFile file(QDir(m_home.path()).filePath(name));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
 private:
     QTemporaryDir m_home;
     QProcess m_process;
-    QString m_out;
     QString m_token;
     quint16 m_port = 0;
     quint16 m_modbusPort = 0;
@@ -178,8 +181,11 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        while (m_socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < kWaitMs)
-            m_socket.waitForReadyRead(100) || m_socket.waitForDisconnected(10);
+        while (m_socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < kWaitMs) {
+            if (!m_socket.waitForReadyRead(100) && m_socket.state() == QAbstractSocket::ConnectedState)
+                m_socket.waitForDisconnected(10);
+            drain();
+        }
         return m_socket.state() != QAbstractSocket::ConnectedState;
     }
     //! Every line received so far and not yet taken.
@@ -227,6 +233,20 @@ private:
     QStringList m_lines;
     bool m_connected = false;
 };
+
+//! Waits until done() holds, polling; false after kWaitMs.
+template <typename Condition>
+bool waitUntil(Condition done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 //! The value of key=... in a STATUS reply (quoted values unquoted).
 inline QString statusField(const QString& status, const QString& key)

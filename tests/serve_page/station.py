@@ -24,7 +24,7 @@ class Station:
     def start(self, document="page.vxdoc", timeout=30):
         env = dict(os.environ)
         env.pop("VX_HOME", None)
-        shim = os.environ.get("VX_TSAN_SHIM")
+        shim = os.environ.get("VX_PRELOAD")
         if shim:
             env["LD_PRELOAD"] = shim
         self.out = open(self.log_path, "a", encoding="utf-8")

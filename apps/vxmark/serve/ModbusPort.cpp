@@ -156,8 +156,10 @@ ModbusPort::ModbusPort(Station* station, QObject* parent)
         m_error = code;
         updateInputs();
     });
+    // Done: the run made all its marks (a stopped run is not done).
     connect(station, &Station::runEnded, this, [this] {
-        m_done = m_error == 0;
+        const StationStatus s = m_station->status();
+        m_done = m_error == 0 && s.total > 0 && s.done >= s.total;
         updateInputs();
     });
 }

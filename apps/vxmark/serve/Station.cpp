@@ -94,6 +94,7 @@ Station::Station(const Config& config, QObject* parent)
     // The station saves the document after each run, with its locks kept.
     printRun().setKeepLocksAfterStop(true);
     Doc::DocTransformData::registerMetaTypes();
+    m_clock.start();
 }
 
 Station::~Station()
@@ -330,12 +331,12 @@ void Station::start(int count, const StartAnswer& answer)
     run->session.reset(new VxMark::MarkSession(count, run->progress.get(), nullptr));
     connect(run->session.get(), &VxMark::MarkSession::marked, this, [this](int done, const QString& contents) {
         m_done = done;
-        const QDateTime now = QDateTime::currentDateTime();
-        m_recent.append({now, done, contents, m_config.name});
+        m_recent.append({QDateTime::currentDateTimeUtc(), done, contents, m_config.name});
         while (m_recent.size() > RecentMarksKept)
             m_recent.removeFirst();
+        const qint64 now = m_clock.elapsed();
         m_lastMinute.append(now);
-        while (!m_lastMinute.isEmpty() && m_lastMinute.first().msecsTo(now) > 60000)
+        while (!m_lastMinute.isEmpty() && now - m_lastMinute.first() > 60000)
             m_lastMinute.removeFirst();
         emit marked(done, contents);
     });
@@ -434,17 +435,18 @@ void Station::runFinished()
     StartAnswer answer = std::move(m_pendingAnswer);
     m_pendingAnswer = nullptr;
     m_run.reset();
-    setState(m_document ? QStringLiteral("ready") : QStringLiteral("empty"));
+    if (error.ok() && !started)
+        error = {PrintRefusalBase + Print::PrintErr::StartPrintRefused, QStringLiteral("the print did not start")};
     if (!error.ok()) {
         m_lastError = error;
         Core::ConsoleSingleton::instance()->log("Station::runFinished:: ERR %d %s", error.code, qPrintable(error.text));
     }
+    // The starter's answer, the error, then the state: in that order on every line.
     if (answer)
-        answer(error.ok() && !started ? StationError{PrintRefusalBase + Print::PrintErr::StartPrintRefused,
-                                                     QStringLiteral("the print did not start")}
-                                      : error);
+        answer(error);
     if (!error.ok())
         emit errorRaised(error.code, error.text);
+    setState(m_document ? QStringLiteral("ready") : QStringLiteral("empty"));
     emit runEnded();
 }
 
@@ -496,10 +498,10 @@ StationStatus Station::status() const
     s.lastErrorCode = m_lastError.code;
     s.lastErrorText = m_lastError.text;
     s.laserReady = Core::Settings::instance()->runValue(Core::RunValue::laserStatusOK).toBool();
-    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 now = m_clock.elapsed();
     int recent = 0;
-    for (const QDateTime& t : m_lastMinute)
-        recent += t.msecsTo(now) <= 60000 ? 1 : 0;
+    for (auto t = m_lastMinute.crbegin(); t != m_lastMinute.crend() && now - *t <= 60000; ++t)
+        ++recent;
     s.marksPerMinute = recent;
     if (m_run && m_run->session->started()) {
         s.nextContents = joinContents(printRun().nextContents());

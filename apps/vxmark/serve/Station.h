@@ -10,6 +10,7 @@
 //
 // Main (Qt) thread only; adapters on other threads post to it.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -74,7 +75,7 @@ struct StationStatus
 //! One mark the station made.
 struct StationMark
 {
-    QDateTime time;
+    QDateTime time;         //!< UTC
     int number = 0;         //!< mark number in its run
     QString contents;
     QString station;        //!< the station's name
@@ -178,7 +179,8 @@ private:
     int m_done = 0;
     int m_total = 0;
     QList<StationMark> m_recent;
-    QList<QDateTime> m_lastMinute; //!< times of the marks of the last minute
+    QElapsedTimer m_clock;          //!< since the station started
+    QList<qint64> m_lastMinute;     //!< m_clock times of the marks of the last minute, ms
     bool m_haveOffset = false;
     double m_offset[3] = {0.0, 0.0, 0.0};
 };
