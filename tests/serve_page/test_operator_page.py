@@ -173,6 +173,17 @@ def test_a_marked_serial_is_found(browser, ctx):
     until(browser, lambda: text(browser, "find-result") == "OK FOUND 0")
 
 
+def test_test_print_marks_once_and_counts_nothing(browser, ctx):
+    until(browser, lambda: text(browser, "state") == "ready")
+    before = ctx.line.command("STATUS")
+    press(browser, "test")
+    until(browser, lambda: text(browser, "reply").startswith(("OK", "ERR")))
+    assert text(browser, "reply") == "OK test mark made"
+    # Outside a run: no mark counted, no serial used.
+    assert ctx.line.command("STATUS") == before
+    assert not browser.find_element(By.ID, "banner").is_displayed()
+
+
 def test_out_of_field_document_shows_the_banner_until_acknowledged(browser, ctx):
     assert ctx.line.command("LOAD outside.vxdoc").startswith("OK loaded")
     until(browser, lambda: text(browser, "document") == "outside.vxdoc")

@@ -138,6 +138,7 @@ function command(line, done) {
     return;
   }
   const id = nextId++;
+  if (!done) $('reply').textContent = line + ' ...';
   pending.set(id, done || function (reply) { $('reply').textContent = reply; });
   socket.send(JSON.stringify({id: id, command: line}));
 }

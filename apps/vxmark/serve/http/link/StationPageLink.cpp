@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "laser/LaserConfig.h"
+#include "print/terminal/PrintTerminal.h"
 
 #include <QJsonObject>
 
@@ -55,8 +56,38 @@ void StationPageLink::closeClient(int client)
 
 void StationPageLink::command(int client, const QString& line)
 {
-    if (Serve::ClientSession* session = m_clients.value(client))
-        m_commands->execute(session, line.toUtf8());
+    Serve::ClientSession* session = m_clients.value(client);
+    if (!session)
+        return;
+    if (line.section(QLatin1Char(' '), 0, 0).toUpper() == QLatin1String("TEST")) {
+        emit lineOut(client, testPrint());
+        return;
+    }
+    m_commands->execute(session, line.toUtf8());
+}
+
+QString StationPageLink::testPrint()
+{
+    // The line protocol has no test print: the print module's own test
+    // mark of the loaded document, refused by it during a run or the
+    // preview; nothing is counted, recorded or advanced.
+    Serve::Station* station = m_commands->station();
+    Doc::Document* document = App::Application::instance().activateDocument();
+    if (station->isMarking())
+        return Serve::StationCommands::errorLine(Serve::CodeBusy, QStringLiteral("a run is going; test print between runs"));
+    if (station->status().document.isEmpty() || !document)
+        return Serve::StationCommands::errorLine(Serve::CodeNoDocument, QStringLiteral("no document loaded"));
+    emit logLine(QStringLiteral("page: test print of %1").arg(station->status().document));
+    Print::PrintTerminal* terminal = Print::PrintTerminal::instance();
+    if (!terminal->printTestDocument(document))
+        return Serve::StationCommands::errorLine(
+            Serve::CodeNotAvailable, QStringLiteral("the test mark was refused (a run, the preview or another test "
+                                                    "mark, a board refusal, or nothing to mark inside the field)"));
+    if (!terminal->lastTestMarkFinished())
+        return Serve::StationCommands::errorLine(
+            Serve::CodeNotAvailable, QStringLiteral("the board did not report the test mark within the test-print "
+                                                    "time limit; marking switched off"));
+    return QStringLiteral("OK test mark made");
 }
 
 QJsonArray StationPageLink::recentMarks(int n) const

@@ -3,6 +3,7 @@
 // the station's StationCommands, logged in with the station's token and
 // (the server's monitor) subscribed, exactly as a TCP client that sent AUTH
 // and SUBSCRIBE; the page's command lines run through the same execute().
+// TEST, which the line protocol lacks, is the print module's test mark.
 // The field picture is drawn while no run goes, and kept for its document
 // and next contents. Main thread.
 #include "PageStation.h"
@@ -33,6 +34,9 @@ public:
     QString stationName() const override;
 
 private:
+    //! The page's Test print: one test mark of the loaded document; the reply line.
+    QString testPrint();
+
     Serve::StationCommands* m_commands;  //!< not owned
     QByteArray m_token;
     QHash<int, Serve::ClientSession*> m_clients; //!< owned
