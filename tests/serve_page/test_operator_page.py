@@ -112,6 +112,9 @@ def test_login_shows_the_station_and_the_next_part(browser, ctx):
     assert cookie["httpOnly"] and cookie["sameSite"] == "Strict"
     assert ctx.station.token not in cookie["value"]
     assert ctx.station.token not in browser.page_source
+    for path in (os.path.join(ctx.station.home, "log", "vxmark.log"), ctx.station.log_path):
+        with open(path, encoding="utf-8") as f:
+            assert ctx.station.token not in f.read(), "the token in " + path
     assert "SN 0001" in text(browser, "next") and "LOT A" in text(browser, "next")
     assert text(browser, "laser") == "laser ready"
     until(browser, lambda: browser.execute_script("return document.getElementById('field').naturalWidth") > 0,

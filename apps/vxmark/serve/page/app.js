@@ -67,11 +67,16 @@ function showStatus(message) {
   $('count').textContent = (s.done || '0') + ' / ' + (s.total === '0' ? 'until stopped' : (s.total || '-'));
   $('rate').textContent = s.rate || '0';
   showNext(s.next || '');
+  // The station draws the picture between runs only.
   const key = (s.document || '') + '\n' + (s.next || '');
   if (key !== fieldKey && state !== 'marking') {
     fieldKey = key;
     $('field').src = '/field.png?v=' + (++fieldVersion);
   }
+  if (state === 'marking')
+    $('field-note').textContent = 'The picture shows the part before the run; the next part\'s contents are beside it.';
+  else if ($('field-note').textContent.indexOf('before the run') >= 0)
+    $('field-note').textContent = '';
 }
 
 // The next part's contents, " | " between entities: one row each.
