@@ -88,14 +88,22 @@ public:
         if (token.open(QIODevice::ReadOnly))
             m_token = QString::fromUtf8(token.readAll()).trimmed();
     }
+    //! Ends the station as the service manager does; it must end cleanly,
+    //! without a sanitizer's report.
     ~StationProcess()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
-            if (!m_process.waitForFinished(kWaitMs))
+            if (!m_process.waitForFinished(kWaitMs)) {
+                ADD_FAILURE() << "the station did not stop on SIGTERM";
                 m_process.kill();
+            }
             m_process.waitForFinished();
         }
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_process.exitCode(), 0) << err().toStdString();
+        EXPECT_FALSE(err().contains(QLatin1String("Sanitizer")) || err().contains(QLatin1String("runtime error")))
+            << err().toStdString();
     }
 
     bool isUp() const { return m_port != 0 && !m_token.isEmpty(); }

@@ -88,6 +88,8 @@ void TcpPort::accept()
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             continue;
         }
+        // Replies and events are small lines: sent at once, not held back for more.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         Client* client = new Client;
         client->socket = socket;
         client->session = new ClientSession(peer, this);
