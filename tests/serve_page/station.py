@@ -2,11 +2,33 @@
 its TCP port written here (not the station's own classes)."""
 import os
 import queue
+import random
 import re
 import socket
 import subprocess
 import threading
 import time
+
+
+def page_port():
+    """A free port below the range the system hands out for outgoing
+    connections, so that no client of another test takes it while the
+    station restarts on it."""
+    low = 32768
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range", encoding="ascii") as f:
+            low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        pass
+    for _ in range(200):
+        port = random.randrange(10000, max(10001, low))
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
+    raise RuntimeError("no free port below %d" % low)
 
 
 class Station:

@@ -13,7 +13,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import jobs
-from station import LineClient, Station
+from station import LineClient, Station, page_port
 
 VXMARK = os.environ["VX_VXMARK"]
 SOURCE = os.environ["VX_SOURCE_DIR"]
@@ -34,7 +34,7 @@ def ctx():
     os.makedirs(WORK)
     jobs.write_jobs(SOURCE, os.path.join(WORK, "jobs"))
     c = Context()
-    c.station = Station(VXMARK, WORK).start()
+    c.station = Station(VXMARK, WORK, http_port=page_port()).start()
     c.line = LineClient(c.station)
     yield c
     c.line.close()
@@ -65,6 +65,13 @@ def until(driver, condition, timeout=TIMEOUT, message=""):
 
 def text(driver, element_id):
     return driver.find_element(By.ID, element_id).text
+
+
+def last_mark(driver):
+    """The cells of the newest row of the marks list, read in one step (rows come and go)."""
+    return driver.execute_script(
+        "const r = document.querySelector('#marks tr');"
+        "return r ? Array.from(r.cells, c => c.textContent) : [];")
 
 
 def done_on_page(driver):
@@ -158,13 +165,12 @@ def test_set_text_changes_the_next_part_and_the_mark(browser, ctx):
     press(browser, "start")
     _, m = ctx.line.event(r"EVT MARKED \d+ (.*)")
     assert "LOT PAGE-7" in m.group(1)
-    until(browser, lambda: "LOT PAGE-7" in browser.find_element(By.CSS_SELECTOR, "#marks tr").text)
+    until(browser, lambda: "LOT PAGE-7" in " ".join(last_mark(browser)))
 
 
 def test_a_marked_serial_is_found(browser, ctx):
     until(browser, lambda: text(browser, "state") == "ready")
-    row = browser.find_element(By.CSS_SELECTOR, "#marks tr").find_elements(By.TAG_NAME, "td")
-    serial = row[2].text.split(" | ")[0]
+    serial = last_mark(browser)[2].split(" | ")[0]
     assert serial.startswith("SN ")
     press(browser, "find-text", serial)
     press(browser, "find")
@@ -217,7 +223,7 @@ def test_a_second_browser_sees_the_same_live_updates(browser, ctx):
             contents = m.group(2)
             for driver in (browser, second):
                 left = max(0.1, SHOWN_WITHIN - (time.monotonic() - reported))
-                until(driver, lambda: contents in driver.find_element(By.CSS_SELECTOR, "#marks tr").text,
+                until(driver, lambda: contents in " ".join(last_mark(driver)),
                       timeout=left, message="a browser did not show " + contents)
         ctx.line.event(r"EVT STATE ready")
         for driver in (browser, second):
