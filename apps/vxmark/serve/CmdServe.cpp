@@ -125,6 +125,13 @@ int cmdServe(const QStringList& arguments)
         err << "vxmark serve: " << error << "\n";
         return ExitUsage;
     }
+    QHostAddress pageAddress;
+    quint16 pagePort = 0;
+    if (parser.isSet(httpOption)
+        && !VxMark::OperatorPage::readEndpoint(parser.value(httpOption), &pageAddress, &pagePort, &error)) {
+        err << "vxmark serve: " << error << "\n";
+        return ExitUsage;
+    }
     QString token;
     if (!Serve::StationToken::load(&token, &error)) {
         err << "vxmark serve: " << error << "\n";
@@ -185,7 +192,7 @@ int cmdServe(const QStringList& arguments)
     }
     std::unique_ptr<VxMark::OperatorPage> page;
     if (parser.isSet(httpOption)) {
-        page = VxMark::OperatorPage::start(&commands, token, parser.value(httpOption), &error);
+        page = VxMark::OperatorPage::start(&commands, token, pageAddress, pagePort, &error);
         if (!page) {
             err << "vxmark serve: " << error << "\n";
             return ExitFailure;

@@ -15,10 +15,12 @@ class OperatorPage
 {
 public:
     static QCommandLineOption option();
-    //! Starts the page on endpoint ("HOST:PORT", "[v6]:PORT" or "PORT" for
-    //! loopback); null with the reason, naming the option and value.
+    //! Reads --http's value: "HOST:PORT", "[v6]:PORT" or "PORT" for
+    //! loopback; false with the reason, naming the option and value.
+    static bool readEndpoint(const QString& text, QHostAddress* address, quint16* port, QString* error);
+    //! Starts the page; null with the reason.
     static std::unique_ptr<OperatorPage> start(Serve::StationCommands* commands, const QString& token,
-                                               const QString& endpoint, QString* error);
+                                               const QHostAddress& address, quint16 port, QString* error);
     QString url() const { return m_server.url(); }
 
 private:
