@@ -70,7 +70,7 @@ public:
                                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                              QStringLiteral("--modbus"), QStringLiteral("127.0.0.1:0")}
                                      + extra);
-        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        const QRegularExpression listening(QStringLiteral("listening on [^ ]+:(\\d+) "));
         const QRegularExpression modbus(QStringLiteral("modbus on 127\\.0\\.0\\.1:(\\d+)"));
         QElapsedTimer clock;
         clock.start();

@@ -243,3 +243,23 @@ TEST_F(StationRun, TheTokenIsPrivateAndTheLogNamesEachCommand)
 }
 
 } // namespace
+
+namespace {
+
+// Beyond loopback the port says so in the log, and the token is still
+// asked for before anything else.
+TEST(StationAccess, ListeningBeyondLoopbackIsLoggedAndNeedsTheToken)
+{
+    StationProcess station(QString(), {QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")});
+    ASSERT_TRUE(station.isUp()) << station.err().toStdString();
+    EXPECT_TRUE(station.out().contains(QLatin1String("(line protocol, beyond loopback)"))) << station.out().toStdString();
+    EXPECT_TRUE(station.log().contains(QLatin1String("beyond loopback; every command needs the station token")));
+    LineClient client(station.port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.reply().startsWith(QLatin1String("HELLO vxmark ")));
+    EXPECT_TRUE(client.command(QStringLiteral("LOAD plate.vxdoc")).startsWith(QLatin1String("ERR 401 ")));
+    EXPECT_EQ(client.command(QStringLiteral("AUTH ") + station.token()), QStringLiteral("OK authenticated"));
+    EXPECT_TRUE(client.command(QStringLiteral("LOAD plate.vxdoc")).startsWith(QLatin1String("OK loaded ")));
+}
+
+} // namespace

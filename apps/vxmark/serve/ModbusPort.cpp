@@ -251,10 +251,11 @@ QString ModbusPort::registersToText(const uint16_t* registers, int count)
 
 void ModbusPort::takeRequests()
 {
-    bool start = false, fell = false, stop = false, trigger = false, reset = false;
+    bool start = false, fell = false, stop = false, trigger = false, reset = false, requestHeld = false;
     {
         std::lock_guard<std::mutex> guard(m_shared->lock);
         Shared& s = *m_shared;
+        requestHeld = (s.map->tab_registers[HoldControl] & StartRequest) != 0;
         start = s.startRose;
         fell = s.startFell;
         stop = s.stopRose;
@@ -280,6 +281,10 @@ void ModbusPort::takeRequests()
     }
     if (start)
         handleStart();
+    // A request raised and lowered before it was taken is answered all the
+    // same; the acknowledge stays only while the request does.
+    if (!requestHeld)
+        m_ack = false;
     updateInputs();
 }
 

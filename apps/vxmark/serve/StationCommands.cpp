@@ -20,12 +20,14 @@ Core::ConsoleSingleton* console()
 }
 
 //! Compares without an early exit, so that the time taken tells nothing of the token.
-bool sameSecret(const QByteArray& a, const QByteArray& b)
+bool sameSecret(const QByteArray& given, const QByteArray& secret)
 {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (int i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i % qMax(1, b.size())));
-    return diff == 0 && !b.isEmpty();
+    if (secret.isEmpty())
+        return false; // no token, no access
+    unsigned char diff = given.size() == secret.size() ? 0 : 1;
+    for (int i = 0; i < given.size(); ++i)
+        diff |= static_cast<unsigned char>(given.at(i) ^ secret.at(i % secret.size()));
+    return diff == 0;
 }
 
 //! The first word of text (a quoted word may hold spaces) and the rest.
