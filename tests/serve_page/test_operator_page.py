@@ -5,6 +5,7 @@ One station and one browser for the module; the tests run in file order."""
 import os
 import shutil
 import time
+import urllib.request
 
 import pytest
 from selenium import webdriver
@@ -90,6 +91,15 @@ def login(driver, station, token=None):
         until(driver, lambda: text(driver, "state") != "connecting")
 
 
+def field_picture(driver, station):
+    """The PNG the page shows, fetched with the browser's login."""
+    cookie = "; ".join("%s=%s" % (c["name"], c["value"]) for c in driver.get_cookies())
+    request = urllib.request.Request(station.url + "field.png", headers={"Cookie": cookie})
+    with urllib.request.urlopen(request, timeout=TIMEOUT) as answer:
+        assert answer.headers["Content-Type"] == "image/png"
+        return answer.read()
+
+
 def press(driver, element_id, value=None):
     element = driver.find_element(By.ID, element_id)
     if value is not None:
@@ -154,12 +164,15 @@ def test_count_follows_the_board_and_stop_stops(browser, ctx):
 
 
 def test_set_text_changes_the_next_part_and_the_mark(browser, ctx):
+    until(browser, lambda: text(browser, "state") == "ready")
+    picture = field_picture(browser, ctx.station)
     press(browser, "entity", "label")
     press(browser, "text", "LOT PAGE-7")
     press(browser, "set")
     until(browser, lambda: text(browser, "reply") == 'OK set "label"')
     until(browser, lambda: "LOT PAGE-7" in text(browser, "next"))
     assert "LOT PAGE-7" in ctx.line.command("STATUS")
+    assert field_picture(browser, ctx.station) != picture, "the field picture did not follow the new text"
     ctx.line.drain()
     press(browser, "start-count", "1")
     press(browser, "start")
