@@ -10,6 +10,7 @@
 #include "serve/StationCommands.h"
 #include "serve/StationToken.h"
 #include "serve/TcpPort.h"
+#include "serve/http/link/OperatorPage.h"
 
 #include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
@@ -89,6 +90,8 @@ int cmdServe(const QStringList& arguments)
                                               QStringLiteral("Mark contents that the history already holds."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log lines of the print module."));
     parser.addOptions({helpOption, listenOption, modbusOption, jobsOption, nameOption, duplicatesOption, verboseOption});
+    const QCommandLineOption httpOption = VxMark::OperatorPage::option();
+    parser.addOption(httpOption);
     parser.addPositionalArgument(QStringLiteral("DOC"), QStringLiteral("A document to load at the start."), QStringLiteral("[DOC]"));
     if (!parser.parse(QStringList{QStringLiteral("vxmark serve")} + arguments)) {
         err << "vxmark serve: " << parser.errorText() << "\n" << kUsage;
@@ -119,6 +122,13 @@ int cmdServe(const QStringList& arguments)
     QString modbusHost;
     int modbusPort = 0;
     if (modbusOn && !readEndpoint(QStringLiteral("--modbus"), modbusText, &modbusHost, &modbusPort, &error)) {
+        err << "vxmark serve: " << error << "\n";
+        return ExitUsage;
+    }
+    QHostAddress pageAddress;
+    quint16 pagePort = 0;
+    if (parser.isSet(httpOption)
+        && !VxMark::OperatorPage::readEndpoint(parser.value(httpOption), &pageAddress, &pagePort, &error)) {
         err << "vxmark serve: " << error << "\n";
         return ExitUsage;
     }
@@ -180,6 +190,15 @@ int cmdServe(const QStringList& arguments)
                                qPrintable(modbusText));
         out << "modbus on " << modbusHost << ":" << modbus->port() << "\n";
     }
+    std::unique_ptr<VxMark::OperatorPage> page;
+    if (parser.isSet(httpOption)) {
+        page = VxMark::OperatorPage::start(&commands, token, pageAddress, pagePort, &error);
+        if (!page) {
+            err << "vxmark serve: " << error << "\n";
+            return ExitFailure;
+        }
+        out << "operator page on " << page->url() << "\n";
+    }
     out << "state: " << station.stateName() << "\n" << Qt::flush;
     console()->log("Station:: serving on %s:%d, token in %s", qPrintable(listenHost), int(tcp.port()),
                    qPrintable(Serve::StationToken::path()));
@@ -190,6 +209,7 @@ int cmdServe(const QStringList& arguments)
     loop.exec();
 
     // Clients go first, then a run ends as STOP ends it, saved.
+    page.reset();
     tcp.close();
     if (modbus)
         modbus->close();
