@@ -45,7 +45,6 @@ const SettingKey* const kAllKeys[] = {
     &Setting::stationListen,
     &Setting::stationModbus,
     &Setting::stationJobs,
-    &Setting::stationName,
     &Setting::stationMaxClients,
     &Setting::stationMaxLine,
     &Setting::stationIdleTimeout,

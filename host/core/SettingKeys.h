@@ -152,7 +152,8 @@ inline constexpr SettingKey allowDuplicates = flag("HistoryRecord/allowDuplicate
 inline constexpr SettingKey historyServer = text("HistoryRecord/server", kFile, SettingKey::Text,
     "history manager, vxmark history", "PostgreSQL URL of the shared history (postgresql://user@host:port/db); empty: the SQLite files");
 inline constexpr SettingKey stationName = text("Station/name", kFile, SettingKey::Text,
-    "history store (server rows)", "this station's name in the shared history; empty: the host name");
+    "history store (server rows), vxmark serve",
+    "this station's name in the shared history, its marks and status; empty: the host name");
 inline constexpr SettingKey disabledPlugins = text("Plugins/disabled", kFile, SettingKey::TextList,
     "plug-in loader", "file names of plug-ins not to load");
 inline constexpr SettingKey stationListen = text("Station/listen", kFile, SettingKey::Text, "vxmark serve",
@@ -161,8 +162,6 @@ inline constexpr SettingKey stationModbus = text("Station/modbus", kFile, Settin
     "HOST:PORT of the Modbus TCP server when --modbus is not given; empty: 127.0.0.1:1502, off: none");
 inline constexpr SettingKey stationJobs = text("Station/jobsFolder", kFile, SettingKey::Text, "vxmark serve",
     "the folder LOAD reads documents from; empty: jobs/ in the home");
-inline constexpr SettingKey stationName = text("Station/name", kFile, SettingKey::Text, "vxmark serve",
-    "the station's name in its marks and status; empty: the host name");
 inline constexpr SettingKey stationMaxClients = whole("Station/maxClients", kFile, 8, 1, 1000, "vxmark serve",
     "clients connected at once to the line protocol port; one more is refused");
 inline constexpr SettingKey stationMaxLine = whole("Station/maxLineBytes", kFile, 4096, 64, 1048576, "vxmark serve",
