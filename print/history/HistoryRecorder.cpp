@@ -151,7 +151,7 @@ void HistoryRecorder::openDatabase(const QString& path)
         openServer(path);
         return;
     }
-    if (!QFileInfo::exists(path))
+    if (HistorySqlite::needsSchema(path))
         makeRecordFile(path);
     m_countQuery = QSqlQuery();
     m_insertQuery = QSqlQuery();

@@ -2,6 +2,7 @@
 
 #include "print/history/HistoryRecorder.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -23,6 +24,12 @@ QString HistorySqlite::connectOptions(bool readOnly)
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     return options;
+}
+
+bool HistorySqlite::needsSchema(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && info.size() == 0);
 }
 
 int HistorySqlite::firstCount(QSqlDatabase& db, const QString& statement)
