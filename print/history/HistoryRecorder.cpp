@@ -40,6 +40,22 @@ QByteArray local8(const QString& text)
     return text.toLocal8Bit();
 }
 
+//! The local time of a record. QDateTime::currentDateTime() reads the
+//! time zone file again on every call (a third of a record's time); the
+//! offset from UTC is looked up once a second instead, so after a change
+//! of the offset (daylight saving) a second's records may show the old one.
+QDateTime recordTime()
+{
+    static qint64 checkedMs = 0;
+    static int offsetSeconds = 0;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (checkedMs == 0 || nowMs - checkedMs >= 1000 || nowMs < checkedMs) {
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs).offsetFromUtc();
+        checkedMs = nowMs;
+    }
+    return QDateTime::fromMSecsSinceEpoch(nowMs + qint64(offsetSeconds) * 1000, Qt::UTC);
+}
+
 //! WAL keeps every committed transaction through a killed process without a
 //! sync per commit; NORMAL syncs at checkpoints only (see docs/history.md).
 void applyDurability(QSqlDatabase& db)
@@ -495,7 +511,7 @@ bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
     QString date;
     QString time;
     if (dateTime) {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = recordTime();
         time = now.toString(QStringLiteral("HH:mm:ss"));
         date = now.toString(QStringLiteral("yyyy/MM/dd"));
     }
