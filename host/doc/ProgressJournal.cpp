@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -299,7 +301,43 @@ QString ProgressJournal::pathFor(const QString& documentPath) { return documentP
 
 QByteArray ProgressJournal::digest(const QByteArray& fileData)
 {
-    return QCryptographicHash::hash(fileData, QCryptographicHash::Sha256);
+    // The same SHA-256 as QCryptographicHash gives, through the crypto
+    // library's implementation (processor instructions where there are
+    // any): a document of 25 MB is hashed at its read, at the start of a
+    // run and at its save, about 0.15 s each the plain way.
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(fileData.constData(), static_cast<size_t>(fileData.size()), out, &size, EVP_sha256(), nullptr) != 1)
+        return QCryptographicHash::hash(fileData, QCryptographicHash::Sha256);
+    return QByteArray(reinterpret_cast<const char*>(out), static_cast<int>(size));
+}
+
+ProgressJournal::Digest::Digest()
+    : m_context(EVP_MD_CTX_new())
+{
+    if (m_context && EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context));
+        m_context = nullptr;
+    }
+}
+
+ProgressJournal::Digest::~Digest() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context)); }
+
+void ProgressJournal::Digest::add(const QByteArray& part)
+{
+    if (m_context)
+        EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), part.constData(), static_cast<size_t>(part.size()));
+    else
+        m_parts.append(part);
+}
+
+QByteArray ProgressJournal::Digest::result()
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!m_context || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), out, &size) != 1)
+        return QCryptographicHash::hash(m_parts, QCryptographicHash::Sha256);
+    return QByteArray(reinterpret_cast<const char*>(out), static_cast<int>(size));
 }
 
 void ProgressJournal::remove(const QString& documentPath)

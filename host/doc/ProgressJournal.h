@@ -62,6 +62,22 @@ public:
     static void remove(const QString& documentPath);
     //! The digest that binds a journal to the bytes of a document file.
     static QByteArray digest(const QByteArray& fileData);
+    //! digest() of bytes handed over part by part.
+    class Digest
+    {
+    public:
+        Digest();
+        ~Digest();
+        Digest(const Digest&) = delete;
+        Digest& operator=(const Digest&) = delete;
+        void add(const QByteArray& part);
+        //! The digest of the parts added; call once.
+        QByteArray result();
+
+    private:
+        void* m_context; //!< the crypto library's context; null when it has none
+        QByteArray m_parts; //!< the parts, kept only without a context
+    };
 
 private:
     //! Replaces the journal by one for the file as it is now, holding the
