@@ -40,6 +40,12 @@ PrintFlatDataGenerator::~PrintFlatDataGenerator()
         m_quit = true;
     }
     m_runPosted.notify_all();
+    {
+        // The thread's last access is its report under the mutex: taking
+        // the mutex after it is what thread checkers see (not Qt's own wait).
+        std::unique_lock<std::mutex> lock(m_runMutex);
+        m_runOver.wait(lock, [this] { return !m_started || m_exited; });
+    }
     QThread::wait();
 }
 
@@ -89,7 +95,10 @@ void PrintFlatDataGenerator::startGenerate(PrintDocument* document)
         // Where the system refuses real-time scheduling the thread is
         // created with the inherited scheduling instead.
         start(QThread::TimeCriticalPriority);
-        if (!QThread::isRunning() && !isFinished()) {
+        if (QThread::isRunning() || isFinished()) {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            m_started = true;
+        } else {
             // No thread could be created: nothing will be generated, and a
             // caller retrying until the end must not retry for ever.
             Core::ConsoleSingleton::instance()->error("PrintFlatDataGenerator::startGenerate:: thread not started.");
@@ -144,8 +153,11 @@ void PrintFlatDataGenerator::run()
         {
             std::unique_lock<std::mutex> lock(m_runMutex);
             m_runPosted.wait(lock, [this] { return m_posted || m_quit; });
-            if (!m_posted)
-                return; // quit with no run waiting
+            if (!m_posted) {
+                m_exited = true; // quit with no run waiting; the last access
+                m_runOver.notify_all();
+                return;
+            }
             m_posted = false;
         }
         m_handOver.beginRun();

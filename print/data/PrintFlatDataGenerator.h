@@ -144,6 +144,8 @@ private:
     bool m_posted = false;  //!< a run waits for the thread
     bool m_idle = true;     //!< no run under way
     bool m_quit = false;    //!< the thread ends
+    bool m_started = false; //!< the thread was started (it reports its exit)
+    bool m_exited = false;  //!< the thread has made its last access
 };
 
 } // namespace Print
