@@ -162,8 +162,10 @@ bool HistoryRecorder::makeRecordFile(const QString& path)
 
 void HistoryRecorder::openDatabase(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        makeRecordFile(path);
+    // Also for a file that exists: one left without its schema (a process
+    // killed while it made the file leaves it empty) gets it; a file with
+    // any table is left as it is.
+    makeRecordFile(path);
     m_countQuery = QSqlQuery();
     m_insertQuery = QSqlQuery();
     // Named after the full path: two files of the same name in different
