@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config postgresql-15 libpq-dev
   qtbase5-dev libqt5sql5-sqlite libfreetype-dev hershey-fonts-data fonts-dejavu-core
-  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libsqlite3-dev
+  libzint-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libsqlite3-dev libssl-dev
   zlib1g-dev lldb libzxing-dev python3 python3-venv python3-pip python3-setuptools python3-pytest
   libmodbus-dev python3-pymodbus libboost-dev libqt5websockets5-dev chromium chromium-driver python3-selenium)
 

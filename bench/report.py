@@ -153,13 +153,16 @@ class Mark:
                 time.sleep(0.005)
             wall = time.monotonic() - self.start
             self.out.seek(0)
-            waited = re.search(r"board waited for data: ([0-9.]+) s", self.out.read())
+            text = self.out.read()
+            waited = re.search(r"board waited for data: ([0-9.]+) s", text)
+            after = re.search(r"([0-9.]+) ms per mark after the first", text)
         finally:
             self.out.close()
             shutil.rmtree(self.dir, ignore_errors=True)
         if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
             print("%s mark %s failed" % (self.vxmark, os.path.basename(self.doc)), file=sys.stderr)
             return None
+        self.after_first_ms = float(after.group(1)) if after else None
         return wall, float(waited.group(1)) if waited else float("nan"), usage.ru_maxrss
 
 
@@ -168,7 +171,11 @@ class Commands:
     the example plate, waiting at real time, wall time and peak memory of
     large documents. The large documents are written once per report."""
 
-    REAL_TIME = "vxmark plate 100 marks, real time: board waiting in all"
+    REAL_TIME = "vxmark plate 30 marks, real time: board waiting in all"
+    REAL_TIME_AFTER_FIRST = "vxmark plate 30 marks, real time: board waiting per mark after the first"
+    PROBE = "fdatasync probe, this disk"
+    PLATE_WAIT = "vxmark plate 1000 marks, instant board: board waiting per mark"
+    PLATE_WAIT_PROBES = "vxmark plate 1000 marks, instant board: board waiting per mark less 0.05 ms, in fdatasyncs"
 
     def __init__(self, work, max_entities, pattern, timeout):
         self.work = work
@@ -198,26 +205,53 @@ class Commands:
         """The real-time marks wait on the board's motion far more than they
         compute (about half a second a mark): they run beside the rest of a
         round. The answer goes to real_time_figures()."""
-        if not self.wanted(self.REAL_TIME):
+        if not (self.wanted(self.REAL_TIME) or self.wanted(self.REAL_TIME_AFTER_FIRST)):
             return None
-        return Mark(self.vxmark(build), self.plate, 100, 1.0, self.work, self.timeout)
+        return Mark(self.vxmark(build), self.plate, 30, 1.0, self.work, self.timeout)
 
     def real_time_figures(self, started):
         run = started.result() if started else None
-        return {self.REAL_TIME: (run[1] * 1000, "ms", False)} if run else {}
+        if not run:
+            return {}
+        figures = {self.REAL_TIME: (run[1] * 1000, "ms", False)}
+        if started.after_first_ms is not None:  # builds that report it
+            figures[self.REAL_TIME_AFTER_FIRST] = (started.after_first_ms, "ms", False)
+        return figures
+
+    def probe(self):
+        """The median time of an fdatasync of a small write on the disk the
+        marks write to (the progress journal's and the history's), in ms:
+        taken beside each build's plate run, as the disk's speed drifts with
+        the other work on the machine."""
+        fd, path = tempfile.mkstemp(dir=self.work)
+        try:
+            times = []
+            for _ in range(200):
+                os.pwrite(fd, b"p" * 64, 0)
+                start = time.perf_counter()
+                os.fdatasync(fd)
+                times.append(time.perf_counter() - start)
+        finally:
+            os.close(fd)
+            os.unlink(path)
+        return median(times) * 1000
 
     def figures(self, build):
         """name -> (value, unit, higher_is_better) of this build's vxmark,
         the real-time marks apart."""
         vxmark = self.vxmark(build)
         figures = {}
-        names = ("vxmark plate 1000 marks, instant board: marks/s",
-                 "vxmark plate 1000 marks, instant board: board waiting per mark")
+        names = ("vxmark plate 1000 marks, instant board: marks/s", self.PLATE_WAIT, self.PLATE_WAIT_PROBES,
+                 self.PROBE)
         if any(self.wanted(n) for n in names):
+            probe = self.probe()
+            figures[self.PROBE] = (probe, "ms", False)
             run = Mark(vxmark, self.plate, 1000, 0.0, self.work, self.timeout).result()
             if run:
                 figures[names[0]] = (1000 / run[0], "marks/s", True)
-                figures[names[1]] = (run[1] * 1000 / 1000, "ms", False)
+                figures[self.PLATE_WAIT] = (run[1] * 1000 / 1000, "ms", False)
+                # The goal: at most 2 fdatasyncs (+ 0.05 ms) of this disk per mark.
+                figures[self.PLATE_WAIT_PROBES] = ((run[1] - 0.05e-3 * 1000) / (probe / 1000) / 1000, "x", False)
         for kind in ("text", "path"):
             for n in (n for n in (10000, 100000) if n <= self.max_entities):
                 wall_name = "vxmark mark %s %dk entities: wall" % (kind, n // 1000)
@@ -309,6 +343,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="vxbench-")
     started = time.monotonic()
+    load_start = os.getloadavg()
     try:
         commands = Commands(work, a.max_entities, a.filter, a.timeout)
         for r in range(rounds):
@@ -390,8 +425,9 @@ def main():
                 if b is not None:
                     ratio[name] = b
 
-    print("%s; %d round(s) in %.0f s, medians%s" % (
-        a.build, rounds, time.monotonic() - started,
+    load_end = os.getloadavg()
+    print("%s; %d round(s) in %.0f s, medians; load average (1 min) %.1f at the start, %.1f at the end on %d cores%s" % (
+        a.build, rounds, time.monotonic() - started, load_start[0], load_end[0], os.cpu_count() or 0,
         (", in turn with " + a.vs + " ('better': median of the paired ratios)") if a.vs else
         (", baseline " + a.baseline if baseline else "")))
     width = max(len(n) for n in figures) if figures else 10

@@ -258,6 +258,10 @@ void reportSummary(QTextStream& out, const MarkSession& session, int count, qint
             << (session.marksDone() > 0
                     ? QStringLiteral(" (%1 ms per mark)").arg(double(stats.starvedUs) / 1000.0 / session.marksDone(), 0, 'f', 3)
                     : QString())
+            << (session.marksDone() > 1
+                    ? QStringLiteral(", %1 ms per mark after the first")
+                          .arg(double(stats.starvedUs - stats.firstStarvedUs) / 1000.0 / (session.marksDone() - 1), 0, 'f', 3)
+                    : QString())
             << "\n"
             << "  pieces sent: " << (stats.piecesAccepted + stats.piecesRefused) << " (refused "
             << stats.piecesRefused << "), format errors: " << stats.formatErrors << "\n";

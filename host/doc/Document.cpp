@@ -31,11 +31,11 @@ bool Document::save(QString* error)
             *error = QStringLiteral("document has no file path");
         return false;
     }
-    QByteArray data;
-    if (!DocumentWriter::write(*this, m_filePath, error, &data))
+    QByteArray digest;
+    if (!DocumentWriter::write(*this, m_filePath, error, &digest))
         return false;
     // The file now holds the variable data state; a journal beside it is stale.
-    m_fileDigest = ProgressJournal::digest(data);
+    m_fileDigest = digest;
     ProgressJournal::remove(m_filePath);
     m_progressRestored = false;
     m_storage->setModified(false);

@@ -11,6 +11,7 @@
 #include "doc/ObjectGroupEntity.h"
 #include "doc/OutputEntity.h"
 #include "doc/PathEntity.h"
+#include "doc/ProgressJournal.h"
 #include "doc/Storage.h"
 #include "doc/TextEntity.h"
 
@@ -19,7 +20,10 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace Doc {
 
@@ -325,37 +329,86 @@ QList<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& docu
     return list;
 }
 
-QByteArray DocumentWriter::toData(const Document& document)
+namespace {
+
+//! The text of entities [from, to) as they stand in the file's entities
+//! array: each indented to its depth (two levels, 8 spaces: the indented
+//! form puts every line of a value at the value's depth, and a string never
+//! holds a bare line break) and followed by its separator (`last` is the
+//! index of the array's last entity).
+QByteArray entitiesText(const QList<QSharedPointer<Entity>>& entities, int from, int to, int last)
 {
-    // The text of toJson(), written an entity at a time: the tree of a whole
-    // large document is several times its file. The document is written with
-    // an empty entities array, which is then filled with each entity's own
-    // text indented to its depth (two levels, 8 spaces: the indented form
-    // puts every line of a value at the value's depth, and a string never
-    // holds a bare line break).
-    QByteArray out = QJsonDocument(toJsonWithoutEntities(document)).toJson(QJsonDocument::Indented);
-    static const QByteArray emptyArray("\n    \"entities\": [\n    ]");
-    const int at = out.indexOf(emptyArray);
-    if (at < 0) // not the form this was written for: the whole tree instead
-        return QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented);
-    const QByteArray tail = out.mid(at + emptyArray.size());
-    out.truncate(at + emptyArray.size() - 6); // keep "\n    \"entities\": ["
-    out.append('\n');
-    const QList<QSharedPointer<Entity>> entities = savedEntities(document);
-    for (int i = 0; i < entities.size(); ++i) {
-        QByteArray text = QJsonDocument(entityToJson(*entities.at(i))).toJson(QJsonDocument::Indented);
+    QByteArray out;
+    for (int i = from; i < to; ++i) {
+        QByteArray text = QJsonDocument(DocumentWriter::entityToJson(*entities.at(i))).toJson(QJsonDocument::Indented);
         text.chop(1); // the line break after a whole document
         text.replace('\n', QByteArrayLiteral("\n        "));
         out.append("        ", 8);
         out.append(text);
-        out.append(i + 1 < entities.size() ? ",\n" : "\n", i + 1 < entities.size() ? 2 : 1);
+        out.append(i < last ? ",\n" : "\n", i < last ? 2 : 1);
     }
-    out.append("    ]", 5);
-    out.append(tail);
     return out;
 }
 
-bool DocumentWriter::write(const Document& document, const QString& path, QString* error, QByteArray* data)
+//! Entities written in one step; a step's entities are split among threads.
+constexpr int kEntitiesPerStep = 4096;
+//! Below this many entities a step is written on the caller's thread.
+constexpr int kEntitiesPerThread = 512;
+
+} // namespace
+
+bool DocumentWriter::emitText(const Document& document, const std::function<bool(const QByteArray&)>& sink)
+{
+    QByteArray head = QJsonDocument(toJsonWithoutEntities(document)).toJson(QJsonDocument::Indented);
+    static const QByteArray emptyArray("\n    \"entities\": [\n    ]");
+    const int at = head.indexOf(emptyArray);
+    if (at < 0) // not the form this was written for: the whole tree instead
+        return sink(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented));
+    const QByteArray tail = head.mid(at + emptyArray.size());
+    head.truncate(at + emptyArray.size() - 6); // keep "\n    \"entities\": ["
+    head.append('\n');
+    if (!sink(head))
+        return false;
+    const QList<QSharedPointer<Entity>> entities = savedEntities(document);
+    const int last = entities.size() - 1;
+    const int threads = std::max(1, std::min(8, int(std::thread::hardware_concurrency())));
+    for (int step = 0; step < entities.size(); step += kEntitiesPerStep) {
+        const int end = std::min(int(entities.size()), step + kEntitiesPerStep);
+        const int parts = std::max(1, std::min(threads, (end - step) / kEntitiesPerThread));
+        if (parts == 1) {
+            if (!sink(entitiesText(entities, step, end, last)))
+                return false;
+            continue;
+        }
+        std::vector<QByteArray> texts(static_cast<size_t>(parts));
+        std::vector<std::thread> workers;
+        const int per = (end - step + parts - 1) / parts;
+        for (int k = 1; k < parts; ++k) {
+            const int from = step + k * per;
+            const int to = std::min(end, from + per);
+            workers.emplace_back([&, k, from, to] { texts[size_t(k)] = entitiesText(entities, from, to, last); });
+        }
+        texts[0] = entitiesText(entities, step, std::min(end, step + per), last);
+        for (std::thread& w : workers)
+            w.join();
+        for (const QByteArray& text : texts)
+            if (!sink(text))
+                return false;
+    }
+    return sink(QByteArrayLiteral("    ]") + tail);
+}
+
+QByteArray DocumentWriter::toData(const Document& document)
+{
+    QByteArray out;
+    emitText(document, [&out](const QByteArray& part) {
+        out.append(part);
+        return true;
+    });
+    return out;
+}
+
+bool DocumentWriter::write(const Document& document, const QString& path, QString* error, QByteArray* digest)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -363,15 +416,23 @@ bool DocumentWriter::write(const Document& document, const QString& path, QStrin
             *error = QStringLiteral("%1: cannot write: %2").arg(path, file.errorString());
         return false;
     }
-    const QByteArray bytes = toData(document);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Written and hashed part by part: the text of a large document is never
+    // held whole (a 100 k-path document is over 100 MB of indented text).
+    ProgressJournal::Digest hash;
+    const bool written = emitText(document, [&](const QByteArray& part) {
+        if (file.write(part) != part.size())
+            return false;
+        hash.add(part);
+        return true;
+    });
+    if (!written || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: cannot write: %2").arg(path, file.errorString());
         file.cancelWriting();
         return false;
     }
-    if (data)
-        *data = bytes;
+    if (digest)
+        *digest = hash.result();
     return true;
 }
 

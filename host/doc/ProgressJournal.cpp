@@ -15,10 +15,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -163,19 +169,29 @@ bool restoreState(Entity& entity, const QVector<qint64>& values, int* at, bool a
     return true;
 }
 
-bool writeAll(int fd, const QByteArray& data, off_t offset)
+bool writeAll(int fd, const char* data, qint64 size, off_t offset)
 {
     qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(fd, data.constData() + done, static_cast<size_t>(data.size() - done), offset + done);
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
         done += n;
     }
     return true;
 }
+
+bool writeAll(int fd, const QByteArray& data, off_t offset)
+{
+    return writeAll(fd, data.constData(), data.size(), offset);
+}
+
+//! The values of a slot, without its sequence and checksum.
+QByteArray slotValues(const QByteArray& slot) { return slot.mid(8, slot.size() - 16); }
 
 bool syncDirectory(const QString& filePath)
 {
@@ -192,18 +208,136 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 } // namespace
 
+//! Writes and syncs one slot at a time on a thread of its own. The journal
+//! waits for the write before it touches the file again, so the thread and
+//! the journal never use the descriptor at the same time.
+class ProgressJournal::Writer
+{
+public:
+    Writer() : m_thread([this] { run(); }) {}
+    ~Writer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void post(int fd, const QByteArray& slot, off_t offset)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fd = fd;
+            m_slot.assign(slot.constData(), slot.constData() + slot.size());
+            m_offset = offset;
+            m_pending = true;
+            m_failed = 0;
+        }
+        m_wake.notify_all();
+    }
+    //! Waits for the write posted last: 0 when it reached the disk (or none
+    //! was posted), else its errno, answered once.
+    int wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_pending; });
+        const int failed = m_failed;
+        m_failed = 0;
+        return failed;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || (m_pending && !m_writing); });
+            if (!m_pending)
+                return; // quit with nothing left to write
+            m_writing = true;
+            const int fd = m_fd;
+            const std::vector<char> slot = m_slot;
+            const off_t offset = m_offset;
+            lock.unlock();
+            const bool written = writeAll(fd, slot.data(), static_cast<qint64>(slot.size()), offset) && ::fdatasync(fd) == 0;
+            const int failed = written ? 0 : (errno != 0 ? errno : EIO);
+            lock.lock();
+            m_writing = false;
+            m_failed = failed;
+            m_pending = false;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; //!< journal -> thread: a write posted, or quit
+    std::condition_variable m_done; //!< thread -> journal: the write is over
+    int m_fd = -1;
+    std::vector<char> m_slot;
+    off_t m_offset = 0;
+    bool m_pending = false; //!< posted and not yet over
+    bool m_writing = false;
+    int m_failed = 0;
+    bool m_quit = false;
+    std::thread m_thread; //!< last: starts once the members above exist
+};
+
 ProgressJournal::ProgressJournal(Document* document)
     : m_document(document)
 {
 }
 
-ProgressJournal::~ProgressJournal() { close(); }
+ProgressJournal::~ProgressJournal()
+{
+    m_writer.reset(); // waits for a write under way
+    close();
+}
 
 QString ProgressJournal::pathFor(const QString& documentPath) { return documentPath + QStringLiteral(".progress"); }
 
 QByteArray ProgressJournal::digest(const QByteArray& fileData)
 {
-    return QCryptographicHash::hash(fileData, QCryptographicHash::Sha256);
+    // The same SHA-256 as QCryptographicHash gives, through the crypto
+    // library's implementation (processor instructions where there are
+    // any): a document of 25 MB is hashed at its read, at the start of a
+    // run and at its save, about 0.15 s each the plain way.
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(fileData.constData(), static_cast<size_t>(fileData.size()), out, &size, EVP_sha256(), nullptr) != 1)
+        return QCryptographicHash::hash(fileData, QCryptographicHash::Sha256);
+    return QByteArray(reinterpret_cast<const char*>(out), static_cast<int>(size));
+}
+
+ProgressJournal::Digest::Digest()
+    : m_context(EVP_MD_CTX_new())
+{
+    if (m_context && EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context));
+        m_context = nullptr;
+    }
+}
+
+ProgressJournal::Digest::~Digest() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context)); }
+
+void ProgressJournal::Digest::add(const QByteArray& part)
+{
+    if (m_context)
+        EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), part.constData(), static_cast<size_t>(part.size()));
+    else
+        m_parts.append(part);
+}
+
+QByteArray ProgressJournal::Digest::result()
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!m_context || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), out, &size) != 1)
+        return QCryptographicHash::hash(m_parts, QCryptographicHash::Sha256);
+    return QByteArray(reinterpret_cast<const char*>(out), static_cast<int>(size));
 }
 
 void ProgressJournal::remove(const QString& documentPath)
@@ -215,6 +349,8 @@ void ProgressJournal::remove(const QString& documentPath)
 
 void ProgressJournal::close()
 {
+    if (m_writer)
+        m_writer->wait(); // never close under a write; a failure was the caller's to ask for
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -271,7 +407,8 @@ bool ProgressJournal::open(QString* error)
     QByteArray invalid(slotSize(m_valueCount), '\0');
     invalid[0] = 1; // a zero checksum over non-zero content cannot match
     content += invalid; // slot 0
-    content += stateSlot(m_sequence); // slot 1 (sequence 1)
+    const QByteArray first = stateSlot(m_sequence);
+    content += first; // slot 1 (sequence 1)
     const QString temporary = m_path + QStringLiteral(".new");
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
     const int fd = ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -289,6 +426,15 @@ bool ProgressJournal::open(QString* error)
     m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     if (m_fd < 0)
         return fail(m_path);
+    m_onDisk = slotValues(first);
+    return true;
+}
+
+bool ProgressJournal::ensureOpen(QString* error)
+{
+    if (m_fd < 0 || m_digest != m_document->fileDigest() || m_path != pathFor(m_document->filePath())
+        || !QFile::exists(m_path))
+        return open(error);
     return true;
 }
 
@@ -296,6 +442,8 @@ bool ProgressJournal::record(QString* error)
 {
     if (!m_document || m_document->filePath().isEmpty())
         return true;
+    if (!waitWritten(error))
+        return false;
     // A save since the last record gave the file a new state (and removed
     // the journal): start a journal for the file as it is now, holding the
     // current state.
@@ -309,30 +457,77 @@ bool ProgressJournal::recordAhead(const QList<int>& advancing, int steps, QStrin
 {
     if (!m_document || m_document->filePath().isEmpty())
         return true;
-    if ((m_fd < 0 || m_digest != m_document->fileDigest() || m_path != pathFor(m_document->filePath())
-         || !QFile::exists(m_path))
-        && !open(error))
+    if (!waitWritten(error) || !ensureOpen(error))
         return false;
     return writeSlot(error, advancing, steps);
+}
+
+bool ProgressJournal::startRecordAhead(const QList<int>& advancing, int steps, QString* error)
+{
+    if (!m_document || m_document->filePath().isEmpty())
+        return true;
+    if (!waitWritten(error) || !ensureOpen(error))
+        return false;
+    if (m_valueCount == 0)
+        return true;
+    bool same = false;
+    const QByteArray slot = nextSlot(error, advancing, steps, &same);
+    if (slot.isEmpty())
+        return false;
+    if (same)
+        return true;
+    ++m_sequence;
+    if (!m_writer)
+        m_writer.reset(new Writer);
+    m_writer->post(m_fd, slot, kHeaderSize + static_cast<off_t>(m_sequence % 2) * slotSize(m_valueCount));
+    m_onDisk = slotValues(slot); // a failure is answered by waitWritten(), and the run stops
+    return true;
+}
+
+bool ProgressJournal::waitWritten(QString* error)
+{
+    if (!m_writer)
+        return true;
+    const int failed = m_writer->wait();
+    if (failed == 0)
+        return true;
+    m_onDisk.clear();
+    if (error)
+        *error = QStringLiteral("%1: cannot write: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(failed)));
+    return false;
+}
+
+QByteArray ProgressJournal::nextSlot(QString* error, const QList<int>& advancing, int steps, bool* same)
+{
+    const QByteArray slot = stateSlot(m_sequence + 1, advancing, steps);
+    if (slot.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: the variable data changed its form during the run").arg(m_path);
+        return slot;
+    }
+    *same = slotValues(slot) == m_onDisk;
+    return slot;
 }
 
 bool ProgressJournal::writeSlot(QString* error, const QList<int>& advancing, int steps)
 {
     if (m_valueCount == 0)
         return true;
-    ++m_sequence;
-    const QByteArray slot = stateSlot(m_sequence, advancing, steps);
-    if (slot.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("%1: the variable data changed its form during the run").arg(m_path);
+    bool same = false;
+    const QByteArray slot = nextSlot(error, advancing, steps, &same);
+    if (slot.isEmpty())
         return false;
-    }
+    if (same)
+        return true; // the disk holds this state already
+    ++m_sequence;
     const off_t offset = kHeaderSize + static_cast<off_t>(m_sequence % 2) * slotSize(m_valueCount);
     if (!writeAll(m_fd, slot, offset) || ::fdatasync(m_fd) != 0) {
         if (error)
             *error = QStringLiteral("%1: cannot write: %2").arg(m_path, systemError());
+        m_onDisk.clear();
         return false;
     }
+    m_onDisk = slotValues(slot);
     return true;
 }
 

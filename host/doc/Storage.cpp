@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace Doc {
 
@@ -40,13 +42,27 @@ Storage::~Storage()
 
 QList<int> Storage::queryInfiniteDrawEntities() const
 {
-    QList<EntityItem> items = m_entities;
-    std::stable_sort(items.begin(), items.end(), [](const EntityItem& a, const EntityItem& b) {
-        return a.entity->drawOrder() < b.entity->drawOrder();
-    });
+    // The order of a stable sort by draw order, without copying the items
+    // (a list of 100 k shared pointers); entities mostly come in draw order
+    // already, and then the order is the items' own.
+    const int n = m_entities.size();
     QList<int> ids;
-    for (const EntityItem& item : items)
-        ids << item.entity->getID();
+    ids.reserve(n);
+    int i = 1;
+    while (i < n && m_entities.at(i - 1).entity->drawOrder() <= m_entities.at(i).entity->drawOrder())
+        ++i;
+    if (i >= n) {
+        for (const EntityItem& item : m_entities)
+            ids << item.entity->getID();
+        return ids;
+    }
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_entities.at(a).entity->drawOrder() < m_entities.at(b).entity->drawOrder();
+    });
+    for (int k : order)
+        ids << m_entities.at(k).entity->getID();
     return ids;
 }
 

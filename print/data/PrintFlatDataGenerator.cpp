@@ -35,6 +35,24 @@ PrintFlatDataGenerator::~PrintFlatDataGenerator()
     }
     m_handOver.wakeGenerator();
     waitForRunEnd();
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        m_quit = true;
+    }
+    m_runPosted.notify_all();
+    {
+        // The thread's last access is its report under the mutex: taking
+        // the mutex after it is what thread checkers see (not Qt's own wait).
+        std::unique_lock<std::mutex> lock(m_runMutex);
+        m_runOver.wait(lock, [this] { return !m_started || m_exited; });
+    }
+    QThread::wait();
+}
+
+bool PrintFlatDataGenerator::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    return !m_idle;
 }
 
 // ---------------------------------------------------------------------------
@@ -73,17 +91,29 @@ void PrintFlatDataGenerator::startGenerate(PrintDocument* document)
     m_output.setCutInsidePath(false);
     m_handOver.setWalking(true);
     m_handOver.setRunEnded(false);
-    // Where the system refuses real-time scheduling the thread is created
-    // with the inherited scheduling instead.
-    start(QThread::TimeCriticalPriority);
-    if (!isRunning() && !isFinished()) {
-        // No thread could be created: nothing will be generated, and a
-        // caller retrying until the end must not retry for ever.
-        Core::ConsoleSingleton::instance()->error("PrintFlatDataGenerator::startGenerate:: thread not started.");
-        m_handOver.setWalking(false);
-        m_output.setEnd(true);
-        m_handOver.setRunEnded(true);
+    if (!QThread::isRunning()) {
+        // Where the system refuses real-time scheduling the thread is
+        // created with the inherited scheduling instead.
+        start(QThread::TimeCriticalPriority);
+        if (QThread::isRunning() || isFinished()) {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            m_started = true;
+        } else {
+            // No thread could be created: nothing will be generated, and a
+            // caller retrying until the end must not retry for ever.
+            Core::ConsoleSingleton::instance()->error("PrintFlatDataGenerator::startGenerate:: thread not started.");
+            m_handOver.setWalking(false);
+            m_output.setEnd(true);
+            m_handOver.setRunEnded(true);
+            return;
+        }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        m_posted = true;
+        m_idle = false;
+    }
+    m_runPosted.notify_one();
 }
 
 void PrintFlatDataGenerator::continueAndWait()
@@ -104,13 +134,8 @@ void PrintFlatDataGenerator::doInterrupt()
 
 void PrintFlatDataGenerator::waitForRunEnd()
 {
-    // Polls in steps of at most 5 ms; a step ends as soon as the thread does.
-    while (isRunning() || !m_handOver.isRunEnded()) {
-        if (!wait(5))
-            continue;
-        if (!m_handOver.isRunEnded())
-            QThread::msleep(1);
-    }
+    std::unique_lock<std::mutex> lock(m_runMutex);
+    m_runOver.wait(lock, [this] { return m_idle; });
 }
 
 QByteArray PrintFlatDataGenerator::pieceData() const
@@ -124,14 +149,31 @@ QByteArray PrintFlatDataGenerator::pieceData() const
 
 void PrintFlatDataGenerator::run()
 {
-    m_handOver.beginRun();
-    if (!m_output.isEnd()) {
-        if (m_output.document())
-            m_walk.generateDocument();
-        else
-            m_output.setEnd(true); // nothing to generate
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_runMutex);
+            m_runPosted.wait(lock, [this] { return m_posted || m_quit; });
+            if (!m_posted) {
+                m_exited = true; // quit with no run waiting; the last access
+                m_runOver.notify_all();
+                return;
+            }
+            m_posted = false;
+        }
+        m_handOver.beginRun();
+        if (!m_output.isEnd()) {
+            if (m_output.document())
+                m_walk.generateDocument();
+            else
+                m_output.setEnd(true); // nothing to generate
+        }
+        m_handOver.endRun();
+        {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            m_idle = true;
+        }
+        m_runOver.notify_all();
     }
-    m_handOver.endRun();
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,9 @@
 #include <QPolygonF>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace Print {
 
 class PrintDocument;
@@ -39,6 +42,10 @@ class PrintDocument;
 //! interrupted, waitingSync and documentSplit (atomics of GeneratorOutput),
 //! which the supplier also reads without it (from the board's notification
 //! thread too).
+//!
+//! The thread is started by the first startGenerate() and kept until the
+//! generator is deleted: between runs it sleeps on a condition of its own,
+//! so a copy per mark costs no thread creation.
 //!
 //! Coordinates handed to the callbacks are board dots (the print document
 //! maps its copies to dots).
@@ -67,8 +74,11 @@ public:
     //! handed over the next piece or finished the document.
     void continueAndWait();
     //! Stops the generation (unless the document is already done), gives the
-    //! baton up and returns once the thread has ended.
+    //! baton up and returns once the run has ended.
     void doInterrupt();
+    //! A generation run is under way (started and not yet over); the kept
+    //! thread itself sleeps between runs. Hides QThread::isRunning().
+    bool isRunning() const;
     //! The last built piece; empty when none was built.
     QByteArray pieceData() const;
     //! The last piece of the document has been built (or the walk is over).
@@ -111,7 +121,8 @@ protected:
     void run() override;
 
 private:
-    //! Returns once run() has made its last access to this object.
+    //! Returns once the run under way has made its last access to the
+    //! generator's buffers (at once when none is).
     void waitForRunEnd();
     void printPolygons(const Core::PolygonList& polygons);
 
@@ -124,6 +135,17 @@ private:
     GeneratorRasterWriter m_raster;  //!< grey and one-bit images
     GeneratorFillWriter m_fill;      //!< fills and spirals
     GeneratorDocumentWalk m_walk;    //!< layer groups and the sync pause
+
+    // The kept thread: a run is posted to it and it tells when the run is
+    // over, both under m_runMutex (not the baton, which the run hands over).
+    mutable std::mutex m_runMutex;
+    std::condition_variable m_runPosted; //!< supplier -> thread: a run, or quit
+    std::condition_variable m_runOver;   //!< thread -> supplier: the run has ended
+    bool m_posted = false;  //!< a run waits for the thread
+    bool m_idle = true;     //!< no run under way
+    bool m_quit = false;    //!< the thread ends
+    bool m_started = false; //!< the thread was started (it reports its exit)
+    bool m_exited = false;  //!< the thread has made its last access
 };
 
 } // namespace Print

@@ -31,6 +31,7 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+#include <time.h>
 
 namespace Print {
 
@@ -41,26 +42,20 @@ QByteArray local8(const QString& text)
     return text.toLocal8Bit();
 }
 
-//! WAL keeps every committed transaction through a killed process without a
-//! sync per commit; NORMAL syncs at checkpoints only (see docs/history.md).
-void applyDurability(QSqlDatabase& db)
+//! The local time of a record. QDateTime::currentDateTime() reads the time
+//! zone file again on every call (a third of a record's time); localtime_r
+//! uses the rules the C library has loaded, and is exact across a change of
+//! the offset (daylight saving).
+QDateTime recordTime()
 {
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    query.finish();
-    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    query.finish();
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const time_t seconds = time_t(nowMs / 1000);
+    struct tm local = {};
+    if (!localtime_r(&seconds, &local))
+        return QDateTime::currentDateTime();
+    return QDateTime::fromMSecsSinceEpoch(nowMs + qint64(local.tm_gmtoff) * 1000, Qt::UTC);
 }
 
-//! Whether the database holds no table at all (a file left empty by a
-//! process that stopped before its schema was written).
-bool hasNoTable(QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'")) || !query.next())
-        return false;
-    return query.value(0).toInt() == 0;
-}
 
 bool settingBool(const Core::SettingKey& key)
 {
@@ -93,66 +88,16 @@ HistoryRecorder::~HistoryRecorder()
     closeChain();
 }
 
-QStringList HistoryRecorder::schemaStatements()
-{
-    return {QStringLiteral("CREATE TABLE markLog (id INTEGER PRIMARY KEY AUTOINCREMENT,type TEXT,name TEXT,"
-                           "content TEXT,date Text,time Text)"),
-            QStringLiteral("CREATE INDEX markLog_index ON markLog (id)"),
-            QStringLiteral("CREATE INDEX content_index ON markLog (content)")};
-}
-
-bool HistoryRecorder::makeRecordFile(const QString& path)
-{
-    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
-    const bool existed = QFileInfo::exists(path);
-    QSqlDatabase db = HistorySqlite::connection(QLatin1String(HistorySqlite::kWriteConnection));
-    if (!db.isValid()) {
-        console->error("HistoryRecorder::makeRecordFile:: invalid database.");
-        return false;
-    }
-    db.setConnectOptions(HistorySqlite::connectOptions(false));
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        console->error("HistoryRecorder::makeRecordFile::open database failed:: %s,%s.",
-                       local8(db.lastError().text()).constData(), local8(path).constData());
-        return false;
-    }
-    if (!existed || hasNoTable(db)) {
-        // One transaction: a process stopped half-way leaves no table
-        // without its indexes.
-        db.transaction();
-        const QStringList statements = schemaStatements();
-        for (int i = 0; i < statements.size(); ++i) {
-            QSqlQuery query(db);
-            if (!query.exec(statements.at(i))) {
-                if (i == 0)
-                    console->error("HistoryRecorder::makeRecordFile::create table failed:: %s.",
-                                   local8(query.lastError().text()).constData());
-                else
-                    console->error("HistoryRecorder::makeRecordFile::create index failed:: %s.",
-                                   local8(query.lastError().text()).constData());
-                query.finish();
-                db.rollback();
-                db.close();
-                return false;
-            }
-        }
-        db.commit();
-        applyDurability(db);
-    }
-    db.close();
-    console->log("HistoryRecorder::makeRecordFile::.");
-    return true;
-}
-
 void HistoryRecorder::openDatabase(const QString& path)
 {
     if (HistoryServer::configured()) {
         openServer(path);
         return;
     }
-    if (HistorySqlite::needsSchema(path))
-        makeRecordFile(path);
+    // Also for a file that exists: one left without its schema (a process
+    // killed while it made the file leaves it empty) gets it; a file with
+    // any table is left as it is.
+    makeRecordFile(path);
     m_countQuery = QSqlQuery();
     m_insertQuery = QSqlQuery();
     // Named after the full path: two files of the same name in different
@@ -183,7 +128,7 @@ void HistoryRecorder::openDatabase(const QString& path)
     }
     if (!openChain(path))
         return;
-    applyDurability(m_database);
+    HistorySqlite::applyDurability(m_database);
     // A file that cannot take a write (read-only, locked by another process,
     // not a database) would only fail after the first mark: refuse it here.
     QString error;
@@ -504,7 +449,7 @@ bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
     QString date;
     QString time;
     if (dateTime) {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = recordTime();
         time = now.toString(QStringLiteral("HH:mm:ss"));
         date = now.toString(QStringLiteral("yyyy/MM/dd"));
     }

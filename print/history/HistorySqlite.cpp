@@ -2,7 +2,6 @@
 
 #include "print/history/HistoryRecorder.h"
 
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -26,10 +25,13 @@ QString HistorySqlite::connectOptions(bool readOnly)
     return options;
 }
 
-bool HistorySqlite::needsSchema(const QString& path)
+void HistorySqlite::applyDurability(QSqlDatabase& db)
 {
-    const QFileInfo info(path);
-    return !info.exists() || (info.isFile() && info.size() == 0);
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    query.finish();
 }
 
 int HistorySqlite::firstCount(QSqlDatabase& db, const QString& statement)

@@ -18,10 +18,9 @@ public:
     static QSqlDatabase connection(const QString& name);
     //! The busy time-out (HistoryRecorder::kBusyTimeoutMs), read-only when asked.
     static QString connectOptions(bool readOnly);
-    //! Whether the file at the path still needs its schema: missing, or
-    //! of no bytes (SQLite creates the file when it opens it, so a process
-    //! killed before the schema's commit leaves an empty file behind).
-    static bool needsSchema(const QString& path);
+    //! WAL keeps every committed transaction through a killed process without
+    //! a sync per commit; NORMAL syncs at checkpoints only (see docs/history.md).
+    static void applyDurability(QSqlDatabase& db);
     //! The first column of the first row of a count, or -1 without a row.
     static int firstCount(QSqlDatabase& db, const QString& statement);
     //! What is wrong with an open history file, one line each: SQLite's

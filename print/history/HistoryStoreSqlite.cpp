@@ -41,7 +41,7 @@ public:
 
     bool open()
     {
-        if (HistorySqlite::needsSchema(m_path) && !HistoryRecorder::makeRecordFile(m_path)) {
+        if (!HistoryRecorder::makeRecordFile(m_path)) {
             m_error = QStringLiteral("cannot create %1").arg(m_path);
             return false;
         }

@@ -17,10 +17,16 @@ MarkJournal::MarkJournal(Doc::Document* document)
     // The ahead write goes before the controller, this one after it.
     results->prependPrintCounterListener(&m_ahead);
     results->addPrintCounterListener(this);
+    // The ahead write goes on beside the controller's handling of the mark;
+    // the next copy reaches the board only once it is on the disk.
+    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
+        terminal->run().setSendGate([this] { return aheadWritten(); });
 }
 
 MarkJournal::~MarkJournal()
 {
+    if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
+        terminal->run().setSendGate(nullptr);
     Print::PrintResultManager::instance()->removePrintCounterListener(this);
     Print::PrintResultManager::instance()->removePrintCounterListener(&m_ahead);
 }
@@ -46,19 +52,36 @@ void MarkJournal::Ahead::updatePrintCounterListener(int count)
     const QList<int> advancing = Doc::ContentLinks::withSources(
         Doc::ContentLinks::storageEntities(printed->document()->storage()), printed->entityIDs());
     QString error;
-    if (!m_owner->m_journal.recordAhead(advancing, printed->placementCount(), &error))
+    if (!m_owner->m_journal.startRecordAhead(advancing, printed->placementCount(), &error))
         m_owner->fail(error);
 }
 
-void MarkJournal::fail(const QString& error)
+bool MarkJournal::aheadWritten()
 {
     if (!m_error.isEmpty())
-        return;
+        return false;
+    QString error;
+    if (m_journal.waitWritten(&error))
+        return true;
+    report(error); // the controller stops the run, holding the copy back
+    return false;
+}
+
+bool MarkJournal::report(const QString& error)
+{
+    if (!m_error.isEmpty())
+        return false;
     m_error = error;
     std::fprintf(stderr, "vxmark: cannot keep the progress journal: %s; stopping so that no content is marked twice\n",
                  error.toLocal8Bit().constData());
     std::fflush(stderr);
-    Print::PrintTerminal::instance()->run().stop();
+    return true;
+}
+
+void MarkJournal::fail(const QString& error)
+{
+    if (report(error))
+        Print::PrintTerminal::instance()->run().stop();
 }
 
 } // namespace Print

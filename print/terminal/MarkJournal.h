@@ -8,9 +8,12 @@
 // The first write comes before the controller handles the mark: the state
 // the mark moves the document to, so that no kill between the board's report
 // and the controller's update (the history's record of the mark among it)
-// can have a later run mark the same contents. The second, after the
-// controller, holds the state as it is (a skip of a recorded content moves
-// it further).
+// can have a later run mark the same contents. Its write and sync go on
+// beside the controller's handling of the mark; the controller hands the
+// board the next copy only once they are done (its send gate), and the
+// second write waits for them too. The second, after the controller, holds
+// the state as it is when a skip of a recorded content moved it further
+// (the same state is not written again).
 //
 // Every front end that marks a document keeps one for its runs (vxmark mark,
 // the marking API). Main thread only (counts are delivered in the main
@@ -50,6 +53,10 @@ private:
     private:
         MarkJournal* m_owner;
     };
+    //! The send gate: the ahead write is on the disk (else the run stops).
+    bool aheadWritten();
+    //! Keeps and prints the first error; false when one was kept before.
+    bool report(const QString& error);
     //! Stops the run once, naming the error.
     void fail(const QString& error);
 

@@ -69,6 +69,10 @@ void PrintRun::countMarks(int count)
     {
         QMutexLocker lock(&m_terminal.stopMutex);
         stop = !m_terminal.prepareNextMark(count);
+        if (m_sendGate && !m_sendGate()) {
+            m_sendsHeld = true;
+            stop = true;
+        }
         m_marksCounted += count;
         // The board asked while the next copy was being made: it gets the
         // copy now rather than at its next request, unless it has made the

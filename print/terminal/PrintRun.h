@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 
 namespace Print {
 
@@ -88,6 +89,13 @@ public:
     //! The step that refused the last start ("" when it started).
     QString refusedStep() const { return m_refusedStep; }
 
+    //! Asked when a mark is counted, after the next copy is queued and
+    //! before the counter handler hands it to the board: false holds every
+    //! further piece of the run back and stops it (the progress journal's
+    //! write of the mark, done beside the counter handler, failed). Null:
+    //! nothing is asked.
+    void setSendGate(std::function<bool()> gate) { m_sendGate = std::move(gate); }
+
 private:
     friend class PrintTerminal;
 
@@ -151,6 +159,10 @@ private:
     //! and has not been answered since; set on the board thread, taken on
     //! the main thread.
     std::atomic<bool> m_requestUnanswered{false};
+    //! The send gate said no: nothing more is sent in this run; set on the
+    //! main thread, read on the board thread.
+    std::atomic<bool> m_sendsHeld{false};
+    std::function<bool()> m_sendGate;
     RunFileLocks m_locks;
     bool m_lockedNow = false; //!< the start under way took the locks
     bool m_keepLocksAfterStop = false;

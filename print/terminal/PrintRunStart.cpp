@@ -354,6 +354,7 @@ bool PrintRun::sendFirstPiece()
     m_refusedSends = 0;
     m_beyondFieldHeld = false;
     m_requestUnanswered = false; // a fresh run: no request of an earlier one is pending
+    m_sendsHeld = false;
     m_printTotal = m_start->countParams.total();
     m_marksCounted = 0;
     m_currentContents.clear();

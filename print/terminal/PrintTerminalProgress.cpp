@@ -169,7 +169,7 @@ void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNum
 {
     // Board thread. Never waits: a stop or a counter update in progress wins.
     // A request turned away is answered once the next copy is queued.
-    if (m_run.m_status != PrintStatus::Printing) {
+    if (m_run.m_status != PrintStatus::Printing || m_run.m_sendsHeld) {
         m_run.m_requestUnanswered = true;
         return;
     }
@@ -183,6 +183,8 @@ void PrintTerminal::updateRequestDocumentListener(const Laser::DocumentSerialNum
 
 bool PrintTerminal::sendRequestedDocument()
 {
+    if (m_run.m_sendsHeld)
+        return false;
     if (!printDataManager_->requestDocument(m_run.m_serialNumber))
         return false;
     const QByteArray data = printDataManager_->currentData();
@@ -213,7 +215,7 @@ bool PrintTerminal::sendRequestedDocument()
 
 void PrintTerminal::answerUnansweredRequest()
 {
-    if (m_run.m_status != PrintStatus::Printing || !m_run.m_requestUnanswered.exchange(false))
+    if (m_run.m_status != PrintStatus::Printing || m_run.m_sendsHeld || !m_run.m_requestUnanswered.exchange(false))
         return;
     if (!sendRequestedDocument())
         m_run.m_requestUnanswered = true;

@@ -5,6 +5,7 @@
 #include "doc/BarcodeEntity.h"
 #include "doc/DocumentReader.h"
 #include "doc/DocumentWriter.h"
+#include "doc/ProgressJournal.h"
 #include "doc/Storage.h"
 
 #include <QDir>
@@ -244,6 +245,29 @@ TEST(DocumentFile, ExamplesLoad)
     }
 }
 
+namespace {
+
+//! A document of `count` entities, serial texts and paths in turn: enough
+//! for the writer to convert its entities on several threads.
+QByteArray manyEntities(int count)
+{
+    QByteArray text("{\"format\": \"vxdoc\", \"version\": 1, \"layers\": [{\"id\": 1}], \"entities\": [");
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        const QByteArray id = QByteArray::number(i + 2);
+        if (i % 2 == 0)
+            text += "{\"kind\": \"text\", \"id\": " + id + ", \"layer\": 1, \"name\": \"t" + id
+                + "\", \"segments\": [{\"type\": \"serial\", \"start\": " + id + ", \"step\": 1, \"digits\": 6}]}";
+        else
+            text += "{\"kind\": \"path\", \"id\": " + id + ", \"layer\": 1, \"polylines\": [[[0," + id + "],[1.5,"
+                + QByteArray::number(i * 0.25) + "]]]}";
+    }
+    return text + "]}";
+}
+
+} // namespace
+
 TEST(DocumentFile, WrittenTextIsTheIndentedTreeOfTheDocument)
 {
     // The file is written an entity at a time; its bytes are those of the
@@ -264,6 +288,7 @@ TEST(DocumentFile, WrittenTextIsTheIndentedTreeOfTheDocument)
          "{\"kind\": \"text\", \"id\": 3, \"layer\": 1, \"name\": \"x\\n        }\\\"\", "
          "\"segments\": [{\"type\": \"fixed\", \"text\": \"A\\nB\"}]}, "
          "{\"kind\": \"path\", \"id\": 4, \"layer\": 1, \"polylines\": [[[0,0],[1,1]]]}]}"},
+        {"manyEntitiesOnSeveralThreads", manyEntities(9000)},
     };
     for (const Case& c : cases) {
         QString error;
@@ -275,6 +300,30 @@ TEST(DocumentFile, WrittenTextIsTheIndentedTreeOfTheDocument)
         ASSERT_TRUE(doc) << c.name << ": " << error.toStdString();
         const QByteArray tree = QJsonDocument(DocumentWriter::toJson(*doc)).toJson(QJsonDocument::Indented);
         EXPECT_EQ(DocumentWriter::toData(*doc), tree) << c.name;
+    }
+}
+
+TEST(DocumentFile, SaveGivesTheDigestOfTheBytesItWrote)
+{
+    // The save hashes the file as it writes it, part by part: the journal
+    // written after it is bound to exactly these bytes.
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {{"fewEntities", manyEntities(3)}, {"manyEntitiesOnSeveralThreads", manyEntities(9000)}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        QString error;
+        std::unique_ptr<Document> doc = DocumentReader::readData(c.text, QString::fromLatin1(c.name), QString(), &error);
+        ASSERT_TRUE(doc) << c.name << ": " << error.toStdString();
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".vxdoc"));
+        ASSERT_TRUE(doc->saveAs(path, &error)) << c.name << ": " << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes, DocumentWriter::toData(*doc)) << c.name;
+        EXPECT_EQ(doc->fileDigest(), ProgressJournal::digest(bytes)) << c.name;
     }
 }
 

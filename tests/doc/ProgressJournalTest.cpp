@@ -10,6 +10,7 @@
 #include "doc/ProgressJournal.h"
 #include "doc/Storage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -284,3 +285,80 @@ TEST_P(ProgressJournalAheadTest, AReportedMarkIsKeptBeforeTheDocumentMovesOn)
 
 INSTANTIATE_TEST_SUITE_P(Journal, ProgressJournalAheadTest, ::testing::ValuesIn(kAhead),
                          [](const ::testing::TestParamInfo<AheadCase>& row) { return std::string(row.param.name); });
+
+namespace {
+
+struct DigestCase
+{
+    const char* name;
+    QByteArray data;
+    int partSize; //!< the streamed digest's parts
+};
+
+void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressJournalDigestTest : public ::testing::TestWithParam<DigestCase>
+{
+};
+
+const DigestCase kDigests[] = {
+    {"empty", QByteArray(), 1},
+    {"oneByte", QByteArray("x"), 1},
+    {"aBlockAndABit", QByteArray(65, 'a'), 7},
+    {"aMegabyteInOddParts", QByteArray(1 << 20, '\x5a'), 100003},
+};
+
+} // namespace
+
+// A journal binds itself to the file by a SHA-256 of its bytes: the same
+// digest however it is computed, so journals of earlier runs stay valid.
+TEST_P(ProgressJournalDigestTest, IsTheSha256OfTheBytes)
+{
+    const DigestCase& c = GetParam();
+    const QByteArray expected = QCryptographicHash::hash(c.data, QCryptographicHash::Sha256);
+    EXPECT_EQ(ProgressJournal::digest(c.data), expected);
+    ProgressJournal::Digest streamed;
+    for (int at = 0; at < c.data.size(); at += c.partSize)
+        streamed.add(c.data.mid(at, c.partSize));
+    EXPECT_EQ(streamed.result(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, ProgressJournalDigestTest, ::testing::ValuesIn(kDigests),
+                         [](const ::testing::TestParamInfo<DigestCase>& row) { return std::string(row.param.name); });
+
+// The write of a reported mark started beside the caller is on the disk once
+// waited for; a later record of a state the document moved further (a skip)
+// writes that state, one of the same state leaves the journal as it is.
+TEST_F(ProgressJournalTest, AWriteStartedAheadIsOnTheDiskOnceWaitedFor)
+{
+    {
+        std::unique_ptr<Document> doc = open();
+        ASSERT_TRUE(doc);
+        ProgressJournal journal(doc.get());
+        QString error;
+        ASSERT_TRUE(journal.startRecordAhead({2, 5, 6}, 1, &error)) << error.toStdString();
+        ASSERT_TRUE(journal.waitWritten(&error)) << error.toStdString();
+        // Read while the journal is still open, as a next run after a kill would.
+        std::unique_ptr<Document> after = open();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(contents(*after), QStringLiteral("0002 L110 b"));
+
+        // The update the ahead write foresaw: nothing new to write.
+        DataUpdateRecorder recorder;
+        ASSERT_TRUE(doc->doForNextUpdate({2, 4}, &recorder, 1, nullptr));
+        QFile file(journalPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        ASSERT_TRUE(journal.record(&error)) << error.toStdString();
+        file.seek(0);
+        EXPECT_EQ(file.readAll(), before);
+
+        // A skip moved the serial one further: that state is written.
+        ASSERT_TRUE(doc->doForNextUpdate({2}, &recorder, 1, nullptr));
+        ASSERT_TRUE(journal.startRecordAhead({}, 0, &error)) << error.toStdString();
+        ASSERT_TRUE(journal.record(&error)) << error.toStdString();
+    } // killed: no save
+    std::unique_ptr<Document> again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), QStringLiteral("0003 L110 b"));
+}

@@ -153,24 +153,34 @@ bool FlatPieceReader::readSegment(const QByteArray& bytes, int offset, bool last
 
     int pos = offset + kSegmentHeaderBytes;
     // The records lie within the piece: the segment's size was checked above.
-    s->records.reserve(int(s->recordCount));
+    // Each is written in place into the records sized for all of them (a
+    // piece of a few thousand records is read at every send); a record that
+    // fails leaves the ones before it.
+    const char* data = bytes.constData();
+    s->records.resize(int(s->recordCount));
+    FlatRecordInfo* out = s->records.data();
     for (quint32 i = 0; i < s->recordCount; ++i, pos += kRecordBytes) {
-        const FlatRecordInfo record(bytes.constData() + pos, pos);
+        const FlatRecordInfo record(data + pos, pos);
         const int opcode = record.opcode();
-        if (i == 0 && opcode != FlatOpcodeTable::SegmentStart)
+        if (i == 0 && opcode != FlatOpcodeTable::SegmentStart) {
+            s->records.resize(int(i));
             return fail(pos, QStringLiteral("first record is %1, not SegmentStart").arg(record.name()));
-        if (!FlatOpcodeTable::isKnown(opcode))
+        }
+        if (!FlatOpcodeTable::isKnown(opcode)) {
+            s->records.resize(int(i));
             return fail(pos, QStringLiteral("unknown opcode %1").arg(opcode));
+        }
         const UnusedBytes u = unusedBytes(FlatOpcodeTable::shape(opcode));
         for (int k = 0; k < u.count; ++k) {
             // The message is made only for a byte that is not zero.
-            if (bytes.at(pos + u.first + k) != 0) {
+            if (data[pos + u.first + k] != 0) {
+                s->records.resize(int(i));
                 checkZero(bytes, pos + u.first, u.count,
                           QStringLiteral("unused parameter byte of %1").arg(record.name()));
                 return false;
             }
         }
-        s->records.append(record);
+        out[i] = record;
     }
     return true;
 }

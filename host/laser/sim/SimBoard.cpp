@@ -453,8 +453,12 @@ SimBoardStatistics SimBoard::statistics() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     SimBoardStatistics s = m_stats;
-    if (m_starvedSince)
-        s.starvedUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_starvedSince).count();
+    if (m_starvedSince) {
+        const qint64 open = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_starvedSince).count();
+        if (s.starvedWaits++ == 0)
+            s.firstStarvedUs = open;
+        s.starvedUs += open;
+    }
     // Short waits add up: the total is rounded once, not every wait.
     s.starvedMs = s.starvedUs / 1000;
     return s;

@@ -148,6 +148,8 @@ private:
     void deliverOutgoing(std::unique_lock<std::mutex>& lock);
     void maybeRequest(Clock::time_point now);
     void updateStarving(Clock::time_point now);
+    //! Adds one wait for data (under the board lock).
+    void addStarvedWait(qint64 us);
     bool repeatAllowed() const;
     bool gatesOpen(Clock::time_point now) const;
     bool isRefused(const char* command) const;

@@ -16,6 +16,8 @@ struct SimBoardStatistics
     int documentRequests = 0;   //!< document requests delivered
     qint64 starvedMs = 0;       //!< real time with marking on and nothing to mark, ms (starvedUs / 1000)
     qint64 starvedUs = 0;       //!< the same in microseconds, summed before any rounding
+    qint64 firstStarvedUs = 0;  //!< the first of those waits, us (the first copy after the start)
+    int starvedWaits = 0;       //!< the waits summed in starvedUs
     qint64 modelTimeMs = 0;     //!< marking time by the motion model (before the time factor), ms
     qint64 droppedStrokes = 0;  //!< strokes not kept because the field memory was full
 };

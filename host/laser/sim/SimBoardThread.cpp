@@ -48,7 +48,7 @@ void SimBoard::updateStarving(Clock::time_point now)
     if (starving && !m_starvedSince) {
         m_starvedSince = now;
     } else if (!starving && m_starvedSince) {
-        m_stats.starvedUs += std::chrono::duration_cast<std::chrono::microseconds>(now - *m_starvedSince).count();
+        addStarvedWait(std::chrono::duration_cast<std::chrono::microseconds>(now - *m_starvedSince).count());
         m_starvedSince.reset();
     }
 }
@@ -114,9 +114,16 @@ void SimBoard::run()
         updateStarving(Clock::now());
     }
     if (m_starvedSince) {
-        m_stats.starvedUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_starvedSince).count();
+        addStarvedWait(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m_starvedSince).count());
         m_starvedSince.reset();
     }
+}
+
+void SimBoard::addStarvedWait(qint64 us)
+{
+    if (m_stats.starvedWaits++ == 0)
+        m_stats.firstStarvedUs = us;
+    m_stats.starvedUs += us;
 }
 
 bool SimBoard::startNextPiece(std::unique_lock<std::mutex>& lock)

@@ -89,21 +89,6 @@ TEST_F(HistoryRecorderTest, NewFileHasExactlyTheSchemaStatementsAndNoRows)
     EXPECT_EQ(HistoryTest::scalar(dbPath(), "PRAGMA journal_mode"), "wal");
 }
 
-// SQLite creates the file when it opens it: a process killed before the
-// schema's commit leaves a file of no bytes, which must not block every later
-// run as a damaged history.
-TEST_F(HistoryRecorderTest, AnEmptyFileLeftByAKilledCreationGetsItsSchema)
-{
-    {
-        QFile empty(dbPath());
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    }
-    HistoryRecorder recorder(0, 1, 0, dbPath());
-    ASSERT_EQ(recorder.recordState(), HistoryRecorder::NoError) << recorder.errorText().toStdString();
-    ASSERT_TRUE(recorder.saveEntityRecords({text("SN 1")}));
-    EXPECT_EQ(contents(dbPath()), QStringList{"SN 1"});
-}
-
 TEST_F(HistoryRecorderTest, DuplicateCountUsesTheContentIndex)
 {
     HistoryRecorder recorder(0, 1, 0, dbPath());

@@ -403,4 +403,37 @@ INSTANTIATE_TEST_SUITE_P(Files, HistoryDamagedFile,
                                            DamageRow{"missingIndex", "DROP INDEX content_index", false}),
                          [](const ::testing::TestParamInfo<DamageRow>& row) { return std::string(row.param.name); });
 
+// What a process killed while it made a history file leaves (the file
+// SQLite creates before the schema is committed) is no damaged history: the
+// next run makes the schema and records. Before, every later run was refused.
+struct LeftRow {
+    const char* name;
+    const char* sql; // run on the file left empty (nothing: the bare file)
+};
+void PrintTo(const LeftRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryFileLeftEmpty : public HistoryRunFixture, public ::testing::WithParamInterface<LeftRow> {
+protected:
+    void SetUp() override { start(1); }
+};
+
+TEST_P(HistoryFileLeftEmpty, GetsItsSchemaAndTheRunRecords)
+{
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    if (*GetParam().sql)
+        HistoryTest::withFile(db, [&](QSqlDatabase& d) { ASSERT_TRUE(QSqlQuery(d).exec(GetParam().sql)); });
+    openSerial(2, 3);
+    ASSERT_TRUE(PrintTerminal::instance()->startPrint())
+        << Core::ConsoleSingleton::instance()->capturedLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return HistoryTest::contents(db).size() >= 3; }, 20000));
+    EXPECT_EQ(HistoryTest::contents(db), QStringList({"SN0001", "SN0002", "SN0003"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HistoryFileLeftEmpty,
+                         ::testing::Values(LeftRow{"bareFile", ""}, LeftRow{"headerWithoutTables", "PRAGMA user_version=1"}),
+                         [](const ::testing::TestParamInfo<LeftRow>& row) { return std::string(row.param.name); });
+
 } // namespace

@@ -200,6 +200,41 @@ TEST_F(PrintRun, BoardThatAskedInVainGetsTheNextCopyAtOnce)
     EXPECT_TRUE(watcher.errors.isEmpty());
 }
 
+// The send gate (the progress journal's write of the mark just reported):
+// once it says no, the board gets no further copy and the run stops.
+struct GateRow {
+    const char* name;
+    int refuseAtMark; //!< the mark whose gate says no (0: never)
+    int marks;        //!< the marks the board makes
+};
+
+void PrintTo(const GateRow& row, std::ostream* os) { *os << row.name; }
+
+class SendGate : public PrintRun, public ::testing::WithParamInterface<GateRow> {};
+
+TEST_P(SendGate, ARefusalHoldsTheNextCopyBackAndStops)
+{
+    const GateRow& row = GetParam();
+    openSerialPlate(2, 6);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    int asked = 0;
+    terminal->run().setSendGate([&] { return ++asked != row.refuseAtMark; });
+    ASSERT_TRUE(terminal->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle || watcher.marks >= 6; }, 10000));
+    spinFor(50);
+    const bool idle = terminal->printStatus() == PrintStatus::Idle || stopAndWaitIdle();
+    terminal->run().setSendGate(nullptr);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(watcher.marks, row.marks);
+    // The first piece at the start, then one copy per mark the gate let go.
+    EXPECT_EQ(board.statistics().piecesAccepted, row.marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, SendGate,
+    ::testing::Values(GateRow{"alwaysYes", 0, 6}, GateRow{"noAfterTheFirstMark", 1, 1},
+                      GateRow{"noAfterTheThirdMark", 3, 3}),
+    [](const ::testing::TestParamInfo<GateRow>& row) { return std::string(row.param.name); });
+
 // Many marks through every thread: no count is lost, no serial repeats.
 TEST_F(PrintRun, ThousandMarksLoseNoCount)
 {

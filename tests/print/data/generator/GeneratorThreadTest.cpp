@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace GenTest;
 
@@ -219,6 +220,35 @@ TEST_F(GeneratorThreadTest, TimeCriticalPriorityStartsWithoutWarnings)
     qInstallMessageHandler(previous);
     EXPECT_EQ(run.infos.size(), 1);
     EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join("; ").toStdString();
+}
+
+// One thread for every run of a generator: a copy per mark costs no thread
+// creation. Runs to the end and interrupted runs alike, and the same pieces.
+TEST_F(GeneratorThreadTest, EveryRunGoesOnTheOneThreadKeptForTheGenerator)
+{
+    std::vector<std::thread::id> threads;
+    GenDoc d;
+    d.addLayer();
+    d.add([&threads](Doc::EntityPrintInterface* p) {
+        threads.push_back(std::this_thread::get_id()); // under the baton: the supplier waits
+        p->printPath(zigzag(200));
+    });
+    Print::PrintFlatDataGenerator gen;
+    std::unique_ptr<Print::PrintDocument> doc = d.build(50);
+    const RunResult first = runToEnd(gen, doc.get());
+    // An interrupted run between two whole ones.
+    gen.reset();
+    gen.startGenerate(doc.get());
+    gen.continueAndWait();
+    gen.doInterrupt();
+    EXPECT_FALSE(gen.isRunning());
+    const RunResult again = runToEnd(gen, doc.get());
+
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+    EXPECT_EQ(threads.at(1), threads.front());
+    EXPECT_EQ(threads.at(2), threads.front());
+    EXPECT_EQ(again.pieces, first.pieces);
 }
 
 TEST_F(GeneratorThreadTest, ContinueWithoutARunningThreadReturns)
