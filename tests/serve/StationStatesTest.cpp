@@ -106,4 +106,27 @@ const ClearCase kClears[] = {
 INSTANTIATE_TEST_SUITE_P(Clears, StationErrorState, ::testing::ValuesIn(kClears),
                          [](const ::testing::TestParamInfo<ClearCase>& row) { return std::string(row.param.name); });
 
+// A client that polls STATUS writes one log line for it, not one a poll;
+// its other commands are each logged, and the polls counted at its end.
+TEST(StationLog, APollIsLoggedOnceAndCountedAtTheEnd)
+{
+    StationProcess station;
+    ASSERT_TRUE(station.isUp()) << station.err().toStdString();
+    QString peer;
+    {
+        LineClient client(station.port());
+        ASSERT_TRUE(client.login(station.token()));
+        peer = QStringLiteral("127.0.0.1:%1").arg(client.socket().localPort());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(client.command(QStringLiteral("STATUS")).startsWith(QLatin1String("OK STATUS ")));
+        ASSERT_TRUE(client.command(QStringLiteral("LOAD plate.vxdoc")).startsWith(QLatin1String("OK loaded ")));
+        ASSERT_TRUE(client.command(QStringLiteral("STATUS")).startsWith(QLatin1String("OK STATUS ")));
+    }
+    const QString ended = QStringLiteral("Station:: %1 disconnected after 6 STATUS").arg(peer);
+    ASSERT_TRUE(StationTest::waitUntil([&] { return station.log().contains(ended); })) << station.log().toStdString();
+    const QString log = station.log();
+    EXPECT_EQ(log.count(QStringLiteral("Station:: %1: STATUS").arg(peer)), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Station:: %1: LOAD plate.vxdoc").arg(peer)), 1) << log.toStdString();
+}
+
 } // namespace

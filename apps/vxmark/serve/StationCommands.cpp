@@ -145,8 +145,11 @@ void StationCommands::execute(ClientSession* session, const QByteArray& raw)
         return; // an empty line
     command = command.toUpper();
     arguments = arguments.trimmed();
-    // One line per command in the log; the token never.
-    if (session->logsCommands())
+    // One line per command in the log; the token never. A poll logs once:
+    // eight clients polling STATUS would write thousands of lines a second
+    // and hold up the replies while the log is written.
+    const bool poll = command == QLatin1String("STATUS") && session->m_statusCount++ > 0;
+    if (session->logsCommands() && !poll)
         console()->log("Station:: %s: %s", qPrintable(session->peer()),
                    qPrintable(command == QLatin1String("AUTH") ? QStringLiteral("AUTH ***") : line.left(200)));
     const QString reply = run(session, command, arguments);

@@ -36,6 +36,9 @@ public:
     //! own refreshes (the operator page's STATUS after each event) are not logged.
     void setLogCommands(bool log) { m_logCommands = log; }
     bool logsCommands() const { return m_logCommands; }
+    //! STATUS commands of the session: only the first is logged (a client
+    //! that polls would fill the log); the count goes with its disconnect.
+    int statusCount() const { return m_statusCount; }
 
     //! Sends one line (without its line end) to the client.
     void send(const QString& line) { emit lineOut(line); }
@@ -50,6 +53,7 @@ private:
     bool m_subscribed = false;
     bool m_close = false;
     bool m_logCommands = true;
+    int m_statusCount = 0;
     int m_badTokens = 0;
 };
 
