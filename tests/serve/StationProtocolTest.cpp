@@ -61,8 +61,10 @@ TEST_P(StationRefusal, AnswersItsCodeAndTheSessionGoesOn)
     } else {
         ASSERT_TRUE(client.reply().startsWith(QLatin1String("HELLO vxmark ")));
     }
-    for (const QString& command : QString::fromLatin1(c.before).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        ASSERT_TRUE(client.command(command).startsWith(QLatin1String("OK"))) << command.toStdString();
+    for (const QString& command : QString::fromLatin1(c.before).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString answer = client.command(command);
+        ASSERT_TRUE(answer.startsWith(QLatin1String("OK"))) << command.toStdString() << ": " << answer.toStdString();
+    }
     client.sendRaw(c.line);
     const QString reply = client.reply();
     EXPECT_TRUE(reply.startsWith(QLatin1String(c.expected))) << reply.toStdString();
@@ -140,7 +142,7 @@ TEST_F(StationRun, MarksTheTextSetAndTheHistoryRefusesItAgain)
     const QString again = client.command(QStringLiteral("START 1"));
     EXPECT_TRUE(again.startsWith(QLatin1String("ERR 5"))) << again.toStdString();
     EXPECT_TRUE(client.waitForEvent(QStringLiteral("EVT ERROR") + again.mid(3))) << "subscribers hear of it";
-    EXPECT_TRUE(client.waitForEvent(QStringLiteral("EVT STATE ready")));
+    EXPECT_TRUE(client.waitForEvent(QStringLiteral("EVT STATE error")));
     EXPECT_EQ(statusField(client.command(QStringLiteral("STATUS")), QStringLiteral("error")), again.section(QLatin1Char(' '), 1, 1));
     EXPECT_TRUE(client.command(QStringLiteral("FIND LOT 42")).startsWith(QLatin1String("OK FOUND 1 ")));
     EXPECT_EQ(finishedCount(QDir(station.jobs()).filePath(QStringLiteral("plate.vxdoc"))), 1);

@@ -33,7 +33,7 @@ WAIT_S = 20.0
 
 # Input registers
 IN_STATUS, IN_DONE_HI, IN_DONE_LO, IN_TOTAL_HI, IN_TOTAL_LO, IN_ERROR, IN_JOB, IN_MAP = range(8)
-READY, BUSY, DONE, ERROR, LASER_READY, START_ACK = 1, 2, 4, 8, 16, 32
+READY, BUSY, DONE, ERROR, LASER_READY, START_ACK, WAITING = 1, 2, 4, 8, 16, 32, 64
 # Holding registers
 H_CONTROL, H_JOB, H_COUNT, H_X, H_Y, H_ANGLE, H_ENTITY, H_TEXT = 0, 1, 2, 3, 5, 7, 10, 30
 START, STOP, TRIGGER, RESET = 1, 2, 4, 8
@@ -179,6 +179,20 @@ def test_stop_request_ends_a_run_before_its_count(station):
     regs = wait_for(client, lambda r: not r[IN_STATUS] & BUSY, "the stop")
     assert not regs[IN_STATUS] & DONE, "a stopped run is not done"
     assert regs[IN_ERROR] == 0
+
+
+def test_a_triggered_run_shows_when_it_waits_for_a_part(station):
+    client = station.client
+    write(client, H_ENTITY, [0] * 16)
+    write(client, H_X, [0] * 6)
+    request(client, START, job=(H_JOB, [3]), count=(H_COUNT, [2]))
+    wait_for(client, lambda r: r[IN_STATUS] & BUSY and r[IN_STATUS] & WAITING, "waiting for the first part")
+    request(client, TRIGGER)
+    wait_for(client, lambda r: (r[IN_DONE_HI] << 16 | r[IN_DONE_LO]) == 1 and r[IN_STATUS] & WAITING,
+             "waiting for the second part")
+    request(client, TRIGGER)
+    regs = wait_for(client, lambda r: not r[IN_STATUS] & BUSY, "the run's end")
+    assert not regs[IN_STATUS] & WAITING, "a station without a run waits for no part"
 
 
 @pytest.mark.parametrize("case,registers,code", [

@@ -12,7 +12,7 @@ def _plate(source_dir):
 def write_jobs(source_dir, folder):
     """page.vxdoc: a border, a serial with history and a fixed label (no code,
     so that a mark is quick); outside.vxdoc: its border reaches beyond the
-    100 mm field."""
+    100 mm field; trigger.vxdoc waits for a trigger before each part."""
     plate = _plate(source_dir)
     border, serial = copy.deepcopy(plate["entities"][0]), copy.deepcopy(plate["entities"][1])
     serial["history"]["outputPath"] = "page.db3"
@@ -23,7 +23,11 @@ def write_jobs(source_dir, folder):
     outside = copy.deepcopy(page)
     outside["entities"][0]["polygons"] = [[[-70, -8], [70, -8], [70, 8], [-70, 8]]]
     outside["entities"][1]["history"]["outputPath"] = "outside.db3"
+    # trigger.vxdoc: the page's job in start mode 1, a part per trigger.
+    trigger = copy.deepcopy(page)
+    trigger["document"]["printMode"]["staticParams"]["mode"] = 1
+    trigger["entities"][1]["history"]["outputPath"] = "trigger.db3"
     os.makedirs(folder, exist_ok=True)
-    for name, doc in (("page.vxdoc", page), ("outside.vxdoc", outside)):
+    for name, doc in (("page.vxdoc", page), ("outside.vxdoc", outside), ("trigger.vxdoc", trigger)):
         with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
             json.dump(doc, f, indent=1)

@@ -3,6 +3,7 @@ login, live counts against the board's reports on the TCP port, stop, set a
 text, history search, the error banner, two browsers, a station restart.
 One station and one browser for the module; the tests run in file order."""
 import os
+import re
 import shutil
 import time
 import urllib.request
@@ -264,3 +265,124 @@ def test_the_page_reconnects_after_a_station_restart(browser, ctx):
     reported, m = ctx.line.event(r"EVT MARKED (\d+) ")
     until(browser, lambda: done_on_page(browser) >= int(m.group(1)),
           timeout=max(0.1, SHOWN_WITHIN - (time.monotonic() - reported)))
+
+
+def restart_station(browser, ctx):
+    port = ctx.station.http_port
+    ctx.line.close()
+    assert ctx.station.stop() == 0, "vxmark serve did not stop cleanly; see " + ctx.station.log_path
+    until(browser, lambda: text(browser, "link") == "offline")
+    ctx.station = Station(VXMARK, WORK, http_port=port).start()
+    ctx.line = LineClient(ctx.station)
+    until(browser, lambda: text(browser, "link") == "online", message="the page did not reconnect")
+    until(browser, lambda: text(browser, "state") == "ready")
+
+
+def test_a_restarted_station_lists_the_marks_made_before(browser, ctx):
+    until(browser, lambda: len(last_mark(browser)) == 4)
+    serial = last_mark(browser)[2].split(" | ")[0]
+    assert serial.startswith("SN ")
+    restart_station(browser, ctx)
+    # Read from the document's history: the serial it records, by this station.
+    until(browser, lambda: len(last_mark(browser)) == 4, message="the restarted station lists no marks")
+    newest = last_mark(browser)
+    assert newest[2] == serial and newest[3] == "cell-1", newest
+
+
+def dark_box(png):
+    """(left, top, right, bottom) of the dark pixels of an 8-bit RGB or RGBA
+    PNG without interlacing, as Qt writes it; None when there are none."""
+    import struct
+    import zlib
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, data, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(png):
+        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        chunk = png[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            data += chunk
+    raw = zlib.decompress(data)
+    stride = width * channels
+    previous = bytearray(stride)
+    box = None
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        for x in range(width):
+            if sum(line[x * channels:x * channels + 3]) < 3 * 100:
+                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y))
+        previous = line
+    return box
+
+
+def test_the_field_picture_shows_the_offset_and_turn_of_the_next_parts(browser, ctx):
+    until(browser, lambda: text(browser, "state") == "ready")
+    plain = dark_box(field_picture(browser, ctx.station))
+    assert plain, "nothing marked in the picture"
+    width, height = plain[2] - plain[0], plain[3] - plain[1]
+    assert width > height, plain  # the plate lies across
+    try:
+        # 800 pixels over the 100 mm field: 20 mm to the right is 160 pixels.
+        assert ctx.line.command("OFFSET 20 0 0") == "OK offset 20 0 0"
+        moved = dark_box(field_picture(browser, ctx.station))
+        assert abs((moved[0] - plain[0]) - 160) <= 4 and abs(moved[1] - plain[1]) <= 4, (plain, moved)
+        assert ctx.line.command("OFFSET 0 0 90") == "OK offset 0 0 90"
+        turned = dark_box(field_picture(browser, ctx.station))
+        assert abs((turned[2] - turned[0]) - height) <= 6 and abs((turned[3] - turned[1]) - width) <= 6, (plain, turned)
+    finally:
+        assert ctx.line.command("OFFSET 0 0 0") == "OK offset 0 0 0"
+
+
+def test_a_triggered_run_shows_waiting_for_trigger(browser, ctx):
+    assert ctx.line.command("LOAD trigger.vxdoc").startswith("OK loaded")
+    until(browser, lambda: text(browser, "document") == "trigger.vxdoc")
+    ctx.line.drain()
+    press(browser, "start-count", "1")
+    press(browser, "start")
+    ctx.line.event(r"EVT STATE waiting")
+    until(browser, lambda: text(browser, "state") == "waiting for trigger")
+    assert ctx.line.command("TRIGGER") == "OK triggered"
+    ctx.line.event(r"EVT MARKED 1 ")
+    until(browser, lambda: text(browser, "state") == "ready")
+    assert ctx.line.command("LOAD page.vxdoc").startswith("OK loaded")
+    until(browser, lambda: text(browser, "document") == "page.vxdoc")
+
+
+def test_an_error_is_the_state_until_the_banner_is_acknowledged(browser, ctx):
+    assert ctx.line.command("LOAD outside.vxdoc").startswith("OK loaded")
+    until(browser, lambda: text(browser, "document") == "outside.vxdoc")
+    press(browser, "start-count", "1")
+    press(browser, "start")
+    until(browser, lambda: text(browser, "state") == "error")
+    assert " state=error " in ctx.line.command("STATUS")
+    press(browser, "banner-ack")
+    until(browser, lambda: text(browser, "state") == "ready")
+    status = ctx.line.command("STATUS")
+    assert " state=ready " in status and " error=513 " in status, status
+    assert ctx.line.command("LOAD page.vxdoc").startswith("OK loaded")
+    until(browser, lambda: text(browser, "document") == "page.vxdoc")
+
+
+def test_the_log_holds_the_page_commands_not_its_own_refreshes(browser, ctx):
+    with open(os.path.join(ctx.station.home, "log", "vxmark.log"), encoding="utf-8") as f:
+        log = f.read()
+    assert "Station:: operator page: STATUS" not in log
+    assert re.search(r"Station:: page 127\.0\.0\.1:\d+: START", log), "the page's START is not logged"

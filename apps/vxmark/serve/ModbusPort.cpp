@@ -267,6 +267,7 @@ void ModbusPort::takeRequests()
     if (reset) {
         m_error = 0;
         m_done = false;
+        m_station->acknowledge();
     }
     if (fell)
         m_ack = false;
@@ -355,6 +356,7 @@ void ModbusPort::updateInputs()
     status |= m_error != 0 ? Error : 0;
     status |= s.laserReady ? LaserReady : 0;
     status |= m_ack ? StartAck : 0;
+    status |= s.state == QLatin1String("waiting") ? Waiting : 0;
     std::lock_guard<std::mutex> guard(m_shared->lock);
     uint16_t* in = m_shared->map->tab_input_registers;
     in[InStatus] = status;

@@ -32,7 +32,8 @@ public:
         InMapVersion = 7, //!< 1
         InputCount = 8
     };
-    enum StatusBit { Ready = 1, Busy = 2, Done = 4, Error = 8, LaserReady = 16, StartAck = 32 };
+    //! Waiting: a run waits for the part-present trigger of its next part.
+    enum StatusBit { Ready = 1, Busy = 2, Done = 4, Error = 8, LaserReady = 16, StartAck = 32, Waiting = 64 };
     // Holding registers (functions 3, 6, 16), written by the line controller.
     enum Holding {
         HoldControl = 0,   //!< bits of ControlBit

@@ -82,6 +82,8 @@ struct Station::Run
     std::unique_ptr<VxMark::MarkSession> session;
     bool stopAsked = false;   //!< STOP (or the shutdown) ended it
     bool ending = false;      //!< finished, saving
+    bool waitsForTrigger = false; //!< start mode 1: each part waits for a part-present trigger
+    int triggersPending = 0;  //!< triggers given whose part is not marked yet
     QTimer historyWait;       //!< waits for the history's report of a refusal
     int historyWaitedMs = 0;
 };
@@ -181,6 +183,7 @@ StationError Station::openDocument(const QString& canonicalPath)
     m_done = 0;
     m_total = 0;
     setState(QStringLiteral("ready"));
+    loadRecentMarks();
     return {};
 }
 
@@ -309,6 +312,8 @@ void Station::start(int count, const StartAnswer& answer)
     m_run.reset(new Run);
     Run* run = m_run.get();
     run->docObject = m_document->storage()->queryDocObjectDirect();
+    const Laser::PrintModeParams mode = run->docObject->printModeData();
+    run->waitsForTrigger = mode.mode() == 0 && mode.staticParams().mode() == Laser::StaticPrintParams::TriggerStart;
     run->overrides.reset(new VxMark::RunOverrides(run->docObject.data()));
     if (count < 0)
         count = run->docObject->printCountData().total() > 0 ? run->docObject->printCountData().total() : 1;
@@ -339,13 +344,18 @@ void Station::start(int count, const StartAnswer& answer)
         while (!m_lastMinute.isEmpty() && now - m_lastMinute.first() > 60000)
             m_lastMinute.removeFirst();
         emit marked(done, contents);
+        // A part waits for its trigger again; the last one ends the run instead.
+        if (m_run && !m_run->ending && m_run->waitsForTrigger && (m_total == 0 || done < m_total)) {
+            m_run->triggersPending = qMax(0, m_run->triggersPending - 1);
+            setState(runState());
+        }
     });
     // Not inside the session's own signal: the run is deleted at its end.
     connect(run->session.get(), &VxMark::MarkSession::finished, this,
             [this] { QTimer::singleShot(0, this, &Station::runFinished); });
     m_done = 0;
     m_total = count;
-    setState(QStringLiteral("marking"));
+    setState(runState());
     if (run->session->begin()) {
         answer({});
         return;
@@ -371,6 +381,17 @@ StationError Station::trigger()
     if (!m_run || m_run->ending)
         return {CodeNotMarking, QStringLiteral("no run is going; START one that waits for a trigger")};
     board->trigger();
+    if (m_run->waitsForTrigger && !m_run->stopAsked) {
+        ++m_run->triggersPending;
+        setState(runState());
+    }
+    return {};
+}
+
+StationError Station::acknowledge()
+{
+    if (m_state == QLatin1String("error"))
+        setState(m_document ? QStringLiteral("ready") : QStringLiteral("empty"));
     return {};
 }
 
@@ -446,7 +467,9 @@ void Station::runFinished()
         answer(error);
     if (!error.ok())
         emit errorRaised(error.code, error.text);
-    setState(m_document ? QStringLiteral("ready") : QStringLiteral("empty"));
+    // An error is shown until someone acknowledges it (ACK, the page, Modbus
+    // error reset) or a new run or document replaces it.
+    setState(!m_document ? QStringLiteral("empty") : error.ok() ? QStringLiteral("ready") : QStringLiteral("error"));
     emit runEnded();
 }
 
@@ -477,6 +500,15 @@ void Station::setState(const QString& state)
     emit stateChanged(state);
 }
 
+QString Station::runState() const
+{
+    if (m_run->stopAsked)
+        return QStringLiteral("stopping");
+    if (m_run->waitsForTrigger && m_run->triggersPending == 0)
+        return QStringLiteral("waiting");
+    return QStringLiteral("marking");
+}
+
 bool Station::isMarking() const
 {
     return m_run != nullptr;
@@ -495,6 +527,11 @@ StationStatus Station::status() const
     s.done = m_done;
     s.total = m_total;
     s.jobNumber = m_jobNumber;
+    if (m_haveOffset) {
+        s.offsetX = m_offset[0];
+        s.offsetY = m_offset[1];
+        s.angle = m_offset[2];
+    }
     s.lastErrorCode = m_lastError.code;
     s.lastErrorText = m_lastError.text;
     s.laserReady = Core::Settings::instance()->runValue(Core::RunValue::laserStatusOK).toBool();
@@ -532,18 +569,7 @@ QList<StationHit> Station::find(const QString& content, StationError* error) con
         *error = {CodeNoDocument, QStringLiteral("no document loaded; FIND searches the history files of its entities")};
         return hits;
     }
-    QStringList files;
-    for (int id : Print::PrintDocument::printEntityIDs(m_document)) {
-        QSharedPointer<Doc::Entity> entity = m_document->storage()->queryEntity(id);
-        if (!entity || !history->entityIsRecorded(entity.data()))
-            continue;
-        const QString path = history->entityFilePath(entity.data());
-        const QStringList chain = Print::HistoryFileReader::followOnChain(path);
-        for (const QString& file : chain.isEmpty() ? QStringList{path} : chain) {
-            if (!file.isEmpty() && !files.contains(file) && QFileInfo(file).isFile())
-                files << file;
-        }
-    }
+    const QStringList files = historyFiles();
     for (const QString& file : qAsConst(files)) {
         QList<Print::HistoryRow> rows;
         QString readError;

@@ -60,7 +60,7 @@ enum StationCode {
 //! What STATUS and the page show.
 struct StationStatus
 {
-    QString state;          //!< "empty", "ready", "marking", "stopping"
+    QString state;          //!< "empty", "ready", "marking", "waiting", "stopping", "error"
     QString document;       //!< path of the loaded document, "" when none
     int done = 0;           //!< marks of the current or last run
     int total = 0;          //!< marks the run makes (0: until stopped)
@@ -70,6 +70,9 @@ struct StationStatus
     bool laserReady = false;
     double marksPerMinute = 0.0; //!< over the last minute of marks
     int jobNumber = 0;      //!< the job number of the loaded document (0: not loaded by number)
+    double offsetX = 0.0;   //!< OFFSET of the next parts, mm
+    double offsetY = 0.0;
+    double angle = 0.0;     //!< degrees about the field centre
 };
 
 //! One mark the station made.
@@ -127,6 +130,9 @@ public:
     StationError stop();
     //! A part-present trigger into the board.
     StationError trigger();
+    //! The operator or line controller saw the error: the "error" state
+    //! ends (ready again); the last error stays in the status.
+    StationError acknowledge();
     //! Ends a run and waits (events run) until it is over and saved.
     void shutdown();
 
@@ -159,6 +165,12 @@ private:
     struct Run;
 
     void setState(const QString& state);
+    //! The state of a going run: "waiting" while it waits for a part-present trigger.
+    QString runState() const;
+    //! Fills the list of last marks from the loaded document's history (a restarted station).
+    void loadRecentMarks();
+    //! The history files of the loaded document's recorded entities, each once.
+    QStringList historyFiles() const;
     void runFinished();
     StationError errorOfRun() const;
     StationError openDocument(const QString& canonicalPath);

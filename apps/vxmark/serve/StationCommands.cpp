@@ -145,8 +145,12 @@ void StationCommands::execute(ClientSession* session, const QByteArray& raw)
         return; // an empty line
     command = command.toUpper();
     arguments = arguments.trimmed();
-    // One line per command in the log; the token never.
-    console()->log("Station:: %s: %s", qPrintable(session->peer()),
+    // One line per command in the log; the token never. A poll logs once:
+    // eight clients polling STATUS would write thousands of lines a second
+    // and hold up the replies while the log is written.
+    const bool poll = command == QLatin1String("STATUS") && session->m_statusCount++ > 0;
+    if (session->logsCommands() && !poll)
+        console()->log("Station:: %s: %s", qPrintable(session->peer()),
                    qPrintable(command == QLatin1String("AUTH") ? QStringLiteral("AUTH ***") : line.left(200)));
     const QString reply = run(session, command, arguments);
     if (!reply.isEmpty())
@@ -177,7 +181,7 @@ QString StationCommands::run(ClientSession* session, const QString& command, con
     static const QStringList known{QStringLiteral("LOAD"),    QStringLiteral("SET"),       QStringLiteral("OFFSET"),
                                    QStringLiteral("START"),   QStringLiteral("STOP"),      QStringLiteral("TRIGGER"),
                                    QStringLiteral("STATUS"),  QStringLiteral("FIND"),      QStringLiteral("SUBSCRIBE"),
-                                   QStringLiteral("UNSUBSCRIBE")};
+                                   QStringLiteral("UNSUBSCRIBE"), QStringLiteral("ACK")};
     if (!known.contains(command))
         return errorLine(CodeSyntax, QStringLiteral("unknown command '%1' (commands: HELLO, AUTH, %2, QUIT)")
                                          .arg(command.left(40), known.join(QStringLiteral(", "))));
@@ -235,6 +239,8 @@ QString StationCommands::run(ClientSession* session, const QString& command, con
         return answer(m_station->trigger(), QStringLiteral("OK triggered"));
     if (command == QLatin1String("STATUS"))
         return status();
+    if (command == QLatin1String("ACK"))
+        return answer(m_station->acknowledge(), QStringLiteral("OK acknowledged"));
     if (command == QLatin1String("FIND")) {
         if (arguments.isEmpty())
             return errorLine(CodeSyntax, QStringLiteral("FIND <content>"));

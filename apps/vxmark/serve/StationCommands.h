@@ -32,6 +32,14 @@ public:
     //! QUIT was given, or the session broke a rule: close after the reply.
     bool wantsClose() const { return m_close; }
 
+    //! Whether execute() logs this session's commands (default): a front end's
+    //! own refreshes (the operator page's STATUS after each event) are not logged.
+    void setLogCommands(bool log) { m_logCommands = log; }
+    bool logsCommands() const { return m_logCommands; }
+    //! STATUS commands of the session: only the first is logged (a client
+    //! that polls would fill the log); the count goes with its disconnect.
+    int statusCount() const { return m_statusCount; }
+
     //! Sends one line (without its line end) to the client.
     void send(const QString& line) { emit lineOut(line); }
 
@@ -44,6 +52,8 @@ private:
     bool m_authenticated = false;
     bool m_subscribed = false;
     bool m_close = false;
+    bool m_logCommands = true;
+    int m_statusCount = 0;
     int m_badTokens = 0;
 };
 

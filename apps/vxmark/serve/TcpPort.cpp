@@ -170,7 +170,11 @@ void TcpPort::drop(QTcpSocket* socket)
     Client* client = m_clients.take(socket);
     if (!client)
         return;
-    console()->log("Station:: %s disconnected", qPrintable(client->session->peer()));
+    if (client->session->statusCount() > 1)
+        console()->log("Station:: %s disconnected after %d STATUS", qPrintable(client->session->peer()),
+                       client->session->statusCount());
+    else
+        console()->log("Station:: %s disconnected", qPrintable(client->session->peer()));
     m_commands->forget(client->session);
     client->idle.stop();
     client->closing = true;

@@ -14,7 +14,7 @@ namespace {
 
 // Commands a page may send: what an operator does at the station. Logins,
 // loading jobs and the connection's own commands stay with the TCP port.
-const char* const kPageVerbs[] = {"START", "STOP", "TRIGGER", "SET", "STATUS", "FIND", "TEST"};
+const char* const kPageVerbs[] = {"START", "STOP", "TRIGGER", "SET", "STATUS", "FIND", "TEST", "ACK"};
 
 QString verbOf(const QString& line)
 {

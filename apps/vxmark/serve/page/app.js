@@ -49,6 +49,9 @@ function stateClass(state) {
   return '';
 }
 
+// The station's state words as the operator reads them.
+const stateText = {waiting: 'waiting for trigger'};
+
 function setBadge(el, text, cls) {
   el.textContent = text;
   el.className = 'badge' + (cls ? ' ' + cls : '');
@@ -60,7 +63,7 @@ function showStatus(message) {
   if (!/^OK STATUS/.test(message.line)) return;
   const s = parseFields(message.line);
   const state = s.state || '?';
-  setBadge($('state'), state, stateClass(state));
+  setBadge($('state'), stateText[state] || state, stateClass(state));
   const laser = s.laser === '1';
   setBadge($('laser'), laser ? 'laser ready' : 'laser not ready', laser ? 'ready' : 'off');
   $('document').textContent = s.document ? s.document.replace(/^.*\//, '') : '-';
@@ -98,7 +101,8 @@ function showNext(next) {
 
 function addMark(mark, atTop) {
   const tr = document.createElement('tr');
-  [new Date(mark.time).toLocaleTimeString(), mark.number, mark.contents, mark.station].forEach(function (v) {
+  // Marks read from the history at the station's start have no run number.
+  [new Date(mark.time).toLocaleTimeString(), mark.number || '', mark.contents, mark.station].forEach(function (v) {
     const td = document.createElement('td');
     td.textContent = v;
     tr.appendChild(td);
@@ -202,7 +206,11 @@ function setup() {
     $('find-result').textContent = '...';
     command('FIND ' + text, function (reply) { $('find-result').textContent = reply; });
   });
-  $('banner-ack').addEventListener('click', function () { $('banner').hidden = true; });
+  // Acknowledged at the station too: its error state ends for every page and the line.
+  $('banner-ack').addEventListener('click', function () {
+    $('banner').hidden = true;
+    command('ACK', function () {});
+  });
   $('field').addEventListener('error', function () { $('field-note').textContent = 'No picture of the field.'; });
   $('field').addEventListener('load', function () { $('field-note').textContent = ''; });
   connect();

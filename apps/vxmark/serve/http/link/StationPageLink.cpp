@@ -32,6 +32,9 @@ int StationPageLink::openClient(const QString& peer, bool subscribed)
     const int id = ++m_lastClient;
     auto* session = new Serve::ClientSession(peer);
     m_clients.insert(id, session);
+    // The subscribed client is the page's monitor: its STATUS after every
+    // event is the page refreshing itself, not an operator's command.
+    session->setLogCommands(!subscribed);
     connect(session, &Serve::ClientSession::lineOut, this, [this, id](const QString& line) {
         if (!m_quiet)
             emit lineOut(id, line);
@@ -115,15 +118,22 @@ QByteArray StationPageLink::fieldPicture(QString* error)
         *error = QStringLiteral("no document loaded");
         return QByteArray();
     }
-    const QString key = status.document + QLatin1Char('\n') + status.nextContents;
+    const QString key = status.document + QLatin1Char('\n') + status.nextContents
+                        + QStringLiteral("\n%1 %2 %3").arg(status.offsetX).arg(status.offsetY).arg(status.angle);
     // The encoder takes the print module for its call: never during a run.
+    // Nor is the document model drawn instead: during a run it keeps the
+    // content of the run's start (the print module advances its own
+    // copies), and SET and OFFSET wait for the run's end, so the picture
+    // drawn before the run is the one the run marks, the next part's
+    // advancing contents beside it.
     if (key == m_pictureKey || station->isMarking()) {
         if (m_picture.isEmpty())
             *error = QStringLiteral("no picture while marking");
         return m_picture;
     }
     m_picture = FieldPicture::png(App::Application::instance().activateDocument(),
-                                  Laser::LaserConfig::instance()->laserCalibParams().region(), error);
+                                  Laser::LaserConfig::instance()->laserCalibParams().region(),
+                                  QPointF(status.offsetX, status.offsetY), status.angle, error);
     m_pictureKey = m_picture.isEmpty() ? QString() : key;
     return m_picture;
 }
