@@ -269,6 +269,13 @@ bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint
     if (!r || r->rows() != 1)
         return false;
     *first = r->number(0, 1);
+    // Values past the end of a counter that does not start again are no
+    // serial's: the run refuses them, and they are no gap to list.
+    const qint64 last = *first + qint64(count - 1) * spec.step;
+    if (spec.hasEnd && !spec.resetAtEnd && (spec.step > 0 ? last > spec.end : last < spec.end)) {
+        run("DELETE FROM mark_draw WHERE id = $1::bigint", {r->text(0, 0)});
+        return true;
+    }
     m_draws.append(r->number(0, 0));
     if (!m_inTransaction)
         m_keptDraws.append(drawText(spec.name, *first, spec.step, count));

@@ -81,6 +81,22 @@ TEST_P(CounterDraws, GiveTheSegmentsValuesInOrder)
     ASSERT_TRUE(store->counterNext(c.spec.name, &next, &exists));
     EXPECT_TRUE(exists);
     EXPECT_EQ(next, c.firsts.last() + c.parts * c.spec.step);
+    if (backend != Backend::Server)
+        return;
+    // On the server each draw is listed until a claim covers it; values past
+    // the end of a counter that does not start again are refused, not gaps.
+    QList<qint64> open;
+    for (qint64 f : c.firsts) {
+        const qint64 last = f + (c.parts - 1) * c.spec.step;
+        if (!(c.spec.hasEnd && !c.spec.resetAtEnd && last > c.spec.end))
+            open.append(f);
+    }
+    QList<HistoryDrawRow> draws;
+    ASSERT_TRUE(static_cast<HistoryStorePg*>(store.get())->drawsNotClaimed(&draws));
+    QList<qint64> listed;
+    for (const HistoryDrawRow& d : qAsConst(draws))
+        listed.append(d.first);
+    EXPECT_EQ(listed, open);
 }
 
 INSTANTIATE_TEST_SUITE_P(
