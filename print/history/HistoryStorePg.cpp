@@ -41,11 +41,11 @@ QString text(const QString& s)
 }
 
 //! An array of draw ids as a bound parameter ("{4,9}").
-QString drawIds(const QList<qint64>& ids)
+QString drawIds(const QList<HistoryDrawRow>& draws)
 {
     QStringList numbers;
-    for (qint64 id : ids)
-        numbers.append(QString::number(id));
+    for (const HistoryDrawRow& d : draws)
+        numbers.append(QString::number(d.id));
     return QLatin1Char('{') + numbers.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
@@ -224,9 +224,11 @@ int HistoryStorePg::claim(const HistoryClaim& claim)
               params);
     if (!r)
         return -1;
-    m_draws.clear();
-    if (!m_inTransaction)
+    if (m_inTransaction)
+        m_settled += m_draws;
+    else
         m_keptDraws.clear();
+    m_draws.clear();
     return r->rows() > 0 ? 1 : 0;
 }
 
@@ -245,8 +247,26 @@ bool HistoryStorePg::record(const HistoryClaim& claim)
                     {m_history, text(claim.type), text(claim.name), text(claim.content), m_station}));
 }
 
+bool HistoryStorePg::reopenSettled()
+{
+    // Drawn again after a skip: the claims so far did not cover every value
+    // of the earlier draws (the parts after the skipped one were never
+    // claimed), so their rows come back with the plate's commit.
+    for (const HistoryDrawRow& d : qAsConst(m_settled)) {
+        if (!run("INSERT INTO mark_draw (history, counter, first_value, step, parts, station) "
+                 "VALUES ($1, $2, $3::bigint, $4::bigint, $5::integer, $6)",
+                 {m_history, d.counter, QString::number(d.first), QString::number(d.step), QString::number(d.parts),
+                  m_station}))
+            return false;
+    }
+    m_settled.clear();
+    return true;
+}
+
 bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint64* first)
 {
+    if (m_inTransaction && !reopenSettled())
+        return false;
     // One statement, committed by itself (outside the plate's claims), so the
     // counter's row is locked for this statement only: the first draw makes
     // the row at start; later ones move it on by count steps, from start
@@ -276,7 +296,13 @@ bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint
         run("DELETE FROM mark_draw WHERE id = $1::bigint", {r->text(0, 0)});
         return true;
     }
-    m_draws.append(r->number(0, 0));
+    HistoryDrawRow drawn;
+    drawn.id = r->number(0, 0);
+    drawn.counter = spec.name;
+    drawn.first = *first;
+    drawn.step = spec.step;
+    drawn.parts = count;
+    m_draws.append(drawn);
     if (!m_inTransaction)
         m_keptDraws.append(drawText(spec.name, *first, spec.step, count));
     return true;
@@ -320,6 +346,7 @@ bool HistoryStorePg::beginPlate()
     m_plate = true;
     m_inTransaction = false;
     m_draws.clear();
+    m_settled.clear();
     m_keptDraws.clear();
     if (isConnected())
         return true;
@@ -343,6 +370,7 @@ bool HistoryStorePg::endPlate(bool keep)
     const bool open = m_inTransaction;
     m_plate = false;
     m_inTransaction = false;
+    m_settled.clear();
     if (!keep) {
         // The claims go back; draws kept already stay, listed as gaps.
         m_draws.clear();

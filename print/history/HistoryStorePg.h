@@ -85,6 +85,8 @@ private:
     std::unique_ptr<Result> run(const char* sql, const QStringList& params);
     //! Removes the rows of the plate's draws (covered by its claims).
     bool settleDraws();
+    //! A skip leaves the values drawn before it: their rows come back.
+    bool reopenSettled();
 
     QString m_url;
     QString m_history;
@@ -93,7 +95,8 @@ private:
     PGconn* m_conn = nullptr;
     bool m_plate = false;        //!< between beginPlate and endPlate
     bool m_inTransaction = false; //!< the plate's claims are open on the server
-    QList<qint64> m_draws;       //!< rows of the plate's draws still to remove
+    QList<HistoryDrawRow> m_draws;   //!< rows of the plate's draws still to remove
+    QList<HistoryDrawRow> m_settled; //!< removed by the plate's open claims
     QStringList m_keptDraws;     //!< those kept already, as openDraws() names them
 };
 

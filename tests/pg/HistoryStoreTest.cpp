@@ -314,6 +314,33 @@ TEST_F(ServerStore, ADrawDoesNotWaitForAnotherStationsOpenPlate)
     EXPECT_TRUE(draws.isEmpty());
 }
 
+TEST_F(ServerStore, ASkipInATrayKeepsTheValuesItLeftListed)
+{
+    // A tray of three parts draws 1 to 3; SN 2 is taken, the plate skips past
+    // it and draws 4 to 6. SN 3 was never claimed: its draw stays listed.
+    const QString history = freshHistory();
+    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    HistoryStorePg station(PgCluster::shared().url(), history);
+    ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}), 1);
+    ASSERT_TRUE(station.confirm(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}));
+    qint64 first = 0;
+    ASSERT_TRUE(station.beginPlate());
+    ASSERT_TRUE(station.drawCounter(spec, 3, &first));
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 1")}), 1);
+    ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}), 0);
+    ASSERT_TRUE(station.drawCounter(spec, 3, &first)) << station.errorText().toStdString();
+    ASSERT_EQ(first, 4);
+    for (int v = 4; v <= 6; ++v)
+        ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(v)}), 1);
+    ASSERT_TRUE(station.endPlate(true)) << station.errorText().toStdString();
+    QList<HistoryDrawRow> draws;
+    ASSERT_TRUE(station.drawsNotClaimed(&draws));
+    ASSERT_EQ(draws.size(), 1);
+    EXPECT_EQ(HistoryStorePg::drawText(draws.front().counter, draws.front().first, draws.front().step, draws.front().parts),
+              QStringLiteral("counter 'line' values 1 to 3"));
+}
+
 TEST_F(ServerStore, AnUnreachableServerIsNamedAndNoStoreOpens)
 {
     const QString url = QStringLiteral("postgresql://postgres@localhost/vxtest?host=%1&port=1").arg(home.filePath("nosocket"));
