@@ -1,14 +1,19 @@
 // The shared history on a local PostgreSQL server (a throw-away cluster of
 // the bench's own, tests/support/PgCluster): claims per second and claim time
 // (p50, p99) with 1, 4 and 16 stations, each a thread with a connection of
-// its own; the same for a whole plate (counter draw + claim in one
-// transaction, then the confirm of its mark); the duplicate check at 1 M
-// rows on the server and in a history file.
+// its own; the same for a whole plate (the counter's draw, committed by
+// itself, then the claim, then the confirm of its mark), and for the plate
+// as it was before (draw and claim in one transaction that holds the
+// counter's row until its commit); the duplicate check at 1 M rows on the
+// server and in a history file.
 #include "PgCluster.h"
 
 #include "core/ConsoleSingleton.h"
 #include "core/Settings.h"
+#include "print/history/HistoryServer.h"
 #include "print/history/HistoryStorePg.h"
+
+#include <libpq-fe.h>
 
 #include <QDir>
 #include <QProcess>
@@ -59,10 +64,67 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-//! `stations` threads, each `perStation` times: one claim (plate false) or
-//! one plate (draw + claim in a transaction, then the confirm); flat out, or
-//! one every `paceMs` per station (a station marking at that rate).
-void runStations(benchmark::State& state, bool plate, int paceMs = 0)
+//! The plate in one transaction, draw to commit: the counter's row stays
+//! locked over the draw, the claim and the commit (three round trips).
+class OneTransactionPlate
+{
+public:
+    OneTransactionPlate(const QString& url, const QString& history)
+        : m_conn(PQconnectdb(Print::HistoryServer::connectionString(url).toUtf8().constData()))
+        , m_history(history.toUtf8())
+    {
+        ok = PQstatus(m_conn) == CONNECTION_OK && exec("SELECT set_config('synchronous_commit', 'on', false)", {});
+    }
+    ~OneTransactionPlate() { PQfinish(m_conn); }
+    OneTransactionPlate(const OneTransactionPlate&) = delete;
+    OneTransactionPlate& operator=(const OneTransactionPlate&) = delete;
+
+    bool plate()
+    {
+        QByteArray value;
+        if (!exec("BEGIN", {})
+            || !exec("INSERT INTO mark_counter AS c (history, name, next_value) VALUES ($1, 'line', 2) "
+                     "ON CONFLICT (history, name) DO UPDATE SET next_value = c.next_value + 1 RETURNING next_value - 1",
+                     {m_history}, &value))
+            return false;
+        const QByteArray content = "SN " + value;
+        return exec("INSERT INTO mark_log (history, type, name, content, station) VALUES ($1, 'Text', 'serial', $2, 'bench') "
+                    "ON CONFLICT (history, content) DO NOTHING RETURNING id",
+                    {m_history, content})
+            && exec("COMMIT", {})
+            && exec("UPDATE mark_log SET state = 'marked', marked_at = now() WHERE history = $1 AND content = $2 "
+                    "AND state = 'claimed'",
+                    {m_history, content});
+    }
+
+    bool ok = false;
+
+private:
+    bool exec(const char* sql, const std::vector<QByteArray>& params, QByteArray* first = nullptr)
+    {
+        std::vector<const char*> values;
+        for (const QByteArray& p : params)
+            values.push_back(p.constData());
+        PGresult* res = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(res);
+        const bool done = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (done && first && PQntuples(res) == 1)
+            *first = PQgetvalue(res, 0, 0);
+        PQclear(res);
+        return done;
+    }
+
+    PGconn* m_conn;
+    QByteArray m_history;
+};
+
+enum class Work { Claim, Plate, PlateOneTransaction };
+
+//! `stations` threads, each `perStation` times: one claim, one plate (the
+//! draw committed by itself, the claim, then the confirm) or one plate as
+//! before (draw and claim in one transaction, then the confirm); flat out,
+//! or one every `paceMs` per station (a station marking at that rate).
+void runStations(benchmark::State& state, Work work, int paceMs = 0)
 {
     if (!setup().ok) {
         state.SkipWithError(PgCluster::shared().error().toUtf8().constData());
@@ -80,6 +142,9 @@ void runStations(benchmark::State& state, bool plate, int paceMs = 0)
         for (int s = 0; s < stations; ++s) {
             threads.emplace_back([&, s] {
                 Print::HistoryStorePg store(PgCluster::shared().url(), history);
+                OneTransactionPlate before(PgCluster::shared().url(), history);
+                if (!before.ok)
+                    ++failures;
                 ++ready;
                 while (!go)
                     std::this_thread::yield();
@@ -95,7 +160,9 @@ void runStations(benchmark::State& state, bool plate, int paceMs = 0)
                     }
                     const Clock::time_point t0 = Clock::now();
                     bool ok = true;
-                    if (plate) {
+                    if (work == Work::PlateOneTransaction) {
+                        ok = before.plate();
+                    } else if (work == Work::Plate) {
                         qint64 value = 0;
                         ok = store.beginPlate() && store.drawCounter(counter, 1, &value);
                         const Print::HistoryClaim claim{QStringLiteral("Text"), QStringLiteral("serial"),
@@ -132,23 +199,35 @@ void runStations(benchmark::State& state, bool plate, int paceMs = 0)
 
 void BM_Server_Claim(benchmark::State& state)
 {
-    runStations(state, false);
+    runStations(state, Work::Claim);
 }
 BENCHMARK(BM_Server_Claim)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Server_Plate(benchmark::State& state)
 {
-    runStations(state, true);
+    runStations(state, Work::Plate);
 }
 BENCHMARK(BM_Server_Plate)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Server_PlateOneTransaction(benchmark::State& state)
+{
+    runStations(state, Work::PlateOneTransaction);
+}
+BENCHMARK(BM_Server_PlateOneTransaction)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 //! 16 stations marking 100 plates/s each: what a plate costs a mark on a
 //! line well beyond the plant's 10 parts/s per station.
 void BM_Server_PlatePaced(benchmark::State& state)
 {
-    runStations(state, true, 10);
+    runStations(state, Work::Plate, 10);
 }
 BENCHMARK(BM_Server_PlatePaced)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Server_PlateOneTransactionPaced(benchmark::State& state)
+{
+    runStations(state, Work::PlateOneTransaction, 10);
+}
+BENCHMARK(BM_Server_PlateOneTransactionPaced)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 //! The duplicate check of a content in a history of 1 M rows (server or
 //! file): half of the contents asked are there.

@@ -135,7 +135,9 @@ int serverInfo(QTextStream& out, QTextStream& err, const QStringList& files)
         const qint64 rows = store ? store->rowCount(&claimed) : -1;
         QList<Print::HistoryStoreRow> waiting;
         QList<QPair<QString, qint64>> counters;
-        if (rows < 0 || !store->claimedNotMarked(&waiting) || !store->counters(&counters)) {
+        QList<Print::HistoryDrawRow> draws;
+        if (rows < 0 || !store->claimedNotMarked(&waiting) || !store->counters(&counters)
+            || !store->drawsNotClaimed(&draws)) {
             if (store)
                 err << "vxmark history info: " << store->location() << ": " << store->errorText() << "\n";
             result = ExitFailure;
@@ -147,6 +149,13 @@ int serverInfo(QTextStream& out, QTextStream& err, const QStringList& files)
         for (const Print::HistoryStoreRow& r : qAsConst(waiting))
             out << "  '" << r.content << "'  claimed by station " << r.station << " on " << r.date << " at " << r.time
                 << "  (row " << r.id << ")\n";
+        // Values drawn whose content was never claimed (the station or the
+        // server went in between): gaps of the serials as the claims are.
+        if (!draws.isEmpty())
+            out << "drawn and not claimed: " << draws.size() << "\n";
+        for (const Print::HistoryDrawRow& d : qAsConst(draws))
+            out << "  " << Print::HistoryStorePg::drawText(d.counter, d.first, d.step, d.parts) << "  drawn by station "
+                << d.station << " on " << d.date << " at " << d.time << "  (draw " << d.id << ")\n";
         for (const auto& counter : qAsConst(counters))
             out << "counter " << counter.first << ": next " << counter.second << "\n";
     }

@@ -106,6 +106,10 @@ void HistoryAnswers::noteFiles()
 
 void HistoryAnswers::reportFiles(QTextStream& out) const
 {
+    if (Print::HistoryServer::configured()) {
+        reportServer(out);
+        return;
+    }
     // Files of the noted chains made during the run (a follow-on file) count too.
     QList<QPair<QString, qint64>> files = m_files;
     for (const auto& f : m_files) {
@@ -126,6 +130,27 @@ void HistoryAnswers::reportFiles(QTextStream& out) const
             continue;
         out << "  history: " << (now - f.second) << " new records in " << QDir::toNativeSeparators(f.first) << " ("
             << now << " in all; vxmark history info " << QDir::toNativeSeparators(f.first) << ")\n";
+    }
+}
+
+void HistoryAnswers::reportServer(QTextStream& out) const
+{
+    if (!manager())
+        return;
+    const QString url = Print::HistoryServer::url();
+    for (const Print::HistoryServerTally& t : manager()->lastServerTallies()) {
+        out << "  history: " << t.marked << " new records in " << t.location;
+        if (!t.claimed.isEmpty())
+            out << "; claimed and not marked: '" << t.claimed.join(QStringLiteral("', '")) << "'";
+        if (!t.drawn.isEmpty())
+            out << "; drawn and not claimed: " << t.drawn.join(QStringLiteral(", "));
+        const QString& name = t.history;
+        Print::HistoryStorePg store(url, name);
+        const qint64 rows = store.isConnected() ? store.rowCount() : -1;
+        if (rows >= 0)
+            out << " (" << rows << " in all; vxmark history info " << name << " --history-server " << url << ")\n";
+        else
+            out << " (the server does not answer: " << store.errorText() << ")\n";
     }
 }
 

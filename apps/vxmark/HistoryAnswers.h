@@ -33,7 +33,9 @@ public:
     //! Notes the history files of the active document's printing entities
     //! and their row counts, before the run.
     void noteFiles();
-    //! One line per noted file: where this run's records went.
+    //! One line per noted file: where this run's records went. On the
+    //! server, one per history: the run's marks, and what it claimed or drew
+    //! and did not mark.
     void reportFiles(QTextStream& out) const;
 
     //! The message of a problem code (1, 2, 3, 7, 8) for an entity and a file.
@@ -54,6 +56,7 @@ private:
     //! "goes to parts 1 and 2 of one mark" for a duplicate two parts share, else empty.
     QString sharedParts() const;
     void stopRun();
+    void reportServer(QTextStream& out) const;
 
     bool m_allowDuplicates;
     bool m_explained = false;

@@ -230,6 +230,9 @@ void HistoryRecordManager::saveRecord(PrintDocument* document)
 
 void HistoryRecordManager::clearHandler()
 {
+    for (const HistoryRecorder* recorder : qAsConst(recorders))
+        if (recorder->serverStore())
+            m_serverTallies.append(recorder->serverTally());
     qDeleteAll(recorders);
     recorders.clear();
 }
@@ -281,6 +284,7 @@ void HistoryRecordManager::updateCloseDocumentListener(Doc::Document*)
 bool HistoryRecordManager::updatePreparePrintListener()
 {
     clearHandler();
+    m_serverTallies.clear();
     m_runMarks = 0;
     m_aheadUnmarked = false;
     Doc::Document* document = App::Application::instance().activateDocument();

@@ -4,6 +4,7 @@
 #include "app/CloseDocumentListener.h"
 #include "app/NewDocumentListener.h"
 #include "print/PrintExport.h"
+#include "print/history/HistoryStore.h"
 #include "print/terminal/PreparePrintListener.h"
 #include "print/terminal/PrintContentListener.h"
 #include "print/terminal/PrintDocumentProcessListener.h"
@@ -83,6 +84,9 @@ public:
     //! A problem code waits for its 50 ms delivery.
     bool hasPendingNotification() const { return m_notificationsDue > 0; }
     QString lastFilePath() const { return m_lastFilePath; }
+    //! What the last run did on the server, one per history (kept after
+    //! the run's recorders are gone); empty for a run on files.
+    QList<HistoryServerTally> lastServerTallies() const { return m_serverTallies; }
     //! The two parts (from 1) of the next mark that would both get the last
     //! duplicate reported, when that content is one two parts of a mark
     //! share rather than one the file holds; {0, 0} otherwise.
@@ -199,6 +203,7 @@ private:
     QString m_lastFilePath;
     QPair<int, int> m_lastSharedParts{0, 0};
     int m_notificationsDue = 0; //!< deferred notifications not yet delivered
+    QList<HistoryServerTally> m_serverTallies; //!< of the last run's recorders on the server
     QList<int> m_skippedIDs;  //!< entities advanced by a skip during the current check
     int m_runTotal = 0;          //!< marks of the current run (0: no limit)
     int m_runMarks = 0;          //!< marks reported in the current run

@@ -245,6 +245,12 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* r
             Doc::DataUpdateRecorder updates;
             advanced = advancePlate(found.entity, &updates, found.steps);
         }
+        // A serial with a shared counter takes the counter's next values, not
+        // one step on from its own: that value is another station's, or the
+        // counter's next draw. Only for a mark that follows (no draw after
+        // the run's last mark).
+        if (advanced && (m_runTotal <= 0 || m_runMarks < m_runTotal) && !drawCounters(document, parts))
+            return false;
         if (!advanced) {
             skipping.removeAll(id);
             if (!notifySkipDuplicateRecordListeners(id, found.content)) {

@@ -144,6 +144,8 @@ public:
     //! Commits them (keep) or takes them back; a failed commit is a failure
     //! of the server (state 2): nothing of the plate was claimed.
     bool endPlate(bool keep);
+    //! What this recorder's run did on the server (empty location for a file).
+    HistoryServerTally serverTally() const;
 
     //! Rows per page of the CSV export.
     static const int kExportPageRows = 100000;
@@ -190,6 +192,9 @@ private:
     bool m_claiming = true;
     QStringList m_claimed;           //!< claimed on the server, mark not reported yet
     bool m_plateOpen = false;        //!< the plate's transaction is open (its claims are not yet kept)
+    int m_serverMarked = 0;          //!< marks of this run the server holds as marked
+    QStringList m_leftClaimed;       //!< claims of this run left without their mark
+    QStringList m_leftDrawn;         //!< draws of this run left without a claim
 };
 
 } // namespace Print

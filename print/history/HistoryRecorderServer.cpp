@@ -17,6 +17,13 @@ HistoryClaim claimOf(Doc::Entity* entity)
     return HistoryClaim{HistoryRecorder::entityTypeName(entity->entityType()), entity->name(), entity->contentText()};
 }
 
+void addNew(QStringList* list, const QStringList& more)
+{
+    for (const QString& item : more)
+        if (!list->contains(item))
+            list->append(item);
+}
+
 } // namespace
 
 void HistoryRecorder::openServer(const QString& path)
@@ -47,9 +54,14 @@ void HistoryRecorder::serverFailed(int state)
 {
     m_state = state;
     m_errorText = m_server->errorText();
-    // Claims of a plate whose transaction is still open go with it.
+    // Claims of a plate whose transaction is still open go with it; its
+    // draws are kept already and stay on the server as gaps.
     if (!m_claimed.isEmpty() && !m_plateOpen)
         m_errorText += QStringLiteral("; claimed and not marked: '%1'").arg(m_claimed.join(QStringLiteral("', '")));
+    const QStringList drawn = m_server->openDraws();
+    if (!drawn.isEmpty())
+        m_errorText += QStringLiteral("; drawn and not claimed: %1").arg(drawn.join(QStringLiteral(", ")));
+    addNew(&m_leftDrawn, drawn);
     Core::ConsoleSingleton::instance()->error("HistoryRecorder::server:: %s.", m_errorText.toLocal8Bit().constData());
 }
 
@@ -95,6 +107,8 @@ bool HistoryRecorder::endPlate(bool keep)
         return !isBlocked();
     if (isBlocked())
         keep = false;
+    if (!keep)
+        addNew(&m_leftDrawn, m_server->openDraws());
     const bool ended = m_server->endPlate(keep);
     m_plateOpen = false;
     if (keep && ended)
@@ -116,6 +130,7 @@ bool HistoryRecorder::saveServerRecords(const QList<Doc::Entity*>& entities)
             serverFailed(WriteFailed);
             return false;
         }
+        ++m_serverMarked;
     }
     return m_state == NoError;
 }
@@ -133,16 +148,35 @@ bool HistoryRecorder::confirmMarked(const QList<Doc::Entity*>& entities)
         if (!m_server->confirm(claimOf(entity))) {
             // The board made this mark: its row stays claimed on the server.
             m_claimed.removeAll(content);
+            addNew(&m_leftClaimed, {content});
             serverFailed(WriteFailed);
             m_errorText += QStringLiteral("; marked, its claim left unconfirmed on the server: '%1'").arg(content);
             return false;
         }
         m_claimed.removeAll(content);
+        ++m_serverMarked;
     }
     // Claims of this mark's check that no part marked (a skip moved the
     // plate on after them) stay claimed on the server and are listed there.
+    addNew(&m_leftClaimed, m_claimed);
     m_claimed.clear();
     return true;
+}
+
+HistoryServerTally HistoryRecorder::serverTally() const
+{
+    HistoryServerTally tally;
+    if (!m_server)
+        return tally;
+    tally.history = HistoryServer::historyName(m_filePath);
+    tally.location = m_server->location();
+    tally.marked = m_serverMarked;
+    tally.claimed = m_leftClaimed;
+    // Claims still waiting when the run ended are never marked.
+    addNew(&tally.claimed, m_claimed);
+    tally.drawn = m_leftDrawn;
+    addNew(&tally.drawn, m_server->openDraws());
+    return tally;
 }
 
 } // namespace Print

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -48,6 +49,16 @@ struct HistoryStoreRow
     QString state;      //!< "claimed" or "marked"
     QString date;       //!< yyyy/MM/dd of the claim, on the server's clock
     QString time;       //!< HH:mm:ss
+};
+
+//! What a run did on a history of the server, for its summary.
+struct HistoryServerTally
+{
+    QString history;        //!< NAME
+    QString location;       //!< "history 'NAME' on URL"
+    int marked = 0;         //!< contents the run marked and the server holds as marked
+    QStringList claimed;    //!< contents the run claimed and did not mark
+    QStringList drawn;      //!< draws of the run that no claim covers
 };
 
 class VXPRINT_EXPORT HistoryStore
@@ -86,13 +97,18 @@ public:
     //! Claimed contents whose mark was never reported, oldest first.
     virtual bool claimedNotMarked(QList<HistoryStoreRow>* rows) = 0;
 
-    //! The draws and claims of one plate as one transaction, where the store
-    //! has them (the server): a station that dies half-way, or a server that
-    //! goes, leaves neither a value drawn and never claimed nor a claim
-    //! without its value. Nothing for a file.
+    //! The draws and claims of one plate, where the store has them (the
+    //! server): a draw is kept at once together with a row of the draw, the
+    //! claims are one transaction that also removes the plate's draw rows. A
+    //! station that dies half-way, or a server that goes, leaves a value
+    //! drawn and never claimed as its draw row (listed), never unlisted, and
+    //! the counter is locked for one statement only. Nothing for a file.
     virtual bool beginPlate() { return true; }
     //! Commits (keep) or takes back the plate's draws and claims.
     virtual bool endPlate(bool keep) { (void)keep; return true; }
+    //! Draws of the open plate kept by the store but not yet covered by a
+    //! claim ("counter 'line' value 17"): gaps if the plate goes no further.
+    virtual QStringList openDraws() const { return {}; }
 
     //! The history `history` (a document's history file name) on the server
     //! at url; null with *error when it cannot be reached or set up.

@@ -40,6 +40,15 @@ QString text(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
+//! An array of draw ids as a bound parameter ("{4,9}").
+QString drawIds(const QList<HistoryDrawRow>& draws)
+{
+    QStringList numbers;
+    for (const HistoryDrawRow& d : draws)
+        numbers.append(QString::number(d.id));
+    return QLatin1Char('{') + numbers.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 HistoryStoreRow rowAt(const PGresult* res, int r)
 {
     auto text = [&](int c) { return QString::fromUtf8(PQgetvalue(res, r, c)); };
@@ -67,7 +76,10 @@ QStringList HistoryStorePg::schemaStatements()
             QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS mark_log_content ON mark_log (history, content)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS mark_log_claimed ON mark_log (history, id) WHERE state = 'claimed'"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS mark_counter (history text NOT NULL, name text NOT NULL, "
-                           "next_value bigint NOT NULL, PRIMARY KEY (history, name))")};
+                           "next_value bigint NOT NULL, PRIMARY KEY (history, name))"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS mark_draw (id bigserial PRIMARY KEY, history text NOT NULL, "
+                           "counter text NOT NULL, first_value bigint NOT NULL, step bigint NOT NULL, "
+                           "parts integer NOT NULL, station text NOT NULL, drawn_at timestamptz NOT NULL DEFAULT now())")};
 }
 
 HistoryStorePg::HistoryStorePg(const QString& url, const QString& history)
@@ -153,7 +165,8 @@ bool HistoryStorePg::ensureSchema()
     // table even when the index is there, and would wait for every open
     // plate of the line (ours too, when a listener asks during a check).
     const auto present = run("SELECT to_regclass('mark_log') IS NOT NULL AND to_regclass('mark_log_content') IS NOT NULL "
-                             "AND to_regclass('mark_log_claimed') IS NOT NULL AND to_regclass('mark_counter') IS NOT NULL",
+                             "AND to_regclass('mark_log_claimed') IS NOT NULL AND to_regclass('mark_counter') IS NOT NULL "
+                             "AND to_regclass('mark_draw') IS NOT NULL",
                              {});
     if (!present)
         return false;
@@ -188,13 +201,34 @@ int HistoryStorePg::contentTaken(const QString& content)
 
 int HistoryStorePg::claim(const HistoryClaim& claim)
 {
+    // A plate's claims are one transaction, opened by the first of them
+    // (after the plate's draws, which lock their counter one statement only).
+    if (m_plate && !m_inTransaction) {
+        if (!run("BEGIN", {}))
+            return -1;
+        m_inTransaction = true;
+    }
     // The unique index decides: of two stations inserting one content, one
-    // gets the row back, the other nothing.
-    const auto r = run("INSERT INTO mark_log (history, type, name, content, station) VALUES ($1, $2, $3, $4, $5) "
-                       "ON CONFLICT (history, content) DO NOTHING RETURNING id",
-                       {m_history, text(claim.type), text(claim.name), text(claim.content), m_station});
+    // gets the row back, the other nothing. The same statement removes the
+    // rows of the plate's draws: inside the plate's transaction they go with
+    // its claims, or stay with them taken back. Taken or not, the content is
+    // on the server, so the draw leaves no unlisted value.
+    const QStringList params{m_history, text(claim.type), text(claim.name), text(claim.content), m_station, drawIds(m_draws)};
+    const auto r = m_draws.isEmpty()
+        ? run("INSERT INTO mark_log (history, type, name, content, station) VALUES ($1, $2, $3, $4, $5) "
+              "ON CONFLICT (history, content) DO NOTHING RETURNING id",
+              params.mid(0, 5))
+        : run("WITH settled AS (DELETE FROM mark_draw WHERE id = ANY($6::bigint[])) "
+              "INSERT INTO mark_log (history, type, name, content, station) VALUES ($1, $2, $3, $4, $5) "
+              "ON CONFLICT (history, content) DO NOTHING RETURNING id",
+              params);
     if (!r)
         return -1;
+    if (m_inTransaction)
+        m_settled += m_draws;
+    else
+        m_keptDraws.clear();
+    m_draws.clear();
     return r->rows() > 0 ? 1 : 0;
 }
 
@@ -213,24 +247,64 @@ bool HistoryStorePg::record(const HistoryClaim& claim)
                     {m_history, text(claim.type), text(claim.name), text(claim.content), m_station}));
 }
 
+bool HistoryStorePg::reopenSettled()
+{
+    // Drawn again after a skip: the claims so far did not cover every value
+    // of the earlier draws (the parts after the skipped one were never
+    // claimed), so their rows come back with the plate's commit.
+    for (const HistoryDrawRow& d : qAsConst(m_settled)) {
+        if (!run("INSERT INTO mark_draw (history, counter, first_value, step, parts, station) "
+                 "VALUES ($1, $2, $3::bigint, $4::bigint, $5::integer, $6)",
+                 {m_history, d.counter, QString::number(d.first), QString::number(d.step), QString::number(d.parts),
+                  m_station}))
+            return false;
+    }
+    m_settled.clear();
+    return true;
+}
+
 bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint64* first)
 {
-    // One statement: the first draw makes the row at start; later ones move
-    // it on by count steps, from start again when a resetting counter would
-    // pass its end.
+    if (m_inTransaction && !reopenSettled())
+        return false;
+    // One statement, committed by itself (outside the plate's claims), so the
+    // counter's row is locked for this statement only: the first draw makes
+    // the row at start; later ones move it on by count steps, from start
+    // again when a resetting counter would pass its end. The same statement
+    // records the draw, so that a value drawn is a row from the moment its
+    // draw is kept: the draw's row until a claim covers it.
     const auto r = run(
-        "INSERT INTO mark_counter AS c (history, name, next_value) VALUES ($1, $2, $3::bigint + $5::bigint * $4::bigint) "
+        "WITH v AS (INSERT INTO mark_counter AS c (history, name, next_value) "
+        "VALUES ($1, $2, $3::bigint + $5::bigint * $4::bigint) "
         "ON CONFLICT (history, name) DO UPDATE SET next_value = "
         "(CASE WHEN $6::boolean AND $7::boolean "
         "AND sign($4::bigint) * (c.next_value + ($5::bigint - 1) * $4::bigint - $8::bigint) > 0 "
         "THEN $3::bigint ELSE c.next_value END) + $5::bigint * $4::bigint "
-        "RETURNING next_value - $5::bigint * $4::bigint",
+        "RETURNING next_value - $5::bigint * $4::bigint AS first_value) "
+        "INSERT INTO mark_draw (history, counter, first_value, step, parts, station) "
+        "SELECT $1, $2, v.first_value, $4::bigint, $5::integer, $9 FROM v RETURNING id, first_value",
         {m_history, spec.name, QString::number(spec.start), QString::number(spec.step), QString::number(count),
          spec.hasEnd ? QStringLiteral("true") : QStringLiteral("false"),
-         spec.resetAtEnd ? QStringLiteral("true") : QStringLiteral("false"), QString::number(spec.end)});
+         spec.resetAtEnd ? QStringLiteral("true") : QStringLiteral("false"), QString::number(spec.end), m_station});
     if (!r || r->rows() != 1)
         return false;
-    *first = r->number(0, 0);
+    *first = r->number(0, 1);
+    // Values past the end of a counter that does not start again are no
+    // serial's: the run refuses them, and they are no gap to list.
+    const qint64 last = *first + qint64(count - 1) * spec.step;
+    if (spec.hasEnd && !spec.resetAtEnd && (spec.step > 0 ? last > spec.end : last < spec.end)) {
+        run("DELETE FROM mark_draw WHERE id = $1::bigint", {r->text(0, 0)});
+        return true;
+    }
+    HistoryDrawRow drawn;
+    drawn.id = r->number(0, 0);
+    drawn.counter = spec.name;
+    drawn.first = *first;
+    drawn.step = spec.step;
+    drawn.parts = count;
+    m_draws.append(drawn);
+    if (!m_inTransaction)
+        m_keptDraws.append(drawText(spec.name, *first, spec.step, count));
     return true;
 }
 
@@ -269,17 +343,85 @@ bool HistoryStorePg::claimedNotMarked(QList<HistoryStoreRow>* rows)
 
 bool HistoryStorePg::beginPlate()
 {
-    return bool(run("BEGIN", {}));
+    m_plate = true;
+    m_inTransaction = false;
+    m_draws.clear();
+    m_settled.clear();
+    m_keptDraws.clear();
+    if (isConnected())
+        return true;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("not connected to the server");
+    return false;
+}
+
+bool HistoryStorePg::settleDraws()
+{
+    if (m_draws.isEmpty())
+        return true;
+    if (!run("DELETE FROM mark_draw WHERE id = ANY($1::bigint[])", {drawIds(m_draws)}))
+        return false;
+    m_draws.clear();
+    return true;
 }
 
 bool HistoryStorePg::endPlate(bool keep)
 {
-    if (keep)
-        return bool(run("COMMIT", {}));
-    const QString error = m_error;
-    const bool done = bool(run("ROLLBACK", {}));
-    m_error = error;
-    return done;
+    const bool open = m_inTransaction;
+    m_plate = false;
+    m_inTransaction = false;
+    m_settled.clear();
+    if (!keep) {
+        // The claims go back; draws kept already stay, listed as gaps.
+        m_draws.clear();
+        if (!open)
+            return true;
+        const QString error = m_error;
+        const bool done = bool(run("ROLLBACK", {}));
+        m_error = error;
+        return done;
+    }
+    // Draws that no claim covered (a plate without a duplicate check, or a
+    // draw again after a skip) go with the plate's commit.
+    const bool kept = settleDraws() && (!open || run("COMMIT", {}));
+    if (!kept && open) {
+        const QString error = m_error;
+        run("ROLLBACK", {});
+        m_error = error;
+    }
+    m_draws.clear();
+    if (kept)
+        m_keptDraws.clear();
+    return kept;
+}
+
+bool HistoryStorePg::drawsNotClaimed(QList<HistoryDrawRow>* rows)
+{
+    const auto r = run("SELECT id, counter, first_value, step, parts, station, to_char(drawn_at, 'YYYY/MM/DD'), "
+                       "to_char(drawn_at, 'HH24:MI:SS') FROM mark_draw WHERE history = $1 ORDER BY id",
+                       {m_history});
+    if (!r)
+        return false;
+    for (int i = 0; i < r->rows(); ++i) {
+        HistoryDrawRow row;
+        row.id = r->number(i, 0);
+        row.counter = r->text(i, 1);
+        row.first = r->number(i, 2);
+        row.step = r->number(i, 3);
+        row.parts = int(r->number(i, 4));
+        row.station = r->text(i, 5);
+        row.date = r->text(i, 6);
+        row.time = r->text(i, 7);
+        rows->append(row);
+    }
+    return true;
+}
+
+QString HistoryStorePg::drawText(const QString& counter, qint64 first, qint64 step, int parts)
+{
+    if (parts <= 1)
+        return QStringLiteral("counter '%1' value %2").arg(counter).arg(first);
+    return QStringLiteral("counter '%1' values %2 to %3").arg(counter).arg(first).arg(first + qint64(parts - 1) * step);
 }
 
 qint64 HistoryStorePg::rowCount(qint64* claimed)

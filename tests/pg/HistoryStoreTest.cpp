@@ -81,6 +81,22 @@ TEST_P(CounterDraws, GiveTheSegmentsValuesInOrder)
     ASSERT_TRUE(store->counterNext(c.spec.name, &next, &exists));
     EXPECT_TRUE(exists);
     EXPECT_EQ(next, c.firsts.last() + c.parts * c.spec.step);
+    if (backend != Backend::Server)
+        return;
+    // On the server each draw is listed until a claim covers it; values past
+    // the end of a counter that does not start again are refused, not gaps.
+    QList<qint64> open;
+    for (qint64 f : c.firsts) {
+        const qint64 last = f + (c.parts - 1) * c.spec.step;
+        if (!(c.spec.hasEnd && !c.spec.resetAtEnd && last > c.spec.end))
+            open.append(f);
+    }
+    QList<HistoryDrawRow> draws;
+    ASSERT_TRUE(static_cast<HistoryStorePg*>(store.get())->drawsNotClaimed(&draws));
+    QList<qint64> listed;
+    for (const HistoryDrawRow& d : qAsConst(draws))
+        listed.append(d.first);
+    EXPECT_EQ(listed, open);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,6 +219,126 @@ TEST_F(ServerStore, ClaimedContentsAreListedUntilTheirMarkIsConfirmed)
         EXPECT_EQ(r.station, HistoryServer::stationName());
     }
     EXPECT_EQ(contents, (QStringList{"A1", "A3"}));
+}
+
+//! What a station does with one plate before it stops (or goes).
+enum class PlateEnd { Kept, Refused, StationGone };
+
+struct DrawCase
+{
+    const char* name;
+    bool claims;        //!< the plate claims its content
+    PlateEnd end;
+    bool drawListed;    //!< the value is listed as drawn and not claimed
+    const char* state;  //!< the content's row afterwards, "" for none
+};
+
+const DrawCase kDrawCases[] = {
+    {"ClaimedAndKept", true, PlateEnd::Kept, false, "claimed"},
+    {"KeptWithoutAClaim", false, PlateEnd::Kept, false, ""},
+    {"RefusedAfterItsClaim", true, PlateEnd::Refused, true, ""},
+    {"StationGoneBeforeTheClaim", false, PlateEnd::StationGone, true, ""},
+    {"StationGoneBeforeTheCommit", true, PlateEnd::StationGone, true, ""},
+};
+
+class PlateDraws : public ::testing::TestWithParam<DrawCase>
+{
+protected:
+    TestSupport::TestHome home;
+};
+
+TEST_P(PlateDraws, AValueDrawnIsARowWhateverThePlatesEnd)
+{
+    const DrawCase& c = GetParam();
+    const QString history = freshHistory();
+    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    {
+        auto station = std::make_unique<HistoryStorePg>(PgCluster::shared().url(), history);
+        ASSERT_TRUE(station->isConnected()) << station->errorText().toStdString();
+        qint64 value = 0;
+        ASSERT_TRUE(station->beginPlate());
+        ASSERT_TRUE(station->drawCounter(spec, 1, &value));
+        ASSERT_EQ(value, 1);
+        if (c.claims) {
+            ASSERT_EQ(station->claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 1")}), 1);
+        }
+        if (c.end != PlateEnd::StationGone) {
+            ASSERT_TRUE(station->endPlate(c.end == PlateEnd::Kept));
+        }
+        // StationGone: the connection closes with the plate open, as for a kill.
+    }
+    HistoryStorePg look(PgCluster::shared().url(), history);
+    QList<HistoryDrawRow> draws;
+    ASSERT_TRUE(look.drawsNotClaimed(&draws)) << look.errorText().toStdString();
+    ASSERT_EQ(draws.size(), c.drawListed ? 1 : 0);
+    if (c.drawListed) {
+        EXPECT_EQ(draws.front().counter, QStringLiteral("line"));
+        EXPECT_EQ(draws.front().first, 1);
+        EXPECT_EQ(draws.front().station, HistoryServer::stationName());
+    }
+    QList<HistoryStoreRow> rows;
+    ASSERT_TRUE(look.find(QStringLiteral("SN 1"), &rows));
+    EXPECT_EQ(rows.isEmpty() ? QString() : rows.front().state, QLatin1String(c.state));
+    // Never given twice: the next draw goes on after it.
+    qint64 next = 0;
+    ASSERT_TRUE(look.drawCounter(spec, 1, &next));
+    EXPECT_EQ(next, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PlateDraws, ::testing::ValuesIn(kDrawCases),
+                         [](const ::testing::TestParamInfo<DrawCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ServerStore, ADrawDoesNotWaitForAnotherStationsOpenPlate)
+{
+    // One station's plate holds its claims open (its mark is being laid
+    // out); another station draws from the same counter meanwhile. A counter
+    // locked until the first plate's commit would hold the second draw until
+    // the statement time-out cancels it.
+    const QString history = freshHistory();
+    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    HistoryStorePg first(PgCluster::shared().url(), history);
+    HistoryStorePg second(PgCluster::shared().url(), history);
+    qint64 a = 0;
+    qint64 b = 0;
+    ASSERT_TRUE(first.beginPlate());
+    ASSERT_TRUE(first.drawCounter(spec, 1, &a));
+    ASSERT_EQ(first.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(a)}), 1);
+    ASSERT_TRUE(second.beginPlate());
+    ASSERT_TRUE(second.drawCounter(spec, 1, &b)) << second.errorText().toStdString();
+    ASSERT_EQ(second.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(b)}), 1);
+    EXPECT_TRUE(second.endPlate(true)) << second.errorText().toStdString();
+    EXPECT_TRUE(first.endPlate(true)) << first.errorText().toStdString();
+    EXPECT_EQ(QSet<qint64>({a, b}), QSet<qint64>({1, 2}));
+    QList<HistoryDrawRow> draws;
+    ASSERT_TRUE(first.drawsNotClaimed(&draws));
+    EXPECT_TRUE(draws.isEmpty());
+}
+
+TEST_F(ServerStore, ASkipInATrayKeepsTheValuesItLeftListed)
+{
+    // A tray of three parts draws 1 to 3; SN 2 is taken, the plate skips past
+    // it and draws 4 to 6. SN 3 was never claimed: its draw stays listed.
+    const QString history = freshHistory();
+    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    HistoryStorePg station(PgCluster::shared().url(), history);
+    ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}), 1);
+    ASSERT_TRUE(station.confirm(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}));
+    qint64 first = 0;
+    ASSERT_TRUE(station.beginPlate());
+    ASSERT_TRUE(station.drawCounter(spec, 3, &first));
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 1")}), 1);
+    ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}), 0);
+    ASSERT_TRUE(station.drawCounter(spec, 3, &first)) << station.errorText().toStdString();
+    ASSERT_EQ(first, 4);
+    for (int v = 4; v <= 6; ++v)
+        ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(v)}), 1);
+    ASSERT_TRUE(station.endPlate(true)) << station.errorText().toStdString();
+    QList<HistoryDrawRow> draws;
+    ASSERT_TRUE(station.drawsNotClaimed(&draws));
+    ASSERT_EQ(draws.size(), 1);
+    EXPECT_EQ(HistoryStorePg::drawText(draws.front().counter, draws.front().first, draws.front().step, draws.front().parts),
+              QStringLiteral("counter 'line' values 1 to 3"));
 }
 
 TEST_F(ServerStore, AnUnreachableServerIsNamedAndNoStoreOpens)

@@ -5,6 +5,8 @@
 #include "PgCluster.h"
 #include "VxmarkProcess.h"
 
+#include "print/history/HistoryStorePg.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+using Print::HistoryStorePg;
 using VxTest::PgCluster;
 
 namespace {
@@ -59,6 +62,7 @@ struct Station
     QString name;
     std::unique_ptr<QProcess> process;
     QStringList marked; //!< what its runs said they marked, over all runs
+    QString out;        //!< what its runs wrote to stdout, over all runs
     int runs = 0;
 
     QString doc() const { return home.filePath(QStringLiteral("doc.vxdoc")); }
@@ -109,6 +113,7 @@ protected:
     {
         static const QRegularExpression line(QStringLiteral("^mark \\d+: (SN \\d+)$"), QRegularExpression::MultilineOption);
         const QString out = QString::fromUtf8(s.process->readAllStandardOutput());
+        s.out += out;
         lastErrors += QString::fromUtf8(s.process->readAllStandardError());
         if (s.process->exitStatus() == QProcess::NormalExit && s.process->exitCode() != 0)
             ++failedRuns;
@@ -147,16 +152,25 @@ protected:
         return marked;
     }
 
-    //! The claims `vxmark history info` lists as claimed and not marked.
-    QStringList listedClaims(Station& s)
+    //! The claims `vxmark history info` lists as claimed and not marked;
+    //! with `drawn`, the values it lists as drawn and not claimed, and with
+    //! `next` the counter's next value.
+    QStringList listedClaims(Station& s, QList<int>* drawn = nullptr, int* next = nullptr)
     {
         const VxmarkTest::ProgramRun info = VxmarkTest::runProgram(
             s.home.path(), {"history", "info", "--doc", s.doc(), "--history-server", PgCluster::shared().url()});
         EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
         static const QRegularExpression claim(QStringLiteral("^  '(SN \\d+)'  claimed by station"), QRegularExpression::MultilineOption);
+        static const QRegularExpression draw(QStringLiteral("^  counter 'line' value (\\d+)  drawn by station"),
+                                             QRegularExpression::MultilineOption);
+        static const QRegularExpression counter(QStringLiteral("^counter line: next (\\d+)$"), QRegularExpression::MultilineOption);
         QStringList claims;
         for (auto it = claim.globalMatch(info.out); it.hasNext();)
             claims.append(it.next().captured(1));
+        for (auto it = draw.globalMatch(info.out); drawn && it.hasNext();)
+            drawn->append(it.next().captured(1).toInt());
+        if (next)
+            *next = counter.match(info.out).captured(1).toInt();
         return claims;
     }
 
@@ -197,7 +211,15 @@ TEST_F(LineTrial, FourStationsDrawEveryValueOfOneCounterOnce)
     for (auto& s : stations)
         for (const QString& c : s->marked)
             EXPECT_EQ(byContent.value(c), s->name) << c.toStdString();
-    EXPECT_TRUE(listedClaims(*stations.front()).isEmpty());
+    QList<int> drawn;
+    EXPECT_TRUE(listedClaims(*stations.front(), &drawn).isEmpty());
+    EXPECT_TRUE(drawn.isEmpty());
+    // Each run says what it marked on the server, as a run on files does.
+    for (auto& s : stations)
+        EXPECT_TRUE(s->out.contains(QStringLiteral("  history: %1 new records in history '%2' on %3 (")
+                                        .arg(kMarksEach)
+                                        .arg(history, PgCluster::shared().url())))
+            << s->out.toStdString();
 }
 
 TEST_F(LineTrial, AKilledStationAndARestartedServerLeaveOnlyListedGaps)
@@ -269,26 +291,29 @@ TEST_F(LineTrial, AKilledStationAndARestartedServerLeaveOnlyListedGaps)
                 twice.append(s->name + QLatin1Char(':') + c);
     EXPECT_EQ(once.size(), marked.size()) << "marked twice: " << twice.join(QStringLiteral(", ")).toStdString();
 
-    // Every value up to the highest drawn is a row; a value not marked is
-    // claimed, and `history info` lists it.
+    // Every value the counter gave is a row: marked, or claimed and listed,
+    // or (the station or the server gone between the draw and the claim) a
+    // draw that `history info` lists.
     const QList<ServerRow> rows = serverRows();
     QMap<QString, QString> state;
     for (const ServerRow& r : rows)
         state.insert(r.content, r.state);
-    int highest = 0;
-    for (const ServerRow& r : rows)
-        highest = qMax(highest, r.content.mid(3).toInt());
+    QList<int> drawn;
+    int next = 0;
+    const QStringList listed = listedClaims(*stations.front(), &drawn, &next);
+    const int highest = next - 1;
     QStringList claimed;
     for (int v = 1; v <= highest; ++v) {
-        ASSERT_TRUE(state.contains(serial(v))) << "value " << v << " was drawn but left no row";
+        ASSERT_TRUE(state.contains(serial(v)) || drawn.contains(v)) << "value " << v << " was drawn but is listed nowhere";
+        EXPECT_FALSE(state.contains(serial(v)) && drawn.contains(v)) << "value " << v << " is a row and a draw";
         if (state.value(serial(v)) == QLatin1String("claimed"))
             claimed.append(serial(v));
     }
-    EXPECT_EQ(listedClaims(*stations.front()), claimed);
+    EXPECT_EQ(listed, claimed);
     // Each station marked its share; the gaps are few: at most one plate per
     // station for the kill and the restart.
-    EXPECT_EQ(highest - claimed.size(), kStations * kMarksEach);
-    EXPECT_LE(claimed.size(), 1 + kStations);
+    EXPECT_EQ(highest - claimed.size() - drawn.size(), kStations * kMarksEach);
+    EXPECT_LE(claimed.size() + drawn.size(), 1 + kStations);
     EXPECT_GE(failedRuns, 1) << "the restart of the server stopped no run";
     // What a station's runs said they marked is on the server: marked, or
     // still claimed where the server went between the mark and its
@@ -333,6 +358,50 @@ TEST_F(LineTrial, AStationIsRefusedAContentAnotherStationMarked)
         << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(" by station station1; refused (--allow-duplicates marks it again) (code 4)"))
         << refused.err.toStdString();
+}
+
+TEST_F(LineTrial, ASkipDrawsTheNextValuesFromTheCounter)
+{
+    // Another station marked SN 000002 without the counter. A tray of two
+    // parts draws 1 and 2, finds 2 taken and skips: the counter gives the
+    // next two values (a serial counting on by itself would take values that
+    // the counter gives the next plate, and skip again at every plate).
+    Station& s = *stations.front();
+    {
+        ASSERT_TRUE(QFile(s.doc()).remove());
+        QJsonObject doc = QJsonDocument::fromJson(lineDocument(history)).object();
+        QJsonArray entities = doc["entities"].toArray();
+        QJsonObject text = entities[0].toObject();
+        QJsonObject record = text["history"].toObject();
+        record["skipDuplicated"] = true;
+        text["history"] = record;
+        entities[0] = text;
+        doc["entities"] = entities;
+        QFile f(s.doc());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(doc).toJson());
+    }
+    const HistoryStorePg tables(PgCluster::shared().url(), history);
+    ASSERT_TRUE(tables.isConnected()) << tables.errorText().toStdString();
+    ASSERT_TRUE(PgCluster::shared().psql(QStringLiteral("INSERT INTO mark_log (history, content, station, state) "
+                                                        "VALUES ('%1', 'SN 000002', 'elsewhere', 'marked')")
+                                             .arg(history)));
+    const QStringList mark{"--time-factor", "0", "mark", s.doc(), "--history-server", PgCluster::shared().url(), "--count"};
+    const VxmarkTest::ProgramRun tray = VxmarkTest::runProgram(s.home.path(), mark + QStringList{"1", "--offsets", "0,0;30,0"});
+    EXPECT_EQ(tray.exitCode, 0) << tray.err.toStdString();
+    EXPECT_TRUE(tray.out.contains("mark 1: SN 000003 | SN 000004\n")) << tray.out.toStdString();
+    // The first part's claim went with the skip: the summary names it.
+    EXPECT_TRUE(tray.out.contains(QStringLiteral("  history: 2 new records in history '%1' on %2; claimed and not marked: "
+                                                 "'SN 000001' (")
+                                      .arg(history, PgCluster::shared().url())))
+        << tray.out.toStdString();
+    const VxmarkTest::ProgramRun next = VxmarkTest::runProgram(s.home.path(), mark + QStringList{"2"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains("mark 1: SN 000005\n") && next.out.contains("mark 2: SN 000006\n")) << next.out.toStdString();
+    EXPECT_FALSE(next.out.contains("skipped")) << next.out.toStdString();
+    int counterNext = 0;
+    EXPECT_EQ(listedClaims(s, nullptr, &counterNext), QStringList{serial(1)});
+    EXPECT_EQ(counterNext, 7);
 }
 
 TEST_F(LineTrial, AnUnreachableServerRefusesTheRunBeforeAnyMark)
