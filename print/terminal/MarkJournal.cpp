@@ -17,8 +17,8 @@ MarkJournal::MarkJournal(Doc::Document* document)
     // The ahead write goes before the controller, this one after it.
     results->prependPrintCounterListener(&m_ahead);
     results->addPrintCounterListener(this);
-    // The ahead write goes on beside the controller's handling of the mark;
-    // the next copy reaches the board only once it is on the disk.
+    // The ahead write starts at the report; the controller waits for it
+    // before it tells anyone of the mark or sends the next copy.
     if (Print::PrintTerminal* terminal = Print::PrintTerminal::instance())
         terminal->run().setSendGate([this] { return aheadWritten(); });
 }

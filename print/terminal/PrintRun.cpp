@@ -68,11 +68,17 @@ void PrintRun::countMarks(int count)
     bool stop = false;
     {
         QMutexLocker lock(&m_terminal.stopMutex);
-        stop = !m_terminal.prepareNextMark(count);
+        // The journal's write of this mark must be on the disk before anyone
+        // hears of the mark (the history's "marked" line, the API's and the
+        // station's reports): a kill after such a report must never let the
+        // next run mark the content again. The history still records a mark
+        // the board made when the write failed; no further copy is sent.
         if (m_sendGate && !m_sendGate()) {
             m_sendsHeld = true;
             stop = true;
         }
+        if (!m_terminal.prepareNextMark(count))
+            stop = true;
         m_marksCounted += count;
         // The board asked while the next copy was being made: it gets the
         // copy now rather than at its next request, unless it has made the

@@ -235,6 +235,29 @@ INSTANTIATE_TEST_SUITE_P(Gates, SendGate,
                       GateRow{"noAfterTheThirdMark", 3, 3}),
     [](const ::testing::TestParamInfo<GateRow>& row) { return std::string(row.param.name); });
 
+// The journal's write of a mark is waited for before anyone hears of the
+// mark: a kill after the history's "marked" line or a report to a client must
+// find the mark in the journal, or the next run marks the content again.
+TEST_F(PrintRun, TheGateIsAskedBeforeTheMarksContentIsReported)
+{
+    openSerialPlate(2, 6);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    QList<int> reportedWhenAsked;
+    terminal->run().setSendGate([&] {
+        reportedWhenAsked << watcher.texts.size();
+        return reportedWhenAsked.size() < 4;
+    });
+    ASSERT_TRUE(terminal->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle || watcher.marks >= 6; }, 10000));
+    const bool idle = terminal->printStatus() == PrintStatus::Idle || stopAndWaitIdle();
+    terminal->run().setSendGate(nullptr);
+    ASSERT_TRUE(idle);
+    // Asked at mark k, the watcher had heard of the k-1 marks before it only;
+    // the mark whose write failed is still reported (the board made it).
+    EXPECT_EQ(reportedWhenAsked, (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(watcher.texts.size(), 4);
+}
+
 // Many marks through every thread: no count is lost, no serial repeats.
 TEST_F(PrintRun, ThousandMarksLoseNoCount)
 {
