@@ -134,7 +134,12 @@ TEST_F(ConsoleSingletonTest, StampsFollowTheClockAcrossASecond)
     QString last = first;
     QElapsedTimer waited;
     waited.start();
+    qint64 lastMs = -1;
     while (last.left(19) == first.left(19) && waited.elapsed() < 3000) {
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        if (nowMs == lastMs)
+            continue; // a line a millisecond at most: about a thousand lines
+        lastMs = nowMs;
         const QString before = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
         console->log("line %d", int(bounds.size()));
         last = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
