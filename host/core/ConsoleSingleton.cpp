@@ -98,9 +98,27 @@ void ConsoleSingleton::write(Level level, const char* format, va_list args)
             m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs).offsetFromUtc();
             m_offsetCheckedMs = nowMs;
         }
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMs + qint64(m_offsetSeconds) * 1000, Qt::UTC);
-        const QByteArray stamp = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toUtf8();
-        m_logFile.write(stamp + ' ' + line + '\n');
+        const qint64 localMs = nowMs + qint64(m_offsetSeconds) * 1000;
+        qint64 second = localMs / 1000;
+        if (localMs % 1000 < 0)
+            --second; // the second that holds the instant, before 1970 too
+        const int millis = int(localMs - second * 1000);
+        if (second != m_stampSecond) {
+            m_stampPrefix = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::UTC)
+                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."))
+                                .toUtf8();
+            m_stampSecond = second;
+        }
+        QByteArray entry;
+        entry.reserve(m_stampPrefix.size() + 5 + line.size());
+        entry += m_stampPrefix;
+        entry += char('0' + millis / 100);
+        entry += char('0' + millis / 10 % 10);
+        entry += char('0' + millis % 10);
+        entry += ' ';
+        entry += line;
+        entry += '\n';
+        m_logFile.write(entry);
         m_logFile.flush();
     }
 }
@@ -124,6 +142,7 @@ bool ConsoleSingleton::setLogFile(const QString& path)
         m_logFile.close();
     m_logFile.setFileName(path);
     m_offsetCheckedMs = 0;
+    m_stampSecond = std::numeric_limits<qint64>::min();
     if (path.isEmpty())
         return true;
     return m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QList>
+#include <limits>
 #include <mutex>
 #include <QPair>
 #include <QString>
@@ -62,6 +63,10 @@ private:
     // at most once a second (a lookup reads the time zone every time).
     qint64 m_offsetCheckedMs = 0;
     int m_offsetSeconds = 0;
+    // The stamp's text up to its milliseconds for the local second
+    // m_stampSecond: made once a second rather than at every line.
+    qint64 m_stampSecond = std::numeric_limits<qint64>::min();
+    QByteArray m_stampPrefix;
     bool m_capturing = false;
     QList<QPair<Level, QString>> m_captured;
 };

@@ -129,9 +129,9 @@ QVector<QSharedPointer<Entity>> trackedEntities(const Document& document, int* v
     return list;
 }
 
-void appendState(const Entity& entity, QByteArray& out)
+void appendState(const VariableText& content, QByteArray& out)
 {
-    for (const VariableSegment& s : contentText(entity).segments()) {
+    for (const VariableSegment& s : content.segments()) {
         if (s.type() == VariableSegment::Serial)
             putU64(out, static_cast<quint64>(s.serialCurrent()));
         else if (s.type() == VariableSegment::FileLine)
@@ -362,16 +362,16 @@ QByteArray ProgressJournal::stateSlot(quint64 sequence, const QList<int>& advanc
     slot.reserve(slotSize(m_valueCount));
     putU64(slot, sequence);
     for (const QSharedPointer<Entity>& e : m_tracked) {
-        if (steps > 0 && advancing.contains(e->getID())) {
-            // A copy moved on as the mark will move the entity; copies share
-            // no mutable state with their source.
-            std::unique_ptr<Entity> ahead(e->clone());
+        VariableText content = contentText(*e);
+        if (steps > 0 && advancing.contains(e->getID()) && content.hasVariable()) {
+            // The content moved on as the mark will move the entity's (its
+            // update advances the same segments); the copy shares no mutable
+            // state with the entity, and the shape is not made, as only the
+            // segments' state is kept.
             DataUpdateRecorder recorder;
-            ahead->updateData(&recorder, steps, nullptr);
-            appendState(*ahead, slot);
-        } else {
-            appendState(*e, slot);
+            content.advance(steps, &recorder);
         }
+        appendState(content, slot);
     }
     if (slot.size() != 8 + 8 * m_valueCount)
         return QByteArray();

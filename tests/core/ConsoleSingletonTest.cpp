@@ -3,7 +3,9 @@
 #include "ConsoleCapture.h"
 #include "TestHome.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <thread>
@@ -117,6 +119,47 @@ TEST_F(ConsoleSingletonTest, LogLinesCarryTheLocalTime)
     // Same zone, same form: the readings order as text.
     EXPECT_LE(before, stamp);
     EXPECT_LE(stamp, after);
+}
+
+// The stamp's text is made once a second: lines on both sides of a
+// change of the second each carry their own time, never the second before.
+TEST_F(ConsoleSingletonTest, StampsFollowTheClockAcrossASecond)
+{
+    console->setLevel(ConsoleSingleton::Silent);
+    ASSERT_TRUE(QDir().mkpath(home.filePath("log")));
+    const QString path = home.filePath("log/seconds.log");
+    ASSERT_TRUE(console->setLogFile(path));
+    QList<QPair<QString, QString>> bounds; // the clock read before and after each line
+    const QString first = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    QString last = first;
+    QElapsedTimer waited;
+    waited.start();
+    qint64 lastMs = -1;
+    while (last.left(19) == first.left(19) && waited.elapsed() < 3000) {
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        if (nowMs == lastMs)
+            continue; // a line a millisecond at most: about a thousand lines
+        lastMs = nowMs;
+        const QString before = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        console->log("line %d", int(bounds.size()));
+        last = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        bounds.append(qMakePair(before, last));
+    }
+    console->log("line %d", int(bounds.size()));
+    bounds.append(qMakePair(last, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)));
+    console->setLogFile(QString());
+    ASSERT_NE(last.left(19), first.left(19)) << "the clock did not move on";
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), bounds.size() + 1);
+    for (int i = 0; i < bounds.size(); ++i) {
+        const QString stamp = QString::fromUtf8(lines[i].left(lines[i].indexOf(' ')));
+        ASSERT_EQ(stamp.size(), 23) << lines[i].constData();
+        EXPECT_LE(bounds[i].first, stamp) << "line " << i;
+        EXPECT_LE(stamp, bounds[i].second) << "line " << i;
+    }
 }
 
 TEST_F(ConsoleSingletonTest, LinesFromSeveralThreadsAreAllKept)
