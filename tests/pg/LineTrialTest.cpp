@@ -309,7 +309,10 @@ TEST_F(LineTrial, AKilledStationAndARestartedServerLeaveOnlyListedGaps)
         if (state.value(serial(v)) == QLatin1String("claimed"))
             claimed.append(serial(v));
     }
-    EXPECT_EQ(listed, claimed);
+    // `history info` lists the claims in the order the stations made them.
+    QStringList listedInOrder = listed;
+    listedInOrder.sort();
+    EXPECT_EQ(listedInOrder, claimed);
     // Each station marked its share; the gaps are few: at most one plate per
     // station for the kill and the restart.
     EXPECT_EQ(highest - claimed.size() - drawn.size(), kStations * kMarksEach);
