@@ -148,7 +148,7 @@ void runStations(benchmark::State& state, Work work, int paceMs = 0)
                 ++ready;
                 while (!go)
                     std::this_thread::yield();
-                const Print::HistoryCounterSpec counter{QStringLiteral("line"), 1, 1, 0, false, false};
+                const Print::HistoryCounterRule counter{QStringLiteral("line"), 1, 1, 0, false, false};
                 std::vector<double>& mine = times[size_t(s)];
                 mine.reserve(size_t(perStation));
                 // Stations keep their own beat: spread over the interval.

@@ -118,24 +118,24 @@ bool HistoryRecordManager::drawCounters(Doc::Document* document, int parts)
             m_lastFilePath = recorder->filePath();
             QString error;
             HistoryStore* store = recorder->counterStore(&error);
-            HistoryCounterSpec spec{segment.serialCounter(), segment.serialStart(), segment.serialStep(),
+            HistoryCounterRule rule{segment.serialCounter(), segment.serialStart(), segment.serialStep(),
                                     segment.serialEnd(), segment.hasSerialEnd(), segment.resetAtEnd()};
             qint64 first = 0;
-            if (!store || !store->drawCounter(spec, qMax(1, parts), &first)) {
+            if (!store || !store->drawCounter(rule, qMax(1, parts), &first)) {
                 scheduleProblem(HistoryRecorder::CounterFailed,
-                                QStringLiteral("counter '%1': %2").arg(spec.name, store ? store->errorText() : error));
+                                QStringLiteral("counter '%1': %2").arg(rule.name, store ? store->errorText() : error));
                 return false;
             }
-            const qint64 last = first + qint64(qMax(1, parts) - 1) * spec.step;
+            const qint64 last = first + qint64(qMax(1, parts) - 1) * rule.step;
             if (pastEnd(segment, first) || pastEnd(segment, last)) {
                 const QString values = last == first ? QStringLiteral("value %1").arg(first)
                                                      : QStringLiteral("values %1 to %2").arg(first).arg(last);
                 scheduleProblem(HistoryRecorder::CounterFailed,
-                                QStringLiteral("counter '%1' has passed its end %2 (%3)").arg(spec.name).arg(spec.end).arg(values));
+                                QStringLiteral("counter '%1' has passed its end %2 (%3)").arg(rule.name).arg(rule.end).arg(values));
                 return false;
             }
             Core::ConsoleSingleton::instance()->log("HistoryRecordManager::drawCounters:: %s = %lld.",
-                                                    spec.name.toUtf8().constData(), static_cast<long long>(first));
+                                                    rule.name.toUtf8().constData(), static_cast<long long>(first));
             segment.setSerialCurrent(first);
             changed = true;
         }

@@ -28,7 +28,7 @@ struct HistoryClaim
 };
 
 //! What a serial segment with a counter says about its values.
-struct HistoryCounterSpec
+struct HistoryCounterRule
 {
     QString name;
     qint64 start = 1;
@@ -86,9 +86,9 @@ public:
 
     //! Draws `count` values of the counter (one per part) in one atomic
     //! statement; *first is the first of them, the others follow by step.
-    //! A counter that reaches its end starts again at start when the spec
+    //! A counter that reaches its end starts again at start when the rule
     //! resets, else the values drawn lie past the end (the caller refuses).
-    virtual bool drawCounter(const HistoryCounterSpec& spec, int count, qint64* first) = 0;
+    virtual bool drawCounter(const HistoryCounterRule& rule, int count, qint64* first) = 0;
     //! The value the counter gives next; *exists false when nothing drew
     //! from it yet.
     virtual bool counterNext(const QString& name, qint64* next, bool* exists) = 0;

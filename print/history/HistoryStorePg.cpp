@@ -263,7 +263,7 @@ bool HistoryStorePg::reopenSettled()
     return true;
 }
 
-bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint64* first)
+bool HistoryStorePg::drawCounter(const HistoryCounterRule& rule, int count, qint64* first)
 {
     if (m_inTransaction && !reopenSettled())
         return false;
@@ -283,28 +283,28 @@ bool HistoryStorePg::drawCounter(const HistoryCounterSpec& spec, int count, qint
         "RETURNING next_value - $5::bigint * $4::bigint AS first_value) "
         "INSERT INTO mark_draw (history, counter, first_value, step, parts, station) "
         "SELECT $1, $2, v.first_value, $4::bigint, $5::integer, $9 FROM v RETURNING id, first_value",
-        {m_history, spec.name, QString::number(spec.start), QString::number(spec.step), QString::number(count),
-         spec.hasEnd ? QStringLiteral("true") : QStringLiteral("false"),
-         spec.resetAtEnd ? QStringLiteral("true") : QStringLiteral("false"), QString::number(spec.end), m_station});
+        {m_history, rule.name, QString::number(rule.start), QString::number(rule.step), QString::number(count),
+         rule.hasEnd ? QStringLiteral("true") : QStringLiteral("false"),
+         rule.resetAtEnd ? QStringLiteral("true") : QStringLiteral("false"), QString::number(rule.end), m_station});
     if (!r || r->rows() != 1)
         return false;
     *first = r->number(0, 1);
     // Values past the end of a counter that does not start again are no
     // serial's: the run refuses them, and they are no gap to list.
-    const qint64 last = *first + qint64(count - 1) * spec.step;
-    if (spec.hasEnd && !spec.resetAtEnd && (spec.step > 0 ? last > spec.end : last < spec.end)) {
+    const qint64 last = *first + qint64(count - 1) * rule.step;
+    if (rule.hasEnd && !rule.resetAtEnd && (rule.step > 0 ? last > rule.end : last < rule.end)) {
         run("DELETE FROM mark_draw WHERE id = $1::bigint", {r->text(0, 0)});
         return true;
     }
     HistoryDrawRow drawn;
     drawn.id = r->number(0, 0);
-    drawn.counter = spec.name;
+    drawn.counter = rule.name;
     drawn.first = *first;
-    drawn.step = spec.step;
+    drawn.step = rule.step;
     drawn.parts = count;
     m_draws.append(drawn);
     if (!m_inTransaction)
-        m_keptDraws.append(drawText(spec.name, *first, spec.step, count));
+        m_keptDraws.append(drawText(rule.name, *first, rule.step, count));
     return true;
 }
 

@@ -47,7 +47,7 @@ public:
     int claim(const HistoryClaim& claim) override;
     bool confirm(const HistoryClaim& claim) override;
     bool record(const HistoryClaim& claim) override;
-    bool drawCounter(const HistoryCounterSpec& spec, int count, qint64* first) override;
+    bool drawCounter(const HistoryCounterRule& rule, int count, qint64* first) override;
     bool counterNext(const QString& name, qint64* next, bool* exists) override;
     bool counters(QList<QPair<QString, qint64>>* values) override;
     bool claimedNotMarked(QList<HistoryStoreRow>* rows) override;

@@ -99,7 +99,7 @@ public:
     bool confirm(const HistoryClaim&) override { return true; }
     bool record(const HistoryClaim& claim) override { return insert(claim); }
 
-    bool drawCounter(const HistoryCounterSpec& spec, int count, qint64* first) override
+    bool drawCounter(const HistoryCounterRule& rule, int count, qint64* first) override
     {
         QSqlQuery make(db());
         if (!make.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS markCounter (name TEXT PRIMARY KEY, next INTEGER NOT NULL)")))
@@ -110,9 +110,9 @@ public:
             "INSERT INTO markCounter (name, next) VALUES (?, ? + ? * ?) ON CONFLICT (name) DO UPDATE SET next = "
             "(CASE WHEN ? AND ? AND ((? > 0 AND next + (? - 1) * ? > ?) OR (? < 0 AND next + (? - 1) * ? < ?)) "
             "THEN ? ELSE next END) + ? * ? RETURNING next - ? * ?"));
-        const QVariantList values{spec.name, spec.start, count, spec.step, spec.hasEnd, spec.resetAtEnd,
-                                  spec.step, count, spec.step, spec.end, spec.step, count, spec.step, spec.end,
-                                  spec.start, count, spec.step, count, spec.step};
+        const QVariantList values{rule.name, rule.start, count, rule.step, rule.hasEnd, rule.resetAtEnd,
+                                  rule.step, count, rule.step, rule.end, rule.step, count, rule.step, rule.end,
+                                  rule.start, count, rule.step, count, rule.step};
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         if (!q.exec() || !q.next())

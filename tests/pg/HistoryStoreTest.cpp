@@ -38,14 +38,14 @@ std::unique_ptr<HistoryStore> openStore(Backend backend, const TestSupport::Test
 struct CounterCase
 {
     const char* name;
-    HistoryCounterSpec spec;
+    HistoryCounterRule rule;
     int parts;            //!< values per draw
     QList<qint64> firsts; //!< the first value of each draw, in order
 };
 
-HistoryCounterSpec counter(qint64 start, qint64 step, qint64 end, bool hasEnd, bool reset)
+HistoryCounterRule counter(qint64 start, qint64 step, qint64 end, bool hasEnd, bool reset)
 {
-    return HistoryCounterSpec{QStringLiteral("line"), start, step, end, hasEnd, reset};
+    return HistoryCounterRule{QStringLiteral("line"), start, step, end, hasEnd, reset};
 }
 
 const CounterCase kCounterCases[] = {
@@ -72,23 +72,23 @@ TEST_P(CounterDraws, GiveTheSegmentsValuesInOrder)
     QList<qint64> firsts;
     for (int i = 0; i < c.firsts.size(); ++i) {
         qint64 first = 0;
-        ASSERT_TRUE(store->drawCounter(c.spec, c.parts, &first)) << store->errorText().toStdString();
+        ASSERT_TRUE(store->drawCounter(c.rule, c.parts, &first)) << store->errorText().toStdString();
         firsts.append(first);
     }
     EXPECT_EQ(firsts, c.firsts);
     qint64 next = 0;
     bool exists = false;
-    ASSERT_TRUE(store->counterNext(c.spec.name, &next, &exists));
+    ASSERT_TRUE(store->counterNext(c.rule.name, &next, &exists));
     EXPECT_TRUE(exists);
-    EXPECT_EQ(next, c.firsts.last() + c.parts * c.spec.step);
+    EXPECT_EQ(next, c.firsts.last() + c.parts * c.rule.step);
     if (backend != Backend::Server)
         return;
     // On the server each draw is listed until a claim covers it; values past
     // the end of a counter that does not start again are refused, not gaps.
     QList<qint64> open;
     for (qint64 f : c.firsts) {
-        const qint64 last = f + (c.parts - 1) * c.spec.step;
-        if (!(c.spec.hasEnd && !c.spec.resetAtEnd && last > c.spec.end))
+        const qint64 last = f + (c.parts - 1) * c.rule.step;
+        if (!(c.rule.hasEnd && !c.rule.resetAtEnd && last > c.rule.end))
             open.append(f);
     }
     QList<HistoryDrawRow> draws;
@@ -251,13 +251,13 @@ TEST_P(PlateDraws, AValueDrawnIsARowWhateverThePlatesEnd)
 {
     const DrawCase& c = GetParam();
     const QString history = freshHistory();
-    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    const HistoryCounterRule rule = counter(1, 1, 0, false, false);
     {
         auto station = std::make_unique<HistoryStorePg>(PgCluster::shared().url(), history);
         ASSERT_TRUE(station->isConnected()) << station->errorText().toStdString();
         qint64 value = 0;
         ASSERT_TRUE(station->beginPlate());
-        ASSERT_TRUE(station->drawCounter(spec, 1, &value));
+        ASSERT_TRUE(station->drawCounter(rule, 1, &value));
         ASSERT_EQ(value, 1);
         if (c.claims) {
             ASSERT_EQ(station->claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 1")}), 1);
@@ -281,7 +281,7 @@ TEST_P(PlateDraws, AValueDrawnIsARowWhateverThePlatesEnd)
     EXPECT_EQ(rows.isEmpty() ? QString() : rows.front().state, QLatin1String(c.state));
     // Never given twice: the next draw goes on after it.
     qint64 next = 0;
-    ASSERT_TRUE(look.drawCounter(spec, 1, &next));
+    ASSERT_TRUE(look.drawCounter(rule, 1, &next));
     EXPECT_EQ(next, 2);
 }
 
@@ -295,16 +295,16 @@ TEST_F(ServerStore, ADrawDoesNotWaitForAnotherStationsOpenPlate)
     // locked until the first plate's commit would hold the second draw until
     // the statement time-out cancels it.
     const QString history = freshHistory();
-    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    const HistoryCounterRule rule = counter(1, 1, 0, false, false);
     HistoryStorePg first(PgCluster::shared().url(), history);
     HistoryStorePg second(PgCluster::shared().url(), history);
     qint64 a = 0;
     qint64 b = 0;
     ASSERT_TRUE(first.beginPlate());
-    ASSERT_TRUE(first.drawCounter(spec, 1, &a));
+    ASSERT_TRUE(first.drawCounter(rule, 1, &a));
     ASSERT_EQ(first.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(a)}), 1);
     ASSERT_TRUE(second.beginPlate());
-    ASSERT_TRUE(second.drawCounter(spec, 1, &b)) << second.errorText().toStdString();
+    ASSERT_TRUE(second.drawCounter(rule, 1, &b)) << second.errorText().toStdString();
     ASSERT_EQ(second.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(b)}), 1);
     EXPECT_TRUE(second.endPlate(true)) << second.errorText().toStdString();
     EXPECT_TRUE(first.endPlate(true)) << first.errorText().toStdString();
@@ -319,17 +319,17 @@ TEST_F(ServerStore, ASkipInATrayKeepsTheValuesItLeftListed)
     // A tray of three parts draws 1 to 3; SN 2 is taken, the plate skips past
     // it and draws 4 to 6. SN 3 was never claimed: its draw stays listed.
     const QString history = freshHistory();
-    const HistoryCounterSpec spec = counter(1, 1, 0, false, false);
+    const HistoryCounterRule rule = counter(1, 1, 0, false, false);
     HistoryStorePg station(PgCluster::shared().url(), history);
     ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}), 1);
     ASSERT_TRUE(station.confirm(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}));
     qint64 first = 0;
     ASSERT_TRUE(station.beginPlate());
-    ASSERT_TRUE(station.drawCounter(spec, 3, &first));
+    ASSERT_TRUE(station.drawCounter(rule, 3, &first));
     ASSERT_EQ(first, 1);
     ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 1")}), 1);
     ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN 2")}), 0);
-    ASSERT_TRUE(station.drawCounter(spec, 3, &first)) << station.errorText().toStdString();
+    ASSERT_TRUE(station.drawCounter(rule, 3, &first)) << station.errorText().toStdString();
     ASSERT_EQ(first, 4);
     for (int v = 4; v <= 6; ++v)
         ASSERT_EQ(station.claim(HistoryClaim{QString(), QString(), QStringLiteral("SN %1").arg(v)}), 1);

@@ -220,8 +220,9 @@ TEST_P(SendGate, ARefusalHoldsTheNextCopyBackAndStops)
     int asked = 0;
     terminal->run().setSendGate([&] { return ++asked != row.refuseAtMark; });
     ASSERT_TRUE(terminal->startPrint());
+    // A refusal stops the run by itself; after six marks the test stops it.
+    // Once idle, no further mark can come.
     ASSERT_TRUE(waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle || watcher.marks >= 6; }, 10000));
-    spinFor(50);
     const bool idle = terminal->printStatus() == PrintStatus::Idle || stopAndWaitIdle();
     terminal->run().setSendGate(nullptr);
     ASSERT_TRUE(idle);
