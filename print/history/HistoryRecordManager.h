@@ -150,6 +150,10 @@ public:
     //! `entity`. An entity that is not one of the active document's
     //! advances alone.
     bool advancePlate(Doc::Entity* entity, Doc::DataUpdateRecorder* recorder, int steps = 1);
+    //! Whether a step can give `entity` another content: a variable part of
+    //! its own or a link. A recorded fixed text is no skip at all, and its
+    //! tries would only step the plate's other serials on.
+    static bool canSkip(Doc::Entity* entity);
 
 private:
     //! The duplicate check of the next mark over every part: the contents

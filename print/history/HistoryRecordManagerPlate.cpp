@@ -126,6 +126,11 @@ QList<int> HistoryRecordManager::plateEntityIDs(Doc::Document* document) const
     return ids;
 }
 
+bool HistoryRecordManager::canSkip(Doc::Entity* entity)
+{
+    return entity->hasUpdateData() || entity->hasLinkedContent();
+}
+
 bool HistoryRecordManager::advancePlate(Doc::Entity* entity, Doc::DataUpdateRecorder* recorder, int steps)
 {
     Doc::Document* document = App::Application::instance().activateDocument();
@@ -240,7 +245,7 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* r
             continue;
         }
         bool advanced = false;
-        if (tries.value(id) < qMax(1, history.trySkipDuplicatedCount())) {
+        if (tries.value(id) < qMax(1, history.trySkipDuplicatedCount()) && canSkip(found.entity)) {
             ++tries[id];
             Doc::DataUpdateRecorder updates;
             advanced = advancePlate(found.entity, &updates, found.steps);

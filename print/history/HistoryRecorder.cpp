@@ -311,7 +311,7 @@ bool HistoryRecorder::checkEntityDuplicate(Doc::Entity* entity, QString& content
         return false;
     }
 
-    const int attempts = qMax(1, history.trySkipDuplicatedCount());
+    const int attempts = HistoryRecordManager::canSkip(entity) ? qMax(1, history.trySkipDuplicatedCount()) : 0;
     for (int i = 0; i < attempts; ++i) {
         Doc::DataUpdateRecorder recorder;
         if (manager ? !manager->advancePlate(entity, &recorder) : !entity->updateData(&recorder, 1, nullptr))

@@ -91,7 +91,8 @@ def station():
     yield types.SimpleNamespace(client=client, port=port, home=home, jobs=jobs, process=process)
     client.close()
     process.terminate()
-    assert process.wait(WAIT_S) == 0
+    code = process.wait(WAIT_S)
+    assert code == 0, open(os.path.join(home, "serve.err")).read()[-20000:]
     shutil.rmtree(home, ignore_errors=True)
 
 

@@ -163,3 +163,37 @@ TEST(PlateOffsets, BadOffsetsAreRefusedNamingTheValue)
     EXPECT_TRUE(run.err.contains("--offsets wants X,Y pairs in mm")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("offset 2 is '30'")) << run.err.toStdString();
 }
+
+// A fixed text that is already recorded cannot be skipped: no step gives it
+// another content. The skip gives up at once instead of stepping the whole
+// plate its tries over, which used the other serials' values up (and held
+// the board for as long).
+TEST(PlateFixedDuplicate, GivesUpWithoutSteppingTheOtherSerials)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString doc = home.filePath("plate.vxdoc");
+    {
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"format": "vxdoc", "version": 1,
+          "layers": [{"id": 1, "name": "L", "markParams": {"dotDiameter": 0.05}}],
+          "entities": [
+            {"kind": "text", "id": 10, "name": "serial", "layer": 1, "origin": [-45, 35], "height": 4,
+             "segments": [{"type": "fixed", "text": "SN "}, {"type": "serial", "start": 1, "digits": 4, "current": 1}]},
+            {"kind": "text", "id": 11, "name": "lot", "layer": 1, "origin": [-45, 20], "height": 4,
+             "segments": [{"type": "fixed", "text": "LOT A"}],
+             "history": {"enable": true, "duplicateCheck": true, "skipDuplicated": true,
+                         "trySkipDuplicatedCount": 500, "outputPath": "plate.db3"}}
+          ]})");
+    }
+    const ProgramRun first = VxmarkTest::runProgram(home.path(), {"--time-factor", "0", "mark", doc, "--count", "1"});
+    EXPECT_EQ(markLines(first.out), QStringList{"mark 1: SN 0001 | LOT A"}) << first.out.toStdString();
+    // The mark took one step; the refused check of the next content none.
+    EXPECT_EQ(savedCurrent(doc), 2) << first.err.toStdString();
+    const ProgramRun second = VxmarkTest::runProgram(home.path(), {"--time-factor", "0", "mark", doc, "--count", "1"});
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_TRUE(markLines(second.out).isEmpty()) << second.out.toStdString();
+    EXPECT_EQ(savedCurrent(doc), 2) << second.err.toStdString();
+    EXPECT_EQ(HistoryTest::contents(home.filePath("historyrecord/plate.db3")), QStringList{"LOT A"});
+}

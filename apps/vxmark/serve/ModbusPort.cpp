@@ -4,8 +4,6 @@
 
 #include "core/ConsoleSingleton.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 
 #include <modbus.h>
@@ -16,6 +14,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <thread>
@@ -25,9 +24,6 @@
 namespace Serve {
 
 namespace {
-
-// The event type of the server thread's wake-up.
-const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 724);
 
 Core::ConsoleSingleton* console()
 {
@@ -53,7 +49,9 @@ struct ModbusPort::Shared
     bool triggerRose = false;
     bool resetRose = false;
     bool wakePosted = false;
-    QObject* receiver = nullptr; //!< null once the port closes
+    //! The server thread wakes the Qt thread through it; a plain fd, so the
+    //! hand-over is the mutex's and the fd's, both seen by the sanitizers.
+    int wakeQt = -1;
 
     modbus_t* context = nullptr;
     int serverSocket = -1;
@@ -122,25 +120,20 @@ struct ModbusPort::Shared
 
     void answer(const uint8_t* query, int length)
     {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            const uint16_t before = map->tab_registers[HoldControl];
-            modbus_reply(context, query, length, map);
-            const uint16_t after = map->tab_registers[HoldControl];
-            const uint16_t rose = uint16_t(after & ~before);
-            startRose = startRose || (rose & StartRequest);
-            startFell = startFell || ((before & ~after) & StartRequest);
-            stopRose = stopRose || (rose & StopRequest);
-            triggerRose = triggerRose || (rose & TriggerRequest);
-            resetRose = resetRose || (rose & ErrorReset);
-            if (before != after && !wakePosted && receiver) {
-                wakePosted = true;
-                wake = true;
-            }
-            // Posted under the lock: close() clears the receiver under it too.
-            if (wake)
-                QCoreApplication::postEvent(receiver, new QEvent(kWakeEvent));
+        std::lock_guard<std::mutex> guard(lock);
+        const uint16_t before = map->tab_registers[HoldControl];
+        modbus_reply(context, query, length, map);
+        const uint16_t after = map->tab_registers[HoldControl];
+        const uint16_t rose = uint16_t(after & ~before);
+        startRose = startRose || (rose & StartRequest);
+        startFell = startFell || ((before & ~after) & StartRequest);
+        stopRose = stopRose || (rose & StopRequest);
+        triggerRose = triggerRose || (rose & TriggerRequest);
+        resetRose = resetRose || (rose & ErrorReset);
+        if (before != after && !wakePosted) {
+            wakePosted = true;
+            const uint64_t one = 1;
+            (void)::write(wakeQt, &one, sizeof(one));
         }
     }
 };
@@ -156,12 +149,7 @@ ModbusPort::ModbusPort(Station* station, QObject* parent)
         m_error = code;
         updateInputs();
     });
-    // Done: the run made all its marks (a stopped run is not done).
-    connect(station, &Station::runEnded, this, [this] {
-        const StationStatus s = m_station->status();
-        m_done = m_error == 0 && s.total > 0 && s.done >= s.total;
-        updateInputs();
-    });
+    connect(station, &Station::runEnded, this, &ModbusPort::updateInputs);
 }
 
 ModbusPort::~ModbusPort()
@@ -190,7 +178,11 @@ bool ModbusPort::listen(const QString& host, int port, QString* error)
     socklen_t size = sizeof(address);
     if (::getsockname(s.serverSocket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
         m_port = ntohs(address.sin_port);
-    if (::pipe2(s.wakePipe, O_CLOEXEC) != 0) {
+    s.wakeQt = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s.wakeQt < 0 || ::pipe2(s.wakePipe, O_CLOEXEC) != 0) {
+        if (s.wakeQt >= 0)
+            ::close(s.wakeQt);
+        s.wakeQt = -1;
         *error = QStringLiteral("cannot make the Modbus server's pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         ::close(s.serverSocket);
         modbus_free(s.context);
@@ -198,7 +190,12 @@ bool ModbusPort::listen(const QString& host, int port, QString* error)
         return false;
     }
     s.map->tab_input_registers[InMapVersion] = 1;
-    s.receiver = this;
+    m_wakeNotifier = std::make_unique<QSocketNotifier>(s.wakeQt, QSocketNotifier::Read);
+    connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        uint64_t count = 0;
+        (void)::read(m_shared->wakeQt, &count, sizeof(count));
+        takeRequests();
+    });
     updateInputs();
     std::shared_ptr<Shared> shared = m_shared;
     s.thread = std::thread([shared] { shared->serve(); });
@@ -210,27 +207,17 @@ void ModbusPort::close()
     Shared& s = *m_shared;
     if (!s.thread.joinable())
         return;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.receiver = nullptr;
-    }
     const char stop = 1;
     (void)::write(s.wakePipe[1], &stop, 1);
     s.thread.join();
     ::close(s.serverSocket);
     ::close(s.wakePipe[0]);
     ::close(s.wakePipe[1]);
+    m_wakeNotifier.reset();
+    ::close(s.wakeQt);
+    s.wakeQt = -1;
     modbus_free(s.context);
     s.context = nullptr;
-    QCoreApplication::removePostedEvents(this, kWakeEvent);
-}
-
-bool ModbusPort::event(QEvent* event)
-{
-    if (event->type() != kWakeEvent)
-        return QObject::event(event);
-    takeRequests();
-    return true;
 }
 
 QString ModbusPort::registersToText(const uint16_t* registers, int count)
@@ -349,6 +336,12 @@ void ModbusPort::updateInputs()
         return;
     const StationStatus s = m_station->status();
     const bool busy = m_station->isMarking();
+    // Done: the run made all its marks (a stopped run is not done). Decided
+    // in the same update that lowers busy, so that no client reads the
+    // registers between the two.
+    if (m_wasBusy && !busy)
+        m_done = m_error == 0 && s.total > 0 && s.done >= s.total;
+    m_wasBusy = busy;
     uint16_t status = 0;
     status |= (!busy && !s.document.isEmpty()) ? Ready : 0;
     status |= busy ? Busy : 0;

@@ -3,9 +3,10 @@
 // docs/station-modbus.md). libmodbus serves the registers in a thread of
 // its own; the registers live under one std::mutex. The server thread only
 // answers requests and notes the edges of the control bits, then wakes the
-// Qt thread with a bare event; the Qt thread acts on the station and writes
+// Qt thread through an eventfd; the Qt thread acts on the station and writes
 // the status registers back. No station call leaves the Qt thread.
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <cstdint>
@@ -63,9 +64,6 @@ public:
     //! Text from registers: two characters a register, high byte first, up to the first NUL.
     static QString registersToText(const uint16_t* registers, int count);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     struct Shared;
 
@@ -76,8 +74,10 @@ private:
 
     Station* m_station;
     std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier; //!< the server thread's eventfd
     int m_port = 0;
     bool m_done = false;
+    bool m_wasBusy = false; //!< busy in the last update of the inputs
     bool m_ack = false;
     int m_error = 0;
 };
