@@ -11,7 +11,7 @@ import urllib.request
 import pytest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -64,10 +64,21 @@ def browser():
 
 def until(driver, condition, timeout=TIMEOUT, message=""):
     # A page that is replaced while the condition looks (the login's reload, a
-    # list redrawn by an event) leaves stale elements: look again.
+    # list redrawn by an event) leaves stale elements: look again. Chromium
+    # reports an element replaced in the middle of a call as an inspector
+    # error ("Node with given id does not belong to the document") rather
+    # than as a stale element.
+    def look(_driver):
+        try:
+            return condition()
+        except WebDriverException as error:
+            if "does not belong to the document" in str(error):
+                return False
+            raise
+
     return WebDriverWait(driver, timeout, poll_frequency=0.05,
                          ignored_exceptions=(NoSuchElementException, StaleElementReferenceException)).until(
-        lambda d: condition(), message)
+        look, message)
 
 
 def text(driver, element_id):
