@@ -571,6 +571,33 @@ INSTANTIATE_TEST_SUITE_P(Modes, HistoryNextCopyAhead,
                                            AheadRow{"continuousRecordsBeforeTheMark", 2, 0, 2}),
                          [](const ::testing::TestParamInfo<AheadRow>& row) { return std::string(row.param.name); });
 
+// The rows held for their record switch to the follow-on file as the
+// entity's own records do: the path reaches the document.
+class HistoryFollowOnHeard : public HeardFixture, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override { startHeard(1); }
+};
+
+TEST_P(HistoryFollowOnHeard, ReachesTheDocument)
+{
+    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 3);
+    Core::Settings::instance()->setValue("HistoryRecord/recordOverflowStrategy", 1);
+    openSerial(GetParam().startMode, 5);
+    ASSERT_TRUE(PrintTerminal::instance()->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return heard.heard.size() >= 5; }, 20000)) << heard.heard.join(",").toStdString();
+    ASSERT_TRUE(stopRun());
+    const QString next = QDir(home.path()).filePath("lot_001.db3");
+    EXPECT_EQ(HistoryTest::contents(db), QStringList({"SN0001", "SN0002", "SN0003"}));
+    EXPECT_EQ(HistoryTest::contents(next), QStringList({"SN0004", "SN0005"}));
+    ASSERT_TRUE(serialEntity());
+    EXPECT_EQ(serialEntity()->historyRecord().outputPath(), next);
+    EXPECT_TRUE(App::Application::instance().activateDocument()->isUpdated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HistoryFollowOnHeard,
+                         ::testing::Values(ModeRow{"atOnce", 0}, ModeRow{"continuous", 2}),
+                         [](const ::testing::TestParamInfo<ModeRow>& row) { return std::string(row.param.name); });
+
 // What the next copy's check must see of the mark before it, whose record
 // now comes after that check (save time 1): its content counts as recorded
 // (a recorded fixed text is a duplicate at the next mark), and a record that
