@@ -200,11 +200,8 @@ HistoryRecorder* HistoryRecordManager::queryRecorder(const QString& path) const
     return nullptr;
 }
 
-namespace {
+namespace PlateContents {
 
-//! What the recorder's entities marked in the mark just made. Every
-//! placement is a part of its own: its copies hold what it marked, which
-//! the document's entity holds for the first only.
 QList<Doc::Entity*> markedEntities(HistoryRecorder* recorder, PrintDocument* document)
 {
     if (!document || document->placementCount() <= 1)
@@ -216,7 +213,9 @@ QList<Doc::Entity*> markedEntities(HistoryRecorder* recorder, PrintDocument* doc
     return copies;
 }
 
-} // namespace
+} // namespace PlateContents
+
+using PlateContents::markedEntities;
 
 void HistoryRecordManager::saveRecord(PrintDocument* document)
 {
@@ -426,80 +425,6 @@ bool HistoryRecordManager::updatePrintNextCountListener(QList<int>* entityIDs)
                 return false;
             }
         }
-    }
-    return true;
-}
-
-bool HistoryRecordManager::takeMarkedContents()
-{
-    m_heldMark.clear();
-    m_holdingMark = false;
-    if (!m_port || recorders.isEmpty())
-        return true;
-    PrintDocument* printed = m_port->printDocument();
-    if (printed && printed->placementCount() > 1)
-        return false;
-    for (HistoryRecorder* recorder : qAsConst(recorders)) {
-        if (recorder->serverStore())
-            return false;
-    }
-    // Counted now: the next mark's check asks whether a mark follows.
-    ++m_runMarks;
-    m_aheadUnmarked = false;
-    for (HistoryRecorder* recorder : qAsConst(recorders)) {
-        QList<HistoryMarkRow> rows;
-        for (Doc::Entity* entity : markedEntities(recorder, printed))
-            rows.append(HistoryRecorder::rowOf(entity));
-        m_heldMark.append(qMakePair(recorder, rows));
-    }
-    m_heldToRecord = recordSaveTime() == 1;
-    m_holdingMark = true;
-    return true;
-}
-
-bool HistoryRecordManager::heldForRecord(const HistoryRecorder* recorder, const QString& content) const
-{
-    if (!m_holdingMark || !m_heldToRecord)
-        return false;
-    for (const QPair<HistoryRecorder*, QList<HistoryMarkRow>>& held : m_heldMark) {
-        if (held.first != recorder)
-            continue;
-        for (const HistoryMarkRow& row : held.second) {
-            if (row.content == content)
-                return true;
-        }
-    }
-    return false;
-}
-
-void HistoryRecordManager::reportHeldMark()
-{
-    m_holdingMark = false;
-    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
-    for (const QPair<HistoryRecorder*, QList<HistoryMarkRow>>& held : qAsConst(m_heldMark)) {
-        for (const HistoryMarkRow& row : held.second)
-            console->log("HistoryRecordManager::updatePrintContentListener:: marked %s.", row.content.toUtf8().constData());
-    }
-    if (m_heldToRecord) {
-        PrintDocument* printed = m_port->printDocument();
-        for (const QPair<HistoryRecorder*, QList<HistoryMarkRow>>& held : qAsConst(m_heldMark)) {
-            held.first->saveRows(held.second);
-            // A switch to a follow-on file reaches the document.
-            held.first->moveDocumentTo(printed ? printed->document() : nullptr);
-        }
-        console->log("HistoryRecordManager::updatePrintContentListener:: recorded.");
-        reportFailedWrite();
-    }
-    m_heldMark.clear();
-}
-
-bool HistoryRecordManager::markKept()
-{
-    for (const HistoryRecorder* recorder : qAsConst(recorders)) {
-        const int state = recorder->recordState();
-        if (state != HistoryRecorder::NoError && state != HistoryRecorder::DuplicateContent
-            && state != HistoryRecorder::SkipDuplicateFailed)
-            return false;
     }
     return true;
 }
