@@ -98,6 +98,8 @@ void PrintRun::countMarks(int count)
                 stop = true;
             }
         }
+        // The next copy's first piece was generated meanwhile.
+        m_terminal.finishNextCopy();
         m_marksCounted += count;
         // The board asked while the next copy was being made: it gets the
         // copy now rather than at its next request, unless it has made the

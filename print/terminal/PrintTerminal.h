@@ -238,6 +238,9 @@ private:
     //! duplicate checks of the next mark, the next copy. False when the run
     //! must stop (the code has been raised).
     bool prepareNextMark();
+    //! The next copy's first piece, generated since prepareNextMark, is
+    //! waited for and queued; before the copy may be sent.
+    void finishNextCopy();
     //! Sends the head of the queue for a board request that found nothing
     //! or was turned away while stopMutex was held, as the board would at
     //! its next request; the caller holds stopMutex.

@@ -114,7 +114,8 @@ bool PrintTerminal::prepareNextMark()
 
     if (document == activeDocument()) {
         printDataManager_->printDocument()->setSkipUpdateEntityIDs(skipIDs);
-        if (!printDataManager_->nextDocument())
+        // Its first piece is generated until finishNextCopy().
+        if (!printDataManager_->beginNextDocument())
             return raise(PrintErr::UpdateNextErr);
         if (PrintDocument* current = printDataManager_->printDocument())
             current->setSkipUpdateEntityIDs(QList<int>());
@@ -122,6 +123,11 @@ bool PrintTerminal::prepareNextMark()
         printDataManager_->restartSupply();
     }
     return true;
+}
+
+void PrintTerminal::finishNextCopy()
+{
+    printDataManager_->finishNextDocument();
 }
 
 QList<int> PrintTerminal::dynamicUpdateRandomCodeEntity()
