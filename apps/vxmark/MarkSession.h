@@ -83,6 +83,8 @@ public:
     void updatePrintErrListener(Print::PrintErr::Err err, const QString& text) override;
     void updatePrintCounterListener(int count) override;
     void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) override;
+    //! The contents given are all it keeps of a mark.
+    bool takeMarkedContents() override { return true; }
     void updatePrintStatusListener(Print::PrintStatus::Status status) override;
 
 signals:

@@ -79,13 +79,25 @@ void GeneratorHandOver::wakeGenerator()
 
 void GeneratorHandOver::continueAndWait()
 {
+    if (letGo())
+        waitHandedOver();
+}
+
+bool GeneratorHandOver::letGo()
+{
     if (!m_supplierHolds || !isWalking())
-        return;
-    const quint64 seen = m_handOvers.load(std::memory_order_acquire);
+        return false;
+    m_letGoSeen = m_handOvers.load(std::memory_order_acquire);
     m_resumes.fetch_add(1, std::memory_order_acq_rel);
     fence();
     m_baton.unlock();
     m_continueGenerate->wakeAll();
+    return true;
+}
+
+void GeneratorHandOver::waitHandedOver()
+{
+    const quint64 seen = m_letGoSeen;
     waitFor(m_pieceReady.get(), std::chrono::microseconds(0), [this, seen] {
         return !isWalking() || m_handOvers.load(std::memory_order_acquire) != seen;
     });

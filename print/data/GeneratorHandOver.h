@@ -49,6 +49,13 @@ public:
     //! piece or ended its walk; returns at once without the baton or without
     //! a walk in progress.
     void continueAndWait();
+    //! continueAndWait() in two halves, for a supplier that works on other
+    //! things while the generator makes the piece: letGo() lets it go on
+    //! (false when continueAndWait would return at once), waitHandedOver()
+    //! then waits as continueAndWait does. In between the supplier's side
+    //! touches neither the generator nor its buffers.
+    bool letGo();
+    void waitHandedOver();
 
     // ---- Generator thread ----
     //! Takes the baton for the whole run.
@@ -85,6 +92,7 @@ private:
     std::atomic<quint64> m_resumes{0};    //!< changed under the baton; requests to go on
     std::atomic<bool> m_walking{false};   //!< changed under the baton; the walk is not over
     bool m_supplierHolds = false;         //!< supplier thread only
+    quint64 m_letGoSeen = 0;              //!< supplier thread only: hand-overs seen at letGo()
     std::atomic<unsigned> m_fence{0};     //!< see fence()
     std::atomic<bool> m_runEnded{true};   //!< the thread's last access is over
 };

@@ -140,6 +140,17 @@ bool PrintDataManager::nextDocument()
     return m_supplyer ? m_supplyer->nextDocument() : true;
 }
 
+bool PrintDataManager::beginNextDocument()
+{
+    return m_supplyer ? m_supplyer->beginNextDocument() : true;
+}
+
+void PrintDataManager::finishNextDocument()
+{
+    if (m_supplyer)
+        m_supplyer->finishNextDocument();
+}
+
 PrintDataSupplyer* PrintDataManager::createSupplyer(PrintDocument* document)
 {
     if (!document)

@@ -40,6 +40,10 @@ public:
     void clearSupplyer();
     void beginFeeding();
     bool nextDocument();
+    //! nextDocument() in two halves (PrintDataSupplyer::beginNextDocument):
+    //! the next copy's first piece is generated until finishNextDocument().
+    bool beginNextDocument();
+    void finishNextDocument();
 
 private:
     //! A new supplier for document (not taken over), the caller's; null without a document.

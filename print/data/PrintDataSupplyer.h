@@ -60,6 +60,13 @@ public:
     //! Prepares the next copy after a finished mark; false when the
     //! document's variable data could not advance.
     virtual bool nextDocument();
+    //! nextDocument() in two halves, for a caller that works on other things
+    //! (nothing of the supplier's or of the print copies) while the copy's
+    //! first piece is generated: beginNextDocument() answers as nextDocument
+    //! would, finishNextDocument() ends it and must come before any other
+    //! call. The kinds without it do all the work in the first.
+    virtual bool beginNextDocument() { return nextDocument(); }
+    virtual void finishNextDocument() {}
     //! The next board request sends the head without consuming anything.
     virtual void markFirstRequest();
     virtual bool isDocumentSplit() const;

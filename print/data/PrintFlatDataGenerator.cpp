@@ -121,6 +121,16 @@ void PrintFlatDataGenerator::continueAndWait()
     m_handOver.continueAndWait();
 }
 
+bool PrintFlatDataGenerator::continueGeneration()
+{
+    return m_handOver.letGo();
+}
+
+void PrintFlatDataGenerator::waitForPiece()
+{
+    m_handOver.waitHandedOver();
+}
+
 void PrintFlatDataGenerator::doInterrupt()
 {
     if (!m_output.isEnd()) {

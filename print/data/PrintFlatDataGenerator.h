@@ -73,6 +73,10 @@ public:
     //! Lets the generator go on and waits, with no time limit, until it has
     //! handed over the next piece or finished the document.
     void continueAndWait();
+    //! continueAndWait() in two halves (GeneratorHandOver::letGo): true when
+    //! there is a piece to wait for with waitForPiece().
+    bool continueGeneration();
+    void waitForPiece();
     //! Stops the generation (unless the document is already done), gives the
     //! baton up and returns once the run has ended.
     void doInterrupt();

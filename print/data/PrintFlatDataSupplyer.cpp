@@ -20,7 +20,11 @@ PrintFlatDataSupplyer::PrintFlatDataSupplyer(QObject* parent) : PrintGeneratorDa
     connect(this, &PrintDataSupplyer::requestBuffer, this, &PrintFlatDataSupplyer::doBuffer, Qt::QueuedConnection);
 }
 
-PrintFlatDataSupplyer::~PrintFlatDataSupplyer() = default;
+PrintFlatDataSupplyer::~PrintFlatDataSupplyer()
+{
+    // The baton back before the generator is interrupted.
+    finishNextDocument();
+}
 
 void PrintFlatDataSupplyer::startSupply()
 {
@@ -71,6 +75,14 @@ bool PrintFlatDataSupplyer::requestDocument(const Laser::DocumentSerialNumber& s
 
 bool PrintFlatDataSupplyer::nextDocument()
 {
+    if (!beginNextDocument())
+        return false;
+    finishNextDocument();
+    return true;
+}
+
+bool PrintFlatDataSupplyer::beginNextDocument()
+{
     QMutexLocker guard(&m_lock);
     if (!m_document)
         return false;
@@ -87,11 +99,21 @@ bool PrintFlatDataSupplyer::nextDocument()
         m_firstRequestPending = true;
     }
     m_generator->reset();
-    const QByteArray piece = generateFirstPiece();
+    beginFirstPiece();
+    m_nextPending = true;
+    return true;
+}
+
+void PrintFlatDataSupplyer::finishNextDocument()
+{
+    QMutexLocker guard(&m_lock);
+    if (!m_nextPending)
+        return;
+    m_nextPending = false;
+    const QByteArray piece = finishFirstPiece();
     if (!piece.isEmpty())
         m_queue->replaceAll(piece);
     lookAhead(true);
-    return true;
 }
 
 } // namespace Print

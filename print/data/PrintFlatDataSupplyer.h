@@ -21,10 +21,16 @@ public:
     void beginFeeding() override;
     bool requestDocument(const Laser::DocumentSerialNumber& serialNumber) override;
     bool nextDocument() override;
+    bool beginNextDocument() override;
+    void finishNextDocument() override;
 
 public slots:
     //! Fills the queue up to three pieces (main thread).
     virtual void doBuffer();
+
+private:
+    //! beginNextDocument() let the generator go on the next copy.
+    bool m_nextPending = false;
 };
 
 } // namespace Print

@@ -50,9 +50,22 @@ void PrintGeneratorDataSupplyer::haltGeneration()
 
 QByteArray PrintGeneratorDataSupplyer::generateFirstPiece()
 {
+    beginFirstPiece();
+    return finishFirstPiece();
+}
+
+void PrintGeneratorDataSupplyer::beginFirstPiece()
+{
     m_generatorIdle = false;
     m_generator->startGenerate(m_document.get());
-    m_generator->continueAndWait();
+    m_firstPieceLetGo = m_generator->continueGeneration();
+}
+
+QByteArray PrintGeneratorDataSupplyer::finishFirstPiece()
+{
+    if (m_firstPieceLetGo)
+        m_generator->waitForPiece();
+    m_firstPieceLetGo = false;
     // A thread that ended at once without reaching the end is started again.
     while (!m_generator->isEnd() && !m_generator->isRunning()) {
         m_generator->startGenerate(m_document.get());

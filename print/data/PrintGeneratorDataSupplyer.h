@@ -52,6 +52,12 @@ protected:
     //! Restarts the generator on the document and waits for its first
     //! piece; the piece, empty when there is none. The caller holds the baton.
     QByteArray generateFirstPiece();
+    //! generateFirstPiece() in two halves: the generator started on the
+    //! document and let go; finishFirstPiece() waits for its first piece and
+    //! answers it. In between the caller touches neither the generator nor
+    //! the print document's copies.
+    void beginFirstPiece();
+    QByteArray finishFirstPiece();
     //! The next piece of the running generation, or of a generation started
     //! afresh after haltGeneration(); empty when there is none.
     QByteArray generateNextPiece();
@@ -67,6 +73,8 @@ protected:
     bool fillQueue();
 
     //! Recent fills by exact input, for the generator and the look-ahead.
+    //! beginFirstPiece() let the generator go; finishFirstPiece() waits for it.
+    bool m_firstPieceLetGo = false;
     std::unique_ptr<FillResultCache> m_fillCache;
     //! Fills of the copies to come, made while the current one marks;
     //! declared after the cache, so it stops before the cache goes.

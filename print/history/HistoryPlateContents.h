@@ -13,6 +13,10 @@ class Entity;
 }
 
 namespace Print {
+
+class HistoryRecorder;
+class PrintDocument;
+
 namespace PlateContents {
 
 //! The recorded entities of the document as parts 0..count-1 of the next
@@ -26,6 +30,11 @@ QList<QList<Doc::Entity*>> partContents(const QList<Doc::Entity*>& recorded, Doc
 //! The same, the parts one after the other.
 QList<Doc::Entity*> placementContents(const QList<Doc::Entity*>& recorded, Doc::Document* document, int count,
                                       std::vector<std::unique_ptr<Doc::Entity>>* keep);
+
+//! What the recorder's entities marked in the mark just made. Every
+//! placement is a part of its own: its copies hold what it marked, which
+//! the document's entity holds for the first only.
+QList<Doc::Entity*> markedEntities(HistoryRecorder* recorder, PrintDocument* document);
 
 //! Placements the next run marks (the run value a print document takes
 //! them from, read without taking it), 1 without any.

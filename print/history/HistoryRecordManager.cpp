@@ -200,11 +200,8 @@ HistoryRecorder* HistoryRecordManager::queryRecorder(const QString& path) const
     return nullptr;
 }
 
-namespace {
+namespace PlateContents {
 
-//! What the recorder's entities marked in the mark just made. Every
-//! placement is a part of its own: its copies hold what it marked, which
-//! the document's entity holds for the first only.
 QList<Doc::Entity*> markedEntities(HistoryRecorder* recorder, PrintDocument* document)
 {
     if (!document || document->placementCount() <= 1)
@@ -216,7 +213,9 @@ QList<Doc::Entity*> markedEntities(HistoryRecorder* recorder, PrintDocument* doc
     return copies;
 }
 
-} // namespace
+} // namespace PlateContents
+
+using PlateContents::markedEntities;
 
 void HistoryRecordManager::saveRecord(PrintDocument* document)
 {
@@ -233,6 +232,8 @@ void HistoryRecordManager::clearHandler()
     for (const HistoryRecorder* recorder : qAsConst(recorders))
         if (recorder->serverStore())
             m_serverTallies.append(recorder->serverTally());
+    m_heldMark.clear();
+    m_holdingMark = false;
     qDeleteAll(recorders);
     recorders.clear();
 }
@@ -432,6 +433,10 @@ void HistoryRecordManager::updatePrintContentListener(const QList<QPair<int, QVa
 {
     if (!m_port || recorders.isEmpty())
         return;
+    if (m_holdingMark) {
+        reportHeldMark();
+        return;
+    }
     ++m_runMarks;
     m_aheadUnmarked = false;
     // The log shows what the board has just finished and, with save time 1,

@@ -4,6 +4,7 @@
 #include "app/CloseDocumentListener.h"
 #include "app/NewDocumentListener.h"
 #include "print/PrintExport.h"
+#include "print/history/HistoryMarkRow.h"
 #include "print/history/HistoryStore.h"
 #include "print/terminal/PreparePrintListener.h"
 #include "print/terminal/PrintContentListener.h"
@@ -130,6 +131,13 @@ public:
     bool updatePreparePrintListener() override;
     bool updatePrintNextCountListener(QList<int>* entityIDs) override;
     void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) override;
+    //! The rows of the mark just reported, to be logged and (save time 1)
+    //! recorded after the next mark's check, which counts them as recorded.
+    //! False for a tray of parts and for a history on the server (their
+    //! claims of the next plate would mix with the ones the report confirms).
+    bool takeMarkedContents() override;
+    //! False when the record of the mark heard last failed.
+    bool markKept() override;
     void updatePrintDocumentProcessListener(PrintDocument* document) override;
     void updatePrintStatusListener(PrintStatus::Status status) override;
 
@@ -192,6 +200,11 @@ private:
     void unregisterFromTerminal();
     void scheduleProblem(int code, const QVariant& data);
     void reportFailedWrite();
+    //! updatePrintContentListener of a mark taken by takeMarkedContents.
+    void reportHeldMark();
+    //! The mark being reported was taken and its record (save time 1) is
+    //! still to come: whether one of its rows in recorder holds content.
+    bool heldForRecord(const HistoryRecorder* recorder, const QString& content) const;
     void passUnmarkedRecord();
     bool writeSetting(const Core::SettingKey& key, const QVariant& value);
 
@@ -213,6 +226,11 @@ private:
     int m_runMarks = 0;          //!< marks reported in the current run
     bool m_aheadUnmarked = false; //!< save time 0: the last records wait for their mark
     int m_aheadSteps = 1;         //!< contents those records took (one per placement)
+    //! The mark taken at its report and not yet heard: per recorder the rows
+    //! of its marked entities.
+    QList<QPair<HistoryRecorder*, QList<HistoryMarkRow>>> m_heldMark;
+    bool m_holdingMark = false;
+    bool m_heldToRecord = false; //!< the held rows are recorded when heard (save time 1)
 };
 
 } // namespace Print

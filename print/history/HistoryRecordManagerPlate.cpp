@@ -198,7 +198,10 @@ bool HistoryRecordManager::checkPlate(Doc::Document* document, int parts, int* r
                     const QString text = shown->contentText();
                     if (allowed.value(recorder).contains(text))
                         continue;
-                    const int recorded = recorder->contentRecorded(text);
+                    int recorded = recorder->contentRecorded(text);
+                    // The mark being reported is recorded after this check.
+                    if (recorded == 0 && heldForRecord(recorder, text))
+                        recorded = 1;
                     if (recorded < 0) {
                         m_lastEntityID = entity->getID();
                         m_lastFilePath = recorder->filePath();

@@ -376,14 +376,58 @@ bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
         m_state = DatabaseNotOpen;
         return false;
     }
+    const RowSettings settings = rowSettings();
     m_database.transaction();
     for (Doc::Entity* entity : entities) {
-        if (!saveToRecord(entity))
+        if (!saveRow(rowOf(entity), entity, settings))
             break;
     }
     if (!isBlocked())
         m_database.commit();
     return m_state == NoError;
+}
+
+bool HistoryRecorder::saveRows(const QList<HistoryMarkRow>& rows)
+{
+    if (isBlocked())
+        return false;
+    if (!m_database.isOpen()) {
+        m_state = DatabaseNotOpen;
+        return false;
+    }
+    const RowSettings settings = rowSettings();
+    m_database.transaction();
+    for (const HistoryMarkRow& row : rows) {
+        if (!saveRow(row, nullptr, settings))
+            break;
+    }
+    if (!isBlocked())
+        m_database.commit();
+    return m_state == NoError;
+}
+
+HistoryMarkRow HistoryRecorder::rowOf(Doc::Entity* entity)
+{
+    return HistoryMarkRow{entityTypeName(entity->entityType()), entity->name(), entity->contentText()};
+}
+
+HistoryRecorder::RowSettings HistoryRecorder::rowSettings()
+{
+    return RowSettings{settingBool(Core::Setting::isDateTimeRecord), settingInt(Core::Setting::recordCountLimit),
+                       settingInt(Core::Setting::recordOverflowStrategy)};
+}
+
+void HistoryRecorder::stampTexts(QString* dateText, QString* timeText)
+{
+    const QDateTime now = recordTime();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stampTime = now.toString(QStringLiteral("HH:mm:ss"));
+        m_stampDate = now.toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    *dateText = m_stampDate;
+    *timeText = m_stampTime;
 }
 
 int HistoryRecorder::countRows()
@@ -393,14 +437,19 @@ int HistoryRecorder::countRows()
 
 bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
 {
-    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
-    const QString text = entity->contentText();
-    const QString name = entity->name();
-    const QString typeName = entityTypeName(entity->entityType());
+    return saveRow(rowOf(entity), entity, rowSettings());
+}
 
-    const bool dateTime = settingBool(Core::Setting::isDateTimeRecord);
-    const int limit = settingInt(Core::Setting::recordCountLimit);
-    const int strategy = settingInt(Core::Setting::recordOverflowStrategy);
+bool HistoryRecorder::saveRow(const HistoryMarkRow& row, Doc::Entity* owner, const RowSettings& settings)
+{
+    Core::ConsoleSingleton* console = Core::ConsoleSingleton::instance();
+    const QString& text = row.content;
+    const QString& name = row.name;
+    const QString& typeName = row.typeName;
+
+    const bool dateTime = settings.dateTime;
+    const int limit = settings.limit;
+    const int strategy = settings.strategy;
 
     if (m_recordCount >= limit) {
         if (strategy != 1) {
@@ -439,20 +488,19 @@ bool HistoryRecorder::saveToRecord(Doc::Entity* entity)
             if (m_state != NoError)
                 return false;
             m_filePath = next;
-            Core::HistoryRecordData history = entity->historyRecord();
-            history.setOutputPath(followOnPath(history.outputPath(), next));
-            entity->setHistoryRecord(history);
+            if (owner) {
+                Core::HistoryRecordData history = owner->historyRecord();
+                history.setOutputPath(followOnPath(history.outputPath(), next));
+                owner->setHistoryRecord(history);
+            }
             m_switched = true;
         }
     }
 
     QString date;
     QString time;
-    if (dateTime) {
-        const QDateTime now = recordTime();
-        time = now.toString(QStringLiteral("HH:mm:ss"));
-        date = now.toString(QStringLiteral("yyyy/MM/dd"));
-    }
+    if (dateTime)
+        stampTexts(&date, &time);
     m_insertQuery.bindValue(0, typeName);
     m_insertQuery.bindValue(1, name);
     m_insertQuery.bindValue(2, text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/PrintExport.h"
+#include "print/history/HistoryMarkRow.h"
 #include "print/history/HistoryStore.h"
 
 #include <QList>
@@ -90,6 +91,12 @@ public:
     //! The same for the given entities.
     bool saveEntityRecords(const QList<Doc::Entity*>& entities);
     bool saveToRecord(Doc::Entity* entity);
+    //! The row an entity's record holds now.
+    static HistoryMarkRow rowOf(Doc::Entity* entity);
+    //! Rows taken earlier, written in one transaction; true only in state 0.
+    //! A switch to a follow-on file reaches the document through
+    //! moveDocumentTo. Not for a recorder on the server.
+    bool saveRows(const QList<HistoryMarkRow>& rows);
     //! After a switch to a follow-on file: the document's entities of this
     //! file take it as their output path and the document counts as changed,
     //! so that its save keeps the path. Nothing without a switch.
@@ -171,6 +178,18 @@ private:
     bool probeWritable(QString* error);
     void prepareStatements();
     int countRows();
+    //! The settings a row is written with, read once per transaction.
+    struct RowSettings {
+        bool dateTime;
+        int limit;
+        int strategy;
+    };
+    static RowSettings rowSettings();
+    //! One row in the open transaction; owner (may be null) takes the
+    //! follow-on file's path when the file switches.
+    bool saveRow(const HistoryMarkRow& row, Doc::Entity* owner, const RowSettings& settings);
+    //! The date and time texts of a row, made once per second.
+    void stampTexts(QString* dateText, QString* timeText);
 
     int m_savePeriodType;
     int m_periodValue;
@@ -195,6 +214,9 @@ private:
     int m_serverMarked = 0;          //!< marks of this run the server holds as marked
     QStringList m_leftClaimed;       //!< claims of this run left without their mark
     QStringList m_leftDrawn;         //!< draws of this run left without a claim
+    qint64 m_stampSecond = -1;       //!< the local second of m_stampDate and m_stampTime
+    QString m_stampDate;
+    QString m_stampTime;
 };
 
 } // namespace Print

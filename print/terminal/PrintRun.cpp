@@ -73,12 +73,33 @@ void PrintRun::countMarks(int count)
         // station's reports): a kill after such a report must never let the
         // next run mark the content again. The history still records a mark
         // the board made when the write failed; no further copy is sent.
-        if (m_sendGate && !m_sendGate()) {
-            m_sendsHeld = true;
-            stop = true;
+        auto gate = [this, &stop] {
+            if (m_sendGate && !m_sendGate()) {
+                m_sendsHeld = true;
+                stop = true;
+            }
+        };
+        // When every content listener has taken what it reports, the next
+        // copy is prepared while the journal's write is under way; it reaches
+        // the board only after the gate and the report.
+        const bool reportAfterNext = m_terminal.takeMarkedContents(count);
+        if (!reportAfterNext) {
+            gate();
+            m_terminal.reportMarkedContents(false);
         }
-        if (!m_terminal.prepareNextMark(count))
+        if (!m_terminal.prepareNextMark())
             stop = true;
+        if (reportAfterNext) {
+            gate();
+            // A mark its listener could not keep (the history's record
+            // failed) ends the run here, as the next mark's check would have.
+            if (!m_terminal.reportMarkedContents(true) && !stop) {
+                m_terminal.raise(PrintErr::UpdateNextErr);
+                stop = true;
+            }
+        }
+        // The next copy's first piece was generated meanwhile.
+        m_terminal.finishNextCopy();
         m_marksCounted += count;
         // The board asked while the next copy was being made: it gets the
         // copy now rather than at its next request, unless it has made the

@@ -89,11 +89,12 @@ public:
     //! The step that refused the last start ("" when it started).
     QString refusedStep() const { return m_refusedStep; }
 
-    //! Asked when a mark is counted, after the next copy is queued and
-    //! before the counter handler hands it to the board: false holds every
-    //! further piece of the run back and stops it (the progress journal's
-    //! write of the mark, done beside the counter handler, failed). Null:
-    //! nothing is asked.
+    //! Asked when a mark is counted, before anyone hears of the mark and
+    //! before the counter handler hands the next copy to the board (the copy
+    //! is prepared before it when every content listener can hear of the
+    //! mark later): false holds every further piece of the run back and
+    //! stops it (the progress journal's write of the mark, done beside the
+    //! counter handler, failed). Null: nothing is asked.
     void setSendGate(std::function<bool()> gate) { m_sendGate = std::move(gate); }
 
 private:
@@ -148,6 +149,9 @@ private:
     int m_marksCounted = 0; //!< main thread
     QList<int> m_entityIDs;
     QList<QPair<int, QVariant>> m_currentContents;
+    //! The contents of the mark being reported, taken before the next copy.
+    QList<QPair<int, QVariant>> m_markedContents;
+    bool m_markedTaken = false;
     //! Serial number of the piece last sent to the board.
     Laser::DocumentSerialNumber m_serialNumber;
     //! Sends of a later piece refused in a row; board thread (under the

@@ -120,7 +120,6 @@ public:
     // after every call, so a listener added meanwhile is visited too.
     void notifyPrintStatusListeners(PrintStatus::Status status);
     void notifyPrintErrListeners(PrintErr::Err err, const QString& text);
-    void notifyPrintContentListener();
     void notifyPreviewMoveListener(double x, double y);
     void notifyPrintDocProcessListener(PrintDocument* document);
     void notifyPrintOuterStartListener(bool* handled);
@@ -226,10 +225,22 @@ private:
     void saveStopPrintDocument(Doc::Document* document);
     PrintErr::Err checkMarkSpeedRange(PrintDocument* document) const;
     QList<int> dynamicUpdateRandomCodeEntity();
-    //! The work of one counter report, under stopMutex: content listeners,
-    //! variable data, the next copy. False when the run must stop (the code
-    //! has been raised).
-    bool prepareNextMark(int count);
+    //! At a counter report, before anything moves on: the contents just
+    //! marked, kept for reportMarkedContents, and whether every content
+    //! listener took what it needs to hear of them after the next copy is
+    //! prepared. The caller holds stopMutex.
+    bool takeMarkedContents(int count);
+    //! The content listeners hear of the mark taken last (once). afterNext:
+    //! the next copy was prepared before; false when a listener could not
+    //! keep the mark then.
+    bool reportMarkedContents(bool afterNext);
+    //! The rest of one counter report, under stopMutex: variable data, the
+    //! duplicate checks of the next mark, the next copy. False when the run
+    //! must stop (the code has been raised).
+    bool prepareNextMark();
+    //! The next copy's first piece, generated since prepareNextMark, is
+    //! waited for and queued; before the copy may be sent.
+    void finishNextCopy();
     //! Sends the head of the queue for a board request that found nothing
     //! or was turned away while stopMutex was held, as the board would at
     //! its next request; the caller holds stopMutex.

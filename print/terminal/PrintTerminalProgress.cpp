@@ -43,15 +43,43 @@ void PrintTerminal::updatePrintCounterListener(int count)
     m_run.countMarks(count);
 }
 
-bool PrintTerminal::prepareNextMark(int count)
+bool PrintTerminal::takeMarkedContents(int count)
 {
     Core::ConsoleSingleton::instance()->log("PrintTerminal::updatePrintCounterListener:: %d.", count);
+    m_run.m_markedContents.clear();
+    m_run.m_markedTaken = false;
+    if (!printDataManager_->printDocument() || m_run.m_entityIDs.isEmpty() || m_printContentListeners.isEmpty())
+        return true;
+    m_run.m_markedContents = readContents(activeDocument(), m_run.m_entityIDs, printDataManager_->printDocument());
+    if (m_run.m_markedContents.isEmpty())
+        return true;
+    m_run.m_markedTaken = true;
+    return !m_printContentListeners.firstRefusing([](PrintContentListener* l) { return l->takeMarkedContents(); });
+}
+
+bool PrintTerminal::reportMarkedContents(bool afterNext)
+{
+    if (!m_run.m_markedTaken)
+        return true;
+    m_run.m_markedTaken = false;
+    const QList<QPair<int, QVariant>> contents = m_run.m_markedContents;
+    m_run.m_currentContents = contents;
+    m_printContentListeners.notify(
+        [&contents](PrintContentListener* l) { l->updatePrintContentListener(contents); });
+    if (!afterNext)
+        return true;
+    bool kept = true;
+    m_printContentListeners.notify([&kept](PrintContentListener* l) { kept = l->markKept() && kept; });
+    return kept;
+}
+
+bool PrintTerminal::prepareNextMark()
+{
     PrintDocument* printDocument = printDataManager_->printDocument();
     if (!printDocument)
         return true;
     Doc::Document* document = printDocument->document();
 
-    notifyPrintContentListener();
     if (!notifyPrepareUpdateNextListener())
         return true;
 
@@ -86,7 +114,8 @@ bool PrintTerminal::prepareNextMark(int count)
 
     if (document == activeDocument()) {
         printDataManager_->printDocument()->setSkipUpdateEntityIDs(skipIDs);
-        if (!printDataManager_->nextDocument())
+        // Its first piece is generated until finishNextCopy().
+        if (!printDataManager_->beginNextDocument())
             return raise(PrintErr::UpdateNextErr);
         if (PrintDocument* current = printDataManager_->printDocument())
             current->setSkipUpdateEntityIDs(QList<int>());
@@ -94,6 +123,11 @@ bool PrintTerminal::prepareNextMark(int count)
         printDataManager_->restartSupply();
     }
     return true;
+}
+
+void PrintTerminal::finishNextCopy()
+{
+    printDataManager_->finishNextDocument();
 }
 
 QList<int> PrintTerminal::dynamicUpdateRandomCodeEntity()
@@ -145,18 +179,6 @@ QList<QPair<int, QVariant>> PrintTerminal::readContents(Doc::Document* document,
         contents.append(qMakePair(position.value(id, -1), QVariant(shown->contentText())));
     }
     return contents;
-}
-
-void PrintTerminal::notifyPrintContentListener()
-{
-    if (m_run.m_entityIDs.isEmpty() || m_printContentListeners.isEmpty())
-        return;
-    const QList<QPair<int, QVariant>> contents = readContents(activeDocument(), m_run.m_entityIDs, printDataManager_->printDocument());
-    if (contents.isEmpty())
-        return;
-    m_run.m_currentContents = contents;
-    m_printContentListeners.notify(
-        [&contents](PrintContentListener* l) { l->updatePrintContentListener(contents); });
 }
 
 void PrintTerminal::updatePrintResultListener(const Laser::PrintResultData& result)

@@ -436,4 +436,234 @@ INSTANTIATE_TEST_SUITE_P(Files, HistoryFileLeftEmpty,
                          ::testing::Values(LeftRow{"bareFile", ""}, LeftRow{"headerWithoutTables", "PRAGMA user_version=1"}),
                          [](const ::testing::TestParamInfo<LeftRow>& row) { return std::string(row.param.name); });
 
+// ---- the next copy prepared while the mark's journal write is waited for ----
+
+//! A content listener that keeps only what it is given: the controller may
+//! prepare the next copy before it hears of the mark.
+struct HeardAfterTheNextCopy : PrintContentListener {
+    QStringList taken; //!< the serial's print copy when the mark was taken: what the board marked
+    QStringList heard; //!< the contents heard, one per mark
+    bool takeMarkedContents() override
+    {
+        PrintDocument* document = PrintTerminal::instance()->printDocument();
+        if (document && !document->entities().isEmpty())
+            taken << document->entities().first()->contentText();
+        return true;
+    }
+    void updatePrintContentListener(const QList<QPair<int, QVariant>>& contents) override
+    {
+        if (!contents.isEmpty())
+            heard << contents.first().second.toString();
+    }
+};
+
+//! What the send gate (the journal's write of mark k) finds when it is asked.
+struct AtTheGate {
+    int heard;       //!< marks the listener had heard of
+    QString next;    //!< the content the run marks next
+    int rows;        //!< rows of the history file
+};
+
+struct AheadRow {
+    const char* name;
+    int startMode;
+    int saveTime;
+    int rowsAhead; //!< rows at mark k's gate beyond k - 1: records made before their marks
+};
+void PrintTo(const AheadRow& row, std::ostream* os) { *os << row.name; }
+
+//! The stack with HeardAfterTheNextCopy as the only test listener of contents.
+class HeardFixture : public HistoryRunFixture {
+protected:
+    void startHeard(int saveTime)
+    {
+        start(saveTime);
+        PrintTerminal::instance()->removePrintContentListener(&marked);
+        PrintTerminal::instance()->addPrintContentListener(&heard);
+    }
+    void TearDown() override
+    {
+        PrintTerminal::instance()->run().setSendGate(nullptr);
+        PrintTerminal::instance()->removePrintContentListener(&heard);
+        HistoryRunFixture::TearDown();
+    }
+    HeardAfterTheNextCopy heard;
+};
+
+class HistoryNextCopyAhead : public HeardFixture, public ::testing::WithParamInterface<AheadRow> {
+protected:
+    void SetUp() override { startHeard(GetParam().saveTime); }
+};
+
+// The next mark's content is advanced, checked (and with save time 0
+// recorded) while the journal's write of mark k is under way; nobody hears
+// of mark k, and the history records it, only after the gate.
+TEST_P(HistoryNextCopyAhead, IsPreparedBeforeTheGateAndTheMarkIsToldAfterIt)
+{
+    const AheadRow& row = GetParam();
+    const int marks = 5;
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    openSerial(row.startMode, marks);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    QList<AtTheGate> gates;
+    terminal->run().setSendGate([&] {
+        const QList<QPair<int, QVariant>> next = terminal->run().nextContents();
+        gates << AtTheGate{int(heard.heard.size()), next.isEmpty() ? QString() : next.first().second.toString(),
+                           int(HistoryTest::contents(db).size())};
+        return true;
+    });
+    ASSERT_TRUE(terminal->startPrint()) << Core::ConsoleSingleton::instance()->capturedLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return heard.heard.size() >= marks; }, 20000)) << heard.heard.join(",").toStdString();
+    ASSERT_TRUE(stopRun());
+
+    const QStringList expected{"SN0001", "SN0002", "SN0003", "SN0004", "SN0005"};
+    EXPECT_EQ(heard.taken, expected);
+    EXPECT_EQ(heard.heard, expected);
+    EXPECT_EQ(HistoryTest::contents(db), expected);
+    EXPECT_EQ(board.statistics().piecesAccepted, marks);
+    ASSERT_EQ(gates.size(), marks);
+    for (int k = 1; k <= marks; ++k) {
+        const AtTheGate& at = gates.at(k - 1);
+        EXPECT_EQ(at.heard, k - 1) << "mark " << k;
+        EXPECT_EQ(at.next, QString("SN%1").arg(k + 1, 4, 10, QChar('0'))) << "mark " << k;
+        // Recorded before their marks: mark k's content and the next one's,
+        // none after the run's last mark.
+        EXPECT_EQ(at.rows, k - 1 + qMin(row.rowsAhead, marks - k + 1)) << "mark " << k;
+    }
+}
+
+// A stop between marks drops the copy prepared ahead: its content is not
+// counted as marked; a record made before its mark is passed, so the next
+// run neither repeats a content nor stops on one.
+TEST_P(HistoryNextCopyAhead, AStopDropsThePreparedCopyAndTheNextRunGoesOn)
+{
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    Codes listener;
+    HistoryRecordManager::instance()->addRecordListener(&listener);
+    openSerial(GetParam().startMode, 0, false);
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return heard.heard.size() >= 3; }, 20000)) << heard.heard.join(",").toStdString();
+    ASSERT_TRUE(stopRun());
+    EXPECT_EQ(heard.taken, heard.heard);
+    const QStringList first = HistoryTest::contents(db);
+    for (const QString& text : heard.heard)
+        EXPECT_TRUE(first.contains(text)) << text.toStdString();
+    ASSERT_TRUE(serialEntity());
+    EXPECT_FALSE(first.contains(serialEntity()->contentText())) << serialEntity()->contentText().toStdString();
+
+    const QStringList before = heard.heard;
+    ASSERT_TRUE(terminal->startPrint()) << listener.duplicates.join(",").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return heard.heard.size() > before.size(); }, 20000));
+    ASSERT_TRUE(stopRun());
+    HistoryRecordManager::instance()->removeRecordListener(&listener);
+    EXPECT_TRUE(listener.duplicates.isEmpty()) << listener.duplicates.join(",").toStdString();
+    EXPECT_EQ(QSet<QString>(heard.heard.begin(), heard.heard.end()).size(), heard.heard.size())
+        << heard.heard.join(",").toStdString();
+    const QStringList all = HistoryTest::contents(db);
+    EXPECT_EQ(all.size(), QSet<QString>(all.begin(), all.end()).size()) << all.join(",").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HistoryNextCopyAhead,
+                         ::testing::Values(AheadRow{"atOnceRecordsAfterTheMark", 0, 1, 0},
+                                           AheadRow{"atOnceRecordsBeforeTheMark", 0, 0, 2},
+                                           AheadRow{"continuousRecordsAfterTheMark", 2, 1, 0},
+                                           AheadRow{"continuousRecordsBeforeTheMark", 2, 0, 2}),
+                         [](const ::testing::TestParamInfo<AheadRow>& row) { return std::string(row.param.name); });
+
+// The rows held for their record switch to the follow-on file as the
+// entity's own records do: the path reaches the document.
+class HistoryFollowOnHeard : public HeardFixture, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override { startHeard(1); }
+};
+
+TEST_P(HistoryFollowOnHeard, ReachesTheDocument)
+{
+    Core::Settings::instance()->setValue("HistoryRecord/recordCountLimit", 3);
+    Core::Settings::instance()->setValue("HistoryRecord/recordOverflowStrategy", 1);
+    openSerial(GetParam().startMode, 5);
+    ASSERT_TRUE(PrintTerminal::instance()->startPrint());
+    ASSERT_TRUE(waitUntil([&] { return heard.heard.size() >= 5; }, 20000)) << heard.heard.join(",").toStdString();
+    ASSERT_TRUE(stopRun());
+    const QString next = QDir(home.path()).filePath("lot_001.db3");
+    EXPECT_EQ(HistoryTest::contents(db), QStringList({"SN0001", "SN0002", "SN0003"}));
+    EXPECT_EQ(HistoryTest::contents(next), QStringList({"SN0004", "SN0005"}));
+    ASSERT_TRUE(serialEntity());
+    EXPECT_EQ(serialEntity()->historyRecord().outputPath(), next);
+    EXPECT_TRUE(App::Application::instance().activateDocument()->isUpdated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HistoryFollowOnHeard,
+                         ::testing::Values(ModeRow{"atOnce", 0}, ModeRow{"continuous", 2}),
+                         [](const ::testing::TestParamInfo<ModeRow>& row) { return std::string(row.param.name); });
+
+// What the next copy's check must see of the mark before it, whose record
+// now comes after that check (save time 1): its content counts as recorded
+// (a recorded fixed text is a duplicate at the next mark), and a record that
+// fails holds the prepared copy back and stops the run.
+struct HeldRow {
+    const char* name;
+    bool fixedText;         //!< a recorded fixed text "LOT-7" instead of the serial
+    const char* failOn;     //!< the content whose insert the file refuses ("": none)
+    QStringList marked;     //!< what the board marks
+    QStringList recorded;   //!< what the file holds afterwards
+    QStringList duplicates; //!< the duplicates the listener was asked about (and refused)
+};
+void PrintTo(const HeldRow& row, std::ostream* os) { *os << row.name; }
+
+class HistoryMarkHeldForItsRecord : public HeardFixture, public ::testing::WithParamInterface<HeldRow> {
+protected:
+    void SetUp() override { startHeard(1); }
+};
+
+TEST_P(HistoryMarkHeldForItsRecord, StopsWhereRecordingFirstStopped)
+{
+    const HeldRow& row = GetParam();
+    const int total = 6;
+    ASSERT_TRUE(HistoryRecorder::makeRecordFile(db));
+    if (*row.failOn) {
+        const QString sql = QString("CREATE TRIGGER full BEFORE INSERT ON markLog WHEN NEW.content = '%1' "
+                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END").arg(row.failOn);
+        HistoryTest::withFile(db, [&](QSqlDatabase& d) { ASSERT_TRUE(QSqlQuery(d).exec(sql)); });
+    }
+    Codes listener;
+    HistoryRecordManager::instance()->addRecordListener(&listener);
+    if (row.fixedText) {
+        TestSupport::DocBuilder builder;
+        builder.addLayer("L0");
+        QSharedPointer<Doc::TextEntity> text = builder.addText("LOT-7");
+        Core::HistoryRecordData h;
+        h.setEnable(true);
+        h.setDuplicateCheck(true);
+        h.setOutputPath(db);
+        text->setHistoryRecord(h);
+        builder.setStartMode(2);
+        builder.setPrintMode(0);
+        builder.setPrintTotal(total);
+        App::Application::instance().addDocument(builder.take());
+    } else {
+        openSerial(2, total);
+    }
+    PrintTerminal* terminal = PrintTerminal::instance();
+    ASSERT_TRUE(terminal->startPrint()) << Core::ConsoleSingleton::instance()->capturedLines().join("\n").toStdString();
+    // The run stops by itself; a run that goes on is stopped after its total.
+    waitUntil([&] { return terminal->printStatus() == PrintStatus::Idle || heard.heard.size() >= total; }, 20000);
+    ASSERT_TRUE(terminal->printStatus() == PrintStatus::Idle || stopRun());
+    HistoryRecordManager::instance()->removeRecordListener(&listener);
+
+    EXPECT_EQ(heard.heard, row.marked);
+    EXPECT_EQ(board.statistics().piecesAccepted, row.marked.size());
+    EXPECT_EQ(HistoryTest::contents(db), row.recorded);
+    EXPECT_EQ(listener.duplicates, row.duplicates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, HistoryMarkHeldForItsRecord,
+    ::testing::Values(
+        HeldRow{"fixedTextIsADuplicateOfTheMarkBeforeIt", true, "", {"LOT-7"}, {"LOT-7"}, {"LOT-7"}},
+        HeldRow{"failedRecordHoldsThePreparedCopyBack", false, "SN0003", {"SN0001", "SN0002", "SN0003"},
+                {"SN0001", "SN0002"}, {}}),
+    [](const ::testing::TestParamInfo<HeldRow>& row) { return std::string(row.param.name); });
+
 } // namespace

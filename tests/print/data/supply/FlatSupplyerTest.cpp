@@ -38,6 +38,38 @@ TEST_F(FlatSupplyerTest, NextDocumentReplacesQueuedPieces)
     EXPECT_EQ(supplyer.queue()->head(), first);
 }
 
+// The next copy in two halves, the controller reporting the mark between
+// them: the halves queue what nextDocument queues, a second finish does
+// nothing, and a supplier deleted between the halves ends cleanly.
+TEST_F(FlatSupplyerTest, NextDocumentInTwoHalvesQueuesWhatTheWholeQueues)
+{
+    addSquares(8);
+    auto started = [this](Print::PrintFlatDataSupplyer* supplyer) {
+        supplyer->setDocument(buildPrintDocument(10));
+        supplyer->resetSupply();
+        supplyer->startSupply();
+        supplyer->beginFeeding();
+    };
+    Print::PrintFlatDataSupplyer whole;
+    Print::PrintFlatDataSupplyer halves;
+    started(&whole);
+    started(&halves);
+    ASSERT_TRUE(whole.nextDocument());
+    ASSERT_TRUE(halves.beginNextDocument());
+    halves.finishNextDocument();
+    halves.finishNextDocument();
+    EXPECT_EQ(halves.queue()->count(), whole.queue()->count());
+    EXPECT_EQ(halves.queue()->head(), whole.queue()->head());
+    EXPECT_EQ(halves.isFirstRequestPending(), whole.isFirstRequestPending());
+    EXPECT_TRUE(halves.requestDocument(Laser::DocumentSerialNumber(12)));
+    EXPECT_EQ(halves.queue()->head(), whole.queue()->head());
+
+    auto* left = new Print::PrintFlatDataSupplyer;
+    started(left);
+    ASSERT_TRUE(left->beginNextDocument());
+    delete left;
+}
+
 // One piece per copy: the queue holds three copies; when the data cannot
 // advance any further, feeding stops for good and what is queued stays.
 TEST_F(FlatSupplyerTest, FlatBufferStopsWhenDataCannotAdvance)
