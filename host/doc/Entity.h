@@ -5,6 +5,7 @@
 #include "doc/DataUpdateInterface.h"
 #include "doc/DocExport.h"
 #include "doc/EntityData.h"
+#include "doc/EntityPrintHandler.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -47,10 +48,10 @@ public:
     QList<FillMarkData> validFillMarkDatas() const;
     Core::HistoryRecordData historyRecord() const;
     void setHistoryRecord(const Core::HistoryRecordData& data);
-    void setEntityData(const EntityData& data) { m_data = data; }
+    void setEntityData(const EntityData& data);
 
     // Accumulated placement of the local geometry.
-    QTransform placement() const { return m_placement; }
+    QTransform placement() const { return m_common->placement; }
     void setPlacement(const QTransform& transform);
     EntityDataConnector* dataConnector() const { return m_connector; }
     bool isPrintSynced() const { return m_printSynced; }
@@ -107,13 +108,26 @@ protected:
     void applyPlacement(const QTransform& t);
 
 private:
+    // The entity data and the placement. A copy shares them with its origin
+    // until either changes them (a change replaces the block, never writes
+    // into it), and entities with the default of both share one block: a
+    // large document's print copies would otherwise hold 128 bytes each of
+    // what they almost never change.
+    struct Common
+    {
+        EntityData data;
+        QTransform placement;
+    };
+    static const std::shared_ptr<const Common>& defaultCommon();
+    template <class Change> void changeCommon(Change change);
+
     int m_layerID;
     int m_objectGroupID;
-    EntityData m_data;
-    QTransform m_placement;
+    std::shared_ptr<const Common> m_common; // never null
     EntityDataConnector* m_connector = nullptr; // not owned
     bool m_printSynced = false;
-    std::unique_ptr<EntityPrintHandler> m_printHandler;
+    EntityPrintHandler m_defaultPrintHandler;            // prints through this entity
+    std::unique_ptr<EntityPrintHandler> m_printHandler; // a kind's own; null: the default
 };
 
 } // namespace Doc

@@ -123,26 +123,29 @@ private:
     // Lines of the data file, read on first use and shared between copies.
     const QStringList* lines(bool* readable) const;
 
+    // Ordered by size, so that no padding sits between the fields: a large
+    // document holds two copies of every segment (the document's and the
+    // print copy's).
     Type m_type = Fixed;
+    int m_digits = 0;
     QString m_text;          // fixed text, date format, random alphabet, file path or linked text
     qint64 m_start = 1;
     qint64 m_step = 1;
     qint64 m_end = 0;
-    bool m_hasEnd = false;
-    int m_digits = 0;
-    bool m_resetAtEnd = false;
     qint64 m_current = 1;
     QString m_counter;
+    QString m_random;
+    QString m_baseDir;
+    mutable QSharedPointer<QStringList> m_lines; // null until read; empty list + flag when unreadable
     int m_dayOffset = 0;
     int m_length = 0;
-    QString m_random;
     int m_column = -1;
     int m_lineIndex = 0;
     int m_linkEntity = 0;
     int m_linkFrom = 0;
     int m_linkLength = -1;
-    QString m_baseDir;
-    mutable QSharedPointer<QStringList> m_lines; // null until read; empty list + flag when unreadable
+    bool m_hasEnd = false;
+    bool m_resetAtEnd = false;
     mutable bool m_linesReadable = false;
 };
 
