@@ -100,7 +100,24 @@ bool Entity::needsActionPrint() const { return false; }
 bool Entity::isOutlineExcluded() const { return m_common->data.outlineExcluded(); }
 void Entity::setDataConnector(EntityDataConnector* connector) { m_connector = connector; }
 
-void Entity::applyPlacement(const QTransform& t) { setPlacement(m_common->placement * t); }
+void Entity::applyPlacement(const QTransform& t)
+{
+    // The print document places every copy by the same scale (mm to the
+    // field's units): copies that shared a block before share the placed
+    // one too, instead of a block each.
+    thread_local std::shared_ptr<const Common> lastFrom;
+    thread_local std::shared_ptr<const Common> lastTo;
+    thread_local QTransform lastChange;
+    if (m_common == lastFrom && t == lastChange) {
+        m_common = lastTo;
+        return;
+    }
+    std::shared_ptr<const Common> from = m_common;
+    setPlacement(m_common->placement * t);
+    lastFrom = std::move(from);
+    lastChange = t;
+    lastTo = m_common;
+}
 
 void Entity::move(const QPointF& offset) { applyPlacement(QTransform::fromTranslate(offset.x(), offset.y())); }
 
