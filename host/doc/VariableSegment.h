@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace Doc {
 
 class DataUpdateRecorder;
@@ -55,8 +57,12 @@ public:
     qint64 serialCurrent() const { return m_current; }
     // A shared counter of the history store that gives this serial's values
     // at each mark (empty: the serial counts by itself).
-    QString serialCounter() const { return m_counter; }
-    void setSerialCounter(const QString& name) { m_counter = name; }
+    QString serialCounter() const { return extra().counter; }
+    void setSerialCounter(const QString& name)
+    {
+        if (m_extra || !name.isEmpty())
+            m_extra.make().counter = name;
+    }
     void setSerialCurrent(qint64 value) { m_current = value; }
     // The current value lies beyond the end (in the counting direction).
     bool isSerialPastEnd() const;
@@ -68,7 +74,7 @@ public:
 
     // Date and time (QDateTime format text, days added to today).
     QString dateFormat() const { return m_text; }
-    int dayOffset() const { return m_dayOffset; }
+    int dayOffset() const { return extra().dayOffset; }
     // Longest date format taken: formatting a long run of one letter costs
     // time that grows with the square of the run.
     static constexpr int MaxDateFormatLength = 256;
@@ -81,25 +87,40 @@ public:
     static QDateTime now();
 
     // Random code.
-    int randomLength() const { return m_length; }
+    int randomLength() const { return extra().length; }
     QString randomAlphabet() const { return m_text; }
-    QString randomCurrent() const { return m_random; }
-    void setRandomCurrent(const QString& code) { m_random = code; }
+    QString randomCurrent() const { return extra().random; }
+    void setRandomCurrent(const QString& code)
+    {
+        if (m_extra || !code.isEmpty())
+            m_extra.make().random = code;
+    }
 
     // File line: path as written, resolved against baseDir; column -1 is
     // the whole line, otherwise a comma-separated column (0-based).
     QString filePath() const { return m_text; }
-    void setBaseDir(const QString& dir) { m_baseDir = dir; m_lines.reset(); }
+    void setBaseDir(const QString& dir)
+    {
+        if (!m_extra && dir.isEmpty())
+            return;
+        Extra& extra = m_extra.make();
+        extra.baseDir = dir;
+        extra.lines.reset();
+    }
     QString resolvedFilePath() const;
-    int fileColumn() const { return m_column; }
-    int fileLineIndex() const { return m_lineIndex; }   // 0-based line printed next
-    void setFileLineIndex(int index) { m_lineIndex = index; }
+    int fileColumn() const { return extra().column; }
+    int fileLineIndex() const { return extra().lineIndex; } // 0-based line printed next
+    void setFileLineIndex(int index)
+    {
+        if (m_extra || index != 0)
+            m_extra.make().lineIndex = index;
+    }
 
     // Link: never advanced itself; its text is the source's content as the
     // link resolution last took it (see ContentLinks).
-    int linkEntity() const { return m_linkEntity; }
-    int linkFrom() const { return m_linkFrom; }
-    int linkLength() const { return m_linkLength; }
+    int linkEntity() const { return extra().linkEntity; }
+    int linkFrom() const { return extra().linkFrom; }
+    int linkLength() const { return extra().linkLength; }
     // Takes the part of the source's content this link shows.
     void setLinkedContent(const QString& sourceContent);
 
@@ -123,9 +144,56 @@ private:
     // Lines of the data file, read on first use and shared between copies.
     const QStringList* lines(bool* readable) const;
 
-    // Ordered by size, so that no padding sits between the fields: a large
-    // document holds two copies of every segment (the document's and the
-    // print copy's).
+    // What only some kinds use (a shared counter, dates, random codes, data
+    // files, links). Fixed texts and plain serials, most segments of a large
+    // document (held twice: by the document and by the print copy), carry
+    // none of it.
+    struct Extra
+    {
+        QString counter;
+        QString random;
+        QString baseDir;
+        QSharedPointer<QStringList> lines; // null until read; empty list + flag when unreadable
+        int dayOffset = 0;
+        int length = 0;
+        int column = -1;
+        int lineIndex = 0;
+        int linkEntity = 0;
+        int linkFrom = 0;
+        int linkLength = -1;
+        bool linesReadable = false;
+    };
+    // An owned Extra that a copy of the segment copies (no sharing: a copy
+    // handed to another thread shares no mutable state).
+    class ExtraPtr
+    {
+    public:
+        ExtraPtr() = default;
+        ExtraPtr(const ExtraPtr& other) : m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr) {}
+        ExtraPtr(ExtraPtr&&) noexcept = default;
+        ExtraPtr& operator=(const ExtraPtr& other)
+        {
+            if (this != &other)
+                m_extra = other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr;
+            return *this;
+        }
+        ExtraPtr& operator=(ExtraPtr&&) noexcept = default;
+        explicit operator bool() const { return m_extra != nullptr; }
+        Extra* operator->() const { return m_extra.get(); }
+        Extra& operator*() const { return *m_extra; }
+        Extra& make()
+        {
+            if (!m_extra)
+                m_extra = std::make_unique<Extra>();
+            return *m_extra;
+        }
+
+    private:
+        std::unique_ptr<Extra> m_extra;
+    };
+    // The segment's Extra, or one with the defaults when it has none.
+    const Extra& extra() const;
+
     Type m_type = Fixed;
     int m_digits = 0;
     QString m_text;          // fixed text, date format, random alphabet, file path or linked text
@@ -133,20 +201,9 @@ private:
     qint64 m_step = 1;
     qint64 m_end = 0;
     qint64 m_current = 1;
-    QString m_counter;
-    QString m_random;
-    QString m_baseDir;
-    mutable QSharedPointer<QStringList> m_lines; // null until read; empty list + flag when unreadable
-    int m_dayOffset = 0;
-    int m_length = 0;
-    int m_column = -1;
-    int m_lineIndex = 0;
-    int m_linkEntity = 0;
-    int m_linkFrom = 0;
-    int m_linkLength = -1;
+    ExtraPtr m_extra;
     bool m_hasEnd = false;
     bool m_resetAtEnd = false;
-    mutable bool m_linesReadable = false;
 };
 
 } // namespace Doc
