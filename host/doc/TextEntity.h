@@ -5,6 +5,7 @@
 #include "doc/VariableText.h"
 
 #include <functional>
+#include <memory>
 
 #include <QPointF>
 
@@ -39,17 +40,17 @@ public:
     QString fontName() const { return m_fontName; }
     void setFontName(const QString& name) { m_fontName = name; }
     double height() const { return m_height; }          // mm, cap height
-    void setHeight(double mm) { m_height = mm; }
+    void setHeight(double mm) { keepLaidSettings(); m_height = mm; }
     double spacing() const { return m_spacing; }        // mm between letters
-    void setSpacing(double mm) { m_spacing = mm; }
+    void setSpacing(double mm) { keepLaidSettings(); m_spacing = mm; }
     double lineSpacing() const { return m_lineSpacing; } // mm of clear gap between lines
-    void setLineSpacing(double mm) { m_lineSpacing = mm; }
+    void setLineSpacing(double mm) { keepLaidSettings(); m_lineSpacing = mm; }
     Align align() const { return m_align; }
-    void setAlign(Align align) { m_align = align; }
+    void setAlign(Align align) { keepLaidSettings(); m_align = align; }
     double rotation() const { return m_rotation; }      // degrees
-    void setRotation(double degrees) { m_rotation = degrees; }
+    void setRotation(double degrees) { keepLaidSettings(); m_rotation = degrees; }
     QPointF origin() const { return m_origin; }         // mm
-    void setOrigin(const QPointF& mm) { m_origin = mm; }
+    void setOrigin(const QPointF& mm) { keepLaidSettings(); m_origin = mm; }
 
     // Takes the current text and layout settings for the geometry; false
     // (geometry emptied) when the font cannot be loaded, lacks a glyph of the
@@ -80,19 +81,17 @@ private:
                        QString* error) const;
     VariableText m_content;
     FontType m_fontType = HersheyFontType;
+    Align m_align = AlignLeft;
     QString m_fontName;
     double m_height = 5.0;      // mm
     double m_spacing = 0.0;     // mm
     double m_lineSpacing = 2.5; // mm
-    Align m_align = AlignLeft;
     double m_rotation = 0.0;    // degrees
     QPointF m_origin;           // mm
     // The layout settings rebuild() took; the geometry is laid out from
     // these and m_text, so a setter changes it only with the next rebuild.
-    struct Laid
+    struct LaidSettings
     {
-        const HersheyFont* hershey = nullptr; // both null: no geometry
-        const OutlineFont* outline = nullptr; // fonts of FontCache live as long as the process
         double height = 0.0;
         double spacing = 0.0;
         double lineSpacing = 0.0;
@@ -100,10 +99,22 @@ private:
         double rotation = 0.0;
         QPointF origin;
     };
-    //! Sets layout up from m_laid; call with FontCache::mutex() held.
+    LaidSettings currentSettings() const;
+    //! Before a setter changes a layout setting: sets the ones the geometry
+    //! is laid out from aside, when they are not set aside already.
+    void keepLaidSettings();
+    //! Sets layout up from what rebuild() took; call with FontCache::mutex() held.
     void configure(TextLayout* layout) const;
-    QString m_text;             // text the geometry is laid out from
-    Laid m_laid;
+    QString m_text; // text the geometry is laid out from
+    // The fonts rebuild() took; both null: no geometry (fonts of FontCache
+    // live as long as the process).
+    const HersheyFont* m_laidHershey = nullptr;
+    const OutlineFont* m_laidOutline = nullptr;
+    // The settings rebuild() took, only once a setter has changed one since;
+    // until then they are the entity's own. A document's texts and their
+    // print copies thus do not hold every setting twice. Never changed once
+    // made, so a copy shares it.
+    std::shared_ptr<const LaidSettings> m_laidAside;
 };
 
 } // namespace Doc
