@@ -17,6 +17,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -361,9 +362,17 @@ QByteArray ProgressJournal::stateSlot(quint64 sequence, const QList<int>& advanc
     QByteArray slot;
     slot.reserve(slotSize(m_valueCount));
     putU64(slot, sequence);
+    // Looked up per tracked entity: sorted once, not searched from the
+    // front each time (a 100 k-entity document spent seconds per mark there).
+    std::vector<int> advancingSorted;
+    if (steps > 0) {
+        advancingSorted.assign(advancing.begin(), advancing.end());
+        std::sort(advancingSorted.begin(), advancingSorted.end());
+    }
     for (const QSharedPointer<Entity>& e : m_tracked) {
         VariableText content = contentText(*e);
-        if (steps > 0 && advancing.contains(e->getID()) && content.hasVariable()) {
+        if (steps > 0 && std::binary_search(advancingSorted.begin(), advancingSorted.end(), e->getID())
+            && content.hasVariable()) {
             // The content moved on as the mark will move the entity's (its
             // update advances the same segments); the copy shares no mutable
             // state with the entity, and the shape is not made, as only the
