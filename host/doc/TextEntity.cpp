@@ -43,8 +43,7 @@ bool TextEntity::hasEveryGlyph(const QString& text, const std::function<bool(uin
 bool TextEntity::rebuild(QString* error)
 {
     m_text = m_content.text();
-    m_laidHershey = nullptr;
-    m_laidOutline = nullptr;
+    m_laidFont = NoFontLaid;
     m_laidAside.reset();
 
     QMutexLocker lock(FontCache::mutex());
@@ -58,7 +57,8 @@ bool TextEntity::rebuild(QString* error)
         }
         if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
             return false;
-        m_laidHershey = font;
+        m_laid.hershey = font;
+        m_laidFont = HersheyLaid;
     } else {
         const OutlineFont* font = FontCache::outline(m_fontName, &why);
         if (!font) {
@@ -68,13 +68,13 @@ bool TextEntity::rebuild(QString* error)
         }
         if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
             return false;
-        m_laidOutline = font;
+        m_laid.outline = font;
+        m_laidFont = OutlineLaid;
     }
     TextLayout layout;
     configure(&layout);
     if (!layout.canLayout(&why)) {
-        m_laidHershey = nullptr;
-        m_laidOutline = nullptr;
+        m_laidFont = NoFontLaid;
         if (error)
             *error = why;
         return false;
@@ -88,7 +88,7 @@ TextEntity::LaidSettings TextEntity::currentSettings() const
     settings.height = m_height;
     settings.spacing = m_spacing;
     settings.lineSpacing = m_lineSpacing;
-    settings.align = m_align;
+    settings.align = align();
     settings.rotation = m_rotation;
     settings.origin = m_origin;
     return settings;
@@ -96,17 +96,17 @@ TextEntity::LaidSettings TextEntity::currentSettings() const
 
 void TextEntity::keepLaidSettings()
 {
-    if (!m_laidAside && (m_laidHershey || m_laidOutline))
-        m_laidAside = std::make_shared<const LaidSettings>(currentSettings());
+    if (!m_laidAside && m_laidFont != NoFontLaid)
+        m_laidAside.set(currentSettings());
 }
 
 void TextEntity::configure(TextLayout* layout) const
 {
     const LaidSettings laid = m_laidAside ? *m_laidAside : currentSettings();
-    if (m_laidHershey)
-        layout->setHersheyFont(m_laidHershey);
-    else if (m_laidOutline)
-        layout->setOutlineFont(m_laidOutline);
+    if (const HersheyFont* hershey = laidHershey())
+        layout->setHersheyFont(hershey);
+    else if (const OutlineFont* outline = laidOutline())
+        layout->setOutlineFont(outline);
     layout->setHeightMm(laid.height);
     layout->setLetterSpacingMm(laid.spacing);
     layout->setLineSpacingMm(laid.lineSpacing);
@@ -119,7 +119,7 @@ void TextEntity::configure(TextLayout* layout) const
 
 QVector<QRectF> TextEntity::glyphBounds() const
 {
-    if (!m_laidHershey && !m_laidOutline)
+    if (m_laidFont == NoFontLaid)
         return {};
     QMutexLocker lock(FontCache::mutex());
     TextLayout layout;
@@ -174,7 +174,7 @@ bool TextEntity::updateData(DataUpdateRecorder* recorder, int step, bool* flag)
 Core::PathVariant TextEntity::localPathVariant() const
 {
     Core::PathVariant geometry;
-    if (!m_laidHershey && !m_laidOutline)
+    if (m_laidFont == NoFontLaid)
         return geometry;
     TextLayout::Result result;
     {

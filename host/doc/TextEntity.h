@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/CopiedPtr.h"
 #include "doc/DocExport.h"
 #include "doc/Entity.h"
 #include "doc/VariableText.h"
@@ -34,8 +35,8 @@ public:
 
     VariableText content() const { return m_content; }
     void setContent(const VariableText& content) { m_content = content; }
-    FontType fontType() const { return m_fontType; }
-    void setFontType(FontType type) { m_fontType = type; }
+    FontType fontType() const { return static_cast<FontType>(m_fontType); }
+    void setFontType(FontType type) { m_fontType = static_cast<quint8>(type); }
     // Hershey font name ("futural") or font file path; empty: the default font.
     QString fontName() const { return m_fontName; }
     void setFontName(const QString& name) { m_fontName = name; }
@@ -45,8 +46,12 @@ public:
     void setSpacing(double mm) { keepLaidSettings(); m_spacing = mm; }
     double lineSpacing() const { return m_lineSpacing; } // mm of clear gap between lines
     void setLineSpacing(double mm) { keepLaidSettings(); m_lineSpacing = mm; }
-    Align align() const { return m_align; }
-    void setAlign(Align align) { keepLaidSettings(); m_align = align; }
+    Align align() const { return static_cast<Align>(m_align); }
+    void setAlign(Align align)
+    {
+        keepLaidSettings();
+        m_align = static_cast<quint8>(align);
+    }
     double rotation() const { return m_rotation; }      // degrees
     void setRotation(double degrees) { keepLaidSettings(); m_rotation = degrees; }
     QPointF origin() const { return m_origin; }         // mm
@@ -80,8 +85,12 @@ private:
     bool hasEveryGlyph(const QString& text, const std::function<bool(uint)>& hasGlyph, const QString& fontFile,
                        QString* error) const;
     VariableText m_content;
-    FontType m_fontType = HersheyFontType;
-    Align m_align = AlignLeft;
+    // Bytes, beside the kind of font laid out (a text is held by the
+    // document and by each print copy).
+    quint8 m_fontType = HersheyFontType; // a FontType
+    quint8 m_align = AlignLeft;          // an Align
+    enum LaidFont : quint8 { NoFontLaid, HersheyLaid, OutlineLaid };
+    quint8 m_laidFont = NoFontLaid;
     QString m_fontName;
     double m_height = 5.0;      // mm
     double m_spacing = 0.0;     // mm
@@ -106,15 +115,19 @@ private:
     //! Sets layout up from what rebuild() took; call with FontCache::mutex() held.
     void configure(TextLayout* layout) const;
     QString m_text; // text the geometry is laid out from
-    // The fonts rebuild() took; both null: no geometry (fonts of FontCache
-    // live as long as the process).
-    const HersheyFont* m_laidHershey = nullptr;
-    const OutlineFont* m_laidOutline = nullptr;
+    // The font rebuild() took, of the kind m_laidFont tells; none: no
+    // geometry (fonts of FontCache live as long as the process).
+    union {
+        const HersheyFont* hershey;
+        const OutlineFont* outline;
+    } m_laid = {nullptr};
+    const HersheyFont* laidHershey() const { return m_laidFont == HersheyLaid ? m_laid.hershey : nullptr; }
+    const OutlineFont* laidOutline() const { return m_laidFont == OutlineLaid ? m_laid.outline : nullptr; }
     // The settings rebuild() took, only once a setter has changed one since;
     // until then they are the entity's own. A document's texts and their
     // print copies thus do not hold every setting twice. Never changed once
     // made, so a copy shares it.
-    std::shared_ptr<const LaidSettings> m_laidAside;
+    CopiedPtr<LaidSettings> m_laidAside;
 };
 
 } // namespace Doc

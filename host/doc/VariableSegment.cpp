@@ -255,7 +255,7 @@ QString VariableSegment::currentText(bool* ok, int* status) const
     bool good = true;
     int bits = 0;
     QString out;
-    switch (m_type) {
+    switch (type()) {
     case Fixed:
     case Link:
         out = m_text;
@@ -350,7 +350,7 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
 {
     if (steps <= 0)
         return true;
-    switch (m_type) {
+    switch (type()) {
     case Fixed:
     case DateTime:
     case Link: // follows its source, which the link resolution reads

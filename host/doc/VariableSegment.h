@@ -1,13 +1,12 @@
 #pragma once
 
+#include "doc/CopiedPtr.h"
 #include "doc/DocExport.h"
 
 #include <QDateTime>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 namespace Doc {
 
@@ -31,7 +30,7 @@ public:
     // characters (-1: to its end). Empty until resolved.
     static VariableSegment link(int entity, int from, int length);
 
-    Type type() const { return m_type; }
+    Type type() const { return static_cast<Type>(m_type); }
     static QString typeName(Type type);               // "fixed", "serial", "date", "random", "file", "link"
     static bool typeFromName(const QString& name, Type* type);
 
@@ -163,47 +162,19 @@ private:
         int linkLength = -1;
         bool linesReadable = false;
     };
-    // An owned Extra that a copy of the segment copies (no sharing: a copy
-    // handed to another thread shares no mutable state).
-    class ExtraPtr
-    {
-    public:
-        ExtraPtr() = default;
-        ExtraPtr(const ExtraPtr& other) : m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr) {}
-        ExtraPtr(ExtraPtr&&) noexcept = default;
-        ExtraPtr& operator=(const ExtraPtr& other)
-        {
-            if (this != &other)
-                m_extra = other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr;
-            return *this;
-        }
-        ExtraPtr& operator=(ExtraPtr&&) noexcept = default;
-        explicit operator bool() const { return m_extra != nullptr; }
-        Extra* operator->() const { return m_extra.get(); }
-        Extra& operator*() const { return *m_extra; }
-        Extra& make()
-        {
-            if (!m_extra)
-                m_extra = std::make_unique<Extra>();
-            return *m_extra;
-        }
-
-    private:
-        std::unique_ptr<Extra> m_extra;
-    };
     // The segment's Extra, or one with the defaults when it has none.
     const Extra& extra() const;
 
-    Type m_type = Fixed;
+    quint8 m_type = Fixed; // a Type; a byte, beside the flags
+    bool m_hasEnd = false;
+    bool m_resetAtEnd = false;
     int m_digits = 0;
     QString m_text;          // fixed text, date format, random alphabet, file path or linked text
     qint64 m_start = 1;
     qint64 m_step = 1;
     qint64 m_end = 0;
     qint64 m_current = 1;
-    ExtraPtr m_extra;
-    bool m_hasEnd = false;
-    bool m_resetAtEnd = false;
+    CopiedPtr<Extra> m_extra; // copied with the segment
 };
 
 } // namespace Doc
