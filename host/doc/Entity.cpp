@@ -27,15 +27,15 @@ Entity::Entity(const Entity& other)
 
 Entity::~Entity() = default;
 
-const std::shared_ptr<const Entity::Common>& Entity::defaultCommon()
+const Entity::CommonPtr& Entity::defaultCommon()
 {
-    static const std::shared_ptr<const Common> common = std::make_shared<const Common>();
+    static const CommonPtr common(new Common);
     return common;
 }
 
 template <class Change> void Entity::changeCommon(Change change)
 {
-    auto changed = std::make_shared<Common>(*m_common);
+    auto changed = std::make_unique<Common>(*m_common);
     change(*changed);
     // QTransform caches its kind on first use; take it here, before the
     // block is shared, so that threads reading copies only ever read it.
@@ -46,7 +46,7 @@ template <class Change> void Entity::changeCommon(Change change)
     if (changed->data == standard.data && changed->placement == standard.placement)
         m_common = defaultCommon();
     else
-        m_common = std::move(changed);
+        m_common = CommonPtr(changed.release());
 }
 
 Core::MarkControlData Entity::markControlData() const { return m_common->data.markControlData(); }
@@ -105,14 +105,14 @@ void Entity::applyPlacement(const QTransform& t)
     // The print document places every copy by the same scale (mm to the
     // field's units): copies that shared a block before share the placed
     // one too, instead of a block each.
-    thread_local std::shared_ptr<const Common> lastFrom;
-    thread_local std::shared_ptr<const Common> lastTo;
+    thread_local CommonPtr lastFrom;
+    thread_local CommonPtr lastTo;
     thread_local QTransform lastChange;
     if (m_common == lastFrom && t == lastChange) {
         m_common = lastTo;
         return;
     }
-    std::shared_ptr<const Common> from = m_common;
+    CommonPtr from = m_common;
     setPlacement(m_common->placement * t);
     lastFrom = std::move(from);
     lastChange = t;

@@ -9,6 +9,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSharedData>
 #include <QString>
 #include <QTransform>
 #include <QVariant>
@@ -113,17 +114,18 @@ private:
     // into it), and entities with the default of both share one block: a
     // large document's print copies would otherwise hold 128 bytes each of
     // what they almost never change.
-    struct Common
+    struct Common : QSharedData
     {
         EntityData data;
         QTransform placement;
     };
-    static const std::shared_ptr<const Common>& defaultCommon();
+    using CommonPtr = QExplicitlySharedDataPointer<const Common>; // a pointer wide, counted in the block
+    static const CommonPtr& defaultCommon();
     template <class Change> void changeCommon(Change change);
 
     int m_layerID;
     int m_objectGroupID;
-    std::shared_ptr<const Common> m_common; // never null
+    CommonPtr m_common; // never null
     EntityDataConnector* m_connector = nullptr; // not owned
     bool m_printSynced = false;
     EntityPrintHandler m_defaultPrintHandler;            // prints through this entity

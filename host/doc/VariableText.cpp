@@ -99,7 +99,8 @@ bool VariableText::advance(int steps, DataUpdateRecorder* recorder)
 bool VariableText::setTextData(int index, const QString& text)
 {
     if (index == 0) {
-        m_segments = {VariableSegment::fixed(text)};
+        const VariableSegment whole = VariableSegment::fixed(text);
+        m_segments.assign(&whole, &whole + 1);
         return true;
     }
     if (index == 1 && m_segments.empty()) {
