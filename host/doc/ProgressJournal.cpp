@@ -122,7 +122,9 @@ void collect(const QSharedPointer<Entity>& entity, QVector<QSharedPointer<Entity
 QVector<QSharedPointer<Entity>> trackedEntities(const Document& document, int* values)
 {
     QVector<QSharedPointer<Entity>> list;
-    for (const QSharedPointer<Entity>& e : DocumentWriter::savedEntities(document))
+    const QVector<QSharedPointer<Entity>> saved = DocumentWriter::savedEntities(document);
+    list.reserve(saved.size()); // kept for the run: no room for growth in it (groups may add some)
+    for (const QSharedPointer<Entity>& e : saved)
         collect(e, list);
     *values = 0;
     for (const QSharedPointer<Entity>& e : list)
