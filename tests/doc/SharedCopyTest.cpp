@@ -2,7 +2,10 @@
 // side stays on that side: the print document holds a copy of every entity.
 #include "DocBuilder.h"
 #include "doc/DataUpdateRecorder.h"
+#include "doc/Document.h"
+#include "doc/DocumentReader.h"
 #include "doc/PathEntity.h"
+#include "doc/Storage.h"
 #include "doc/TextEntity.h"
 #include "doc/VariableSegment.h"
 #include "laser/SubMarkParams.h"
@@ -241,4 +244,29 @@ TEST(TextEntity, ASettingChangedAfterTheRebuildWaitsForTheNextOne)
         ASSERT_TRUE(text->rebuild()) << c.name;
         EXPECT_NE(firstStroke(*text), firstStroke(*copyText)) << c.name << ": both changes taken";
     }
+}
+
+TEST(DocumentFile, EqualFixedTextsReadShareOneString)
+{
+    // The same prefix on many texts is one string after the read; a change
+    // of one text's prefix leaves the others as they were read.
+    const QByteArray text = R"j({"format": "vxdoc", "version": 1, "layers": [{"id": 1}], "entities": [
+        {"kind": "text", "id": 2, "layer": 1, "segments": [{"type": "fixed", "text": "LOT-"}, {"type": "serial", "digits": 3}]},
+        {"kind": "text", "id": 3, "layer": 1, "segments": [{"type": "fixed", "text": "LOT-"}, {"type": "serial", "start": 7}]},
+        {"kind": "text", "id": 4, "layer": 1, "segments": [{"type": "fixed", "text": "BATCH"}]}]})j";
+    QString error;
+    auto doc = DocumentReader::readData(text, QStringLiteral("texts.vxdoc"), QString(), &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    auto textOf = [&doc](int id) { return doc->storage()->queryEntity(id).dynamicCast<TextEntity>(); };
+    ASSERT_TRUE(textOf(2) && textOf(3) && textOf(4));
+    const QString first = textOf(2)->content().segments().at(0).text();
+    const QString second = textOf(3)->content().segments().at(0).text();
+    EXPECT_EQ(first, QStringLiteral("LOT-"));
+    EXPECT_EQ(first.constData(), second.constData());
+    EXPECT_EQ(textOf(4)->contentText(), QStringLiteral("BATCH"));
+
+    ASSERT_TRUE(textOf(2)->setTextData(1, QStringLiteral("KIT-")));
+    EXPECT_EQ(textOf(2)->contentText(), QStringLiteral("KIT-001"));
+    EXPECT_EQ(textOf(3)->contentText(), QStringLiteral("LOT-7"));
+    EXPECT_EQ(textOf(3)->content().segments().at(0).text(), QStringLiteral("LOT-"));
 }
