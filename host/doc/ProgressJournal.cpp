@@ -17,7 +17,6 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -122,9 +121,7 @@ void collect(const QSharedPointer<Entity>& entity, QVector<QSharedPointer<Entity
 QVector<QSharedPointer<Entity>> trackedEntities(const Document& document, int* values)
 {
     QVector<QSharedPointer<Entity>> list;
-    const QVector<QSharedPointer<Entity>> saved = DocumentWriter::savedEntities(document);
-    list.reserve(saved.size()); // kept for the run: no room for growth in it (groups may add some)
-    for (const QSharedPointer<Entity>& e : saved)
+    for (const QSharedPointer<Entity>& e : DocumentWriter::savedEntities(document))
         collect(e, list);
     *values = 0;
     for (const QSharedPointer<Entity>& e : list)
@@ -364,17 +361,11 @@ QByteArray ProgressJournal::stateSlot(quint64 sequence, const QList<int>& advanc
     QByteArray slot;
     slot.reserve(slotSize(m_valueCount));
     putU64(slot, sequence);
-    // Looked up per tracked entity: sorted once, not searched from the
-    // front each time (a 100 k-entity document spent seconds per mark there).
-    std::vector<int> advancingSorted;
-    if (steps > 0) {
-        advancingSorted.assign(advancing.begin(), advancing.end());
-        std::sort(advancingSorted.begin(), advancingSorted.end());
-    }
+    std::vector<int> sorted(advancing.begin(), advancing.end()); // searched per entity, not scanned
+    std::sort(sorted.begin(), sorted.end());
     for (const QSharedPointer<Entity>& e : m_tracked) {
         VariableText content = contentText(*e);
-        if (steps > 0 && std::binary_search(advancingSorted.begin(), advancingSorted.end(), e->getID())
-            && content.hasVariable()) {
+        if (steps > 0 && std::binary_search(sorted.begin(), sorted.end(), e->getID()) && content.hasVariable()) {
             // The content moved on as the mark will move the entity's (its
             // update advances the same segments); the copy shares no mutable
             // state with the entity, and the shape is not made, as only the
