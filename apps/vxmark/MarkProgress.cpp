@@ -34,11 +34,11 @@ void MarkProgress::markDone(int done, const QString& contents)
     // contents of a large document are megabytes.
     const QString head = contents.isEmpty() ? QStringLiteral("mark %1\n").arg(done) : QStringLiteral("mark %1: ").arg(done);
     if (m_terminal)
-        write(QLatin1String(kClearLine) + head);
+        write(QLatin1String(kClearLine) + head, contents.isEmpty());
     else
-        write(head);
+        write(head, contents.isEmpty());
     if (!contents.isEmpty()) {
-        write(contents);
+        write(contents, false);
         write(QStringLiteral("\n"));
     }
     if (m_terminal) {
@@ -82,7 +82,7 @@ QString MarkProgress::progressText(int done, int total, qint64 elapsedMs)
     return text;
 }
 
-void MarkProgress::write(const QString& text)
+void MarkProgress::write(const QString& text, bool flush)
 {
     // Converted a slice at a time, so that a long text needs no converted
     // copy of its whole length; a slice never ends inside a surrogate pair.
@@ -94,7 +94,8 @@ void MarkProgress::write(const QString& text)
         std::fputs(text.midRef(from, length).toLocal8Bit().constData(), m_out);
         from += length;
     }
-    std::fflush(m_out);
+    if (flush)
+        std::fflush(m_out);
 }
 
 void MarkProgress::drawLine()
