@@ -30,14 +30,21 @@ void MarkProgress::start()
 void MarkProgress::markDone(int done, const QString& contents)
 {
     m_done = done;
-    const QString line = contents.isEmpty() ? QStringLiteral("mark %1").arg(done)
-                                            : QStringLiteral("mark %1: %2").arg(done).arg(contents);
+    // The contents are written as they are, not copied into the line: the
+    // contents of a large document are megabytes.
+    const QString head = contents.isEmpty() ? QStringLiteral("mark %1\n").arg(done) : QStringLiteral("mark %1: ").arg(done);
+    if (m_terminal)
+        write(QLatin1String(kClearLine) + head, contents.isEmpty());
+    else
+        write(head, contents.isEmpty());
+    if (!contents.isEmpty()) {
+        write(contents, false);
+        write(QStringLiteral("\n"));
+    }
     if (m_terminal) {
-        write(QLatin1String(kClearLine) + line + QLatin1Char('\n'));
         drawLine();
         return;
     }
-    write(line + QLatin1Char('\n'));
     const qint64 now = m_clock.elapsed();
     if (m_lastPlainMs < 0 || now - m_lastPlainMs >= 1000 || (m_total > 0 && done >= m_total)) {
         m_lastPlainMs = now;
@@ -75,10 +82,20 @@ QString MarkProgress::progressText(int done, int total, qint64 elapsedMs)
     return text;
 }
 
-void MarkProgress::write(const QString& text)
+void MarkProgress::write(const QString& text, bool flush)
 {
-    std::fputs(text.toLocal8Bit().constData(), m_out);
-    std::fflush(m_out);
+    // Converted a slice at a time, so that a long text needs no converted
+    // copy of its whole length; a slice never ends inside a surrogate pair.
+    constexpr int kSlice = 16384;
+    for (int from = 0; from < text.size();) {
+        int length = qMin(kSlice, text.size() - from);
+        if (from + length < text.size() && text.at(from + length - 1).isHighSurrogate())
+            ++length;
+        std::fputs(text.midRef(from, length).toLocal8Bit().constData(), m_out);
+        from += length;
+    }
+    if (flush)
+        std::fflush(m_out);
 }
 
 void MarkProgress::drawLine()

@@ -31,7 +31,9 @@ public:
     static QString progressText(int done, int total, qint64 elapsedMs);
 
 private:
-    void write(const QString& text);
+    //! Writes and, with `flush`, flushes (once per line: a write to the
+    //! terminal or file each).
+    void write(const QString& text, bool flush = true);
     void drawLine();
 
     std::FILE* m_out;

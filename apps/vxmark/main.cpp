@@ -18,6 +18,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int cmdInspect(const QStringList& arguments); // CmdInspect.cpp
 int cmdEncode(const QStringList& arguments);  // CmdEncode.cpp
 int cmdServe(const QStringList& arguments);   // serve/CmdServe.cpp
@@ -173,6 +177,18 @@ QString commandNames()
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Blocks of 256 KB and more are mapped of their own and given back when
+    // freed. The C library would otherwise raise that threshold at the first
+    // large free (a large document file's bytes, once read) and keep every
+    // later large block (a mark's contents, the save's buffers) in its heap,
+    // resident after its use. Setting it fixes the trim threshold too, whose
+    // default (128 KB) would give the top of the heap back and fault it in
+    // again at every mark; freed memory goes back where a large piece of
+    // work ends instead (Core::releaseFreedMemory).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vxmark"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VX_VERSION));

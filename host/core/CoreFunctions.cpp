@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Core {
 
 namespace {
@@ -70,6 +74,13 @@ QRectF calcRegion(const QRectF& a, const QRectF& b)
     const double right = std::max(na.right(), nb.right());
     const double bottom = std::max(na.bottom(), nb.bottom());
     return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace Core

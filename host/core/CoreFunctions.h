@@ -20,4 +20,10 @@ VXCORE_EXPORT bool isPointEqual(const QPointF& a, const QPointF& b);
 // neutral, so calcRegion(QRectF(), r) == r.
 VXCORE_EXPORT QRectF calcRegion(const QRectF& a, const QRectF& b);
 
+// Gives the whole pages of freed heap memory back to the system, which the
+// C library otherwise keeps for later allocations: for the moment after a
+// large piece of work freed its memory and before other threads (with heaps
+// of their own) allocate. Does nothing where the C library cannot.
+VXCORE_EXPORT void releaseFreedMemory();
+
 } // namespace Core

@@ -1,5 +1,7 @@
 #include "doc/Document.h"
 
+#include "core/CoreFunctions.h"
+
 #include "doc/ContentLinks.h"
 #include "doc/DataUpdateRecorder.h"
 #include "doc/DocumentReader.h"
@@ -31,6 +33,9 @@ bool Document::save(QString* error)
             *error = QStringLiteral("document has no file path");
         return false;
     }
+    // A finished run has just freed its print copies; the writer's threads
+    // would otherwise take fresh memory beside those freed pages.
+    Core::releaseFreedMemory();
     QByteArray digest;
     if (!DocumentWriter::write(*this, m_filePath, error, &digest))
         return false;

@@ -3,6 +3,16 @@
 namespace Doc {
 namespace ReadSupport {
 
+QString ReadContext::shared(const QString& text)
+{
+    const auto found = sharedTexts.constFind(text);
+    if (found != sharedTexts.constEnd())
+        return *found;
+    if (sharedTexts.size() < kSharedTextCount)
+        sharedTexts.insert(text);
+    return text;
+}
+
 bool checkShape(JsonPlace& place, const QJsonObject& o, const QJsonObject& shape, const QString& path)
 {
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {

@@ -40,6 +40,12 @@ struct ReadContext
     QString baseDir;
     QSet<int> layerIDs;
     QSet<int> entityIDs;
+    // Equal fixed texts read share one string (the same prefix on every text
+    // of a large document is otherwise a string each); at most
+    // kSharedTextCount different ones are looked up.
+    static constexpr int kSharedTextCount = 4096;
+    QSet<QString> sharedTexts;
+    QString shared(const QString& text);
 };
 
 // Records read either with fromJson(object, JsonError*) or fromJson(object).

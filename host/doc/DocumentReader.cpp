@@ -14,6 +14,7 @@
 #include "doc/ProgressJournal.h"
 #include "doc/Storage.h"
 #include "core/ConsoleSingleton.h"
+#include "core/CoreFunctions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* err
             *error = QStringLiteral("%1: cannot open: %2").arg(path, file.errorString());
         return nullptr;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     std::unique_ptr<Document> doc = readData(data, path, QFileInfo(path).absolutePath(), error);
     if (!doc)
         return doc;
@@ -44,6 +45,9 @@ std::unique_ptr<Document> DocumentReader::read(const QString& path, QString* err
                                                     qPrintable(ProgressJournal::pathFor(doc->filePath())));
     else if (!note.isEmpty())
         Core::ConsoleSingleton::instance()->warning("DocumentReader::read:: %s", qPrintable(note));
+    // The file's bytes and the reader's passing data are not needed any more.
+    data = QByteArray();
+    Core::releaseFreedMemory();
     // The journal may have moved the sources of links on.
     QString linkError;
     if (!ContentLinks::resolve(doc->storage(), nullptr, &linkError)) {

@@ -303,7 +303,7 @@ QJsonObject DocumentWriter::toJsonWithoutEntities(const Document& document)
     return root;
 }
 
-QList<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& document)
+QVector<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& document)
 {
     const Storage* storage = document.storage();
     // Members placed into the storage for printing (also those of a group
@@ -320,7 +320,9 @@ QList<QSharedPointer<Entity>> DocumentWriter::savedEntities(const Document& docu
     for (int id : ids)
         if (const auto group = storage->queryEntity(id).dynamicCast<ObjectGroupEntity>())
             collect(*group);
-    QList<QSharedPointer<Entity>> list;
+    // Contiguous: a list of shared pointers would be a block per entity.
+    QVector<QSharedPointer<Entity>> list;
+    list.reserve(ids.size());
     for (int id : ids) {
         const QSharedPointer<Entity> entity = storage->queryEntity(id);
         if (!members.contains(entity.data()))
@@ -336,7 +338,7 @@ namespace {
 //! form puts every line of a value at the value's depth, and a string never
 //! holds a bare line break) and followed by its separator (`last` is the
 //! index of the array's last entity).
-QByteArray entitiesText(const QList<QSharedPointer<Entity>>& entities, int from, int to, int last)
+QByteArray entitiesText(const QVector<QSharedPointer<Entity>>& entities, int from, int to, int last)
 {
     QByteArray out;
     for (int i = from; i < to; ++i) {
@@ -369,7 +371,7 @@ bool DocumentWriter::emitText(const Document& document, const std::function<bool
     head.append('\n');
     if (!sink(head))
         return false;
-    const QList<QSharedPointer<Entity>> entities = savedEntities(document);
+    const QVector<QSharedPointer<Entity>> entities = savedEntities(document);
     const int last = entities.size() - 1;
     const int threads = std::max(1, std::min(8, int(std::thread::hardware_concurrency())));
     for (int step = 0; step < entities.size(); step += kEntitiesPerStep) {

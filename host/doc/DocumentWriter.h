@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QVector>
 #include <QSharedPointer>
 #include <QString>
 
@@ -29,7 +30,7 @@ public:
     static bool write(const Document& document, const QString& path, QString* error, QByteArray* digest = nullptr);
     // The top-level entities of the file, in its order (members placed into
     // the storage for printing belong to their group).
-    static QList<QSharedPointer<Entity>> savedEntities(const Document& document);
+    static QVector<QSharedPointer<Entity>> savedEntities(const Document& document);
 
     static constexpr int FormatVersion = 1;
 

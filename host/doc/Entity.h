@@ -5,9 +5,11 @@
 #include "doc/DataUpdateInterface.h"
 #include "doc/DocExport.h"
 #include "doc/EntityData.h"
+#include "doc/EntityPrintHandler.h"
 
 #include <QPointF>
 #include <QRectF>
+#include <QSharedData>
 #include <QString>
 #include <QTransform>
 #include <QVariant>
@@ -47,10 +49,10 @@ public:
     QList<FillMarkData> validFillMarkDatas() const;
     Core::HistoryRecordData historyRecord() const;
     void setHistoryRecord(const Core::HistoryRecordData& data);
-    void setEntityData(const EntityData& data) { m_data = data; }
+    void setEntityData(const EntityData& data);
 
     // Accumulated placement of the local geometry.
-    QTransform placement() const { return m_placement; }
+    QTransform placement() const { return m_common->placement; }
     void setPlacement(const QTransform& transform);
     EntityDataConnector* dataConnector() const { return m_connector; }
     bool isPrintSynced() const { return m_printSynced; }
@@ -107,13 +109,27 @@ protected:
     void applyPlacement(const QTransform& t);
 
 private:
+    // The entity data and the placement. A copy shares them with its origin
+    // until either changes them (a change replaces the block, never writes
+    // into it), and entities with the default of both share one block: a
+    // large document's print copies would otherwise hold 128 bytes each of
+    // what they almost never change.
+    struct Common : QSharedData
+    {
+        EntityData data;
+        QTransform placement;
+    };
+    using CommonPtr = QExplicitlySharedDataPointer<const Common>; // a pointer wide, counted in the block
+    static const CommonPtr& defaultCommon();
+    template <class Change> void changeCommon(Change change);
+
     int m_layerID;
     int m_objectGroupID;
-    EntityData m_data;
-    QTransform m_placement;
+    CommonPtr m_common; // never null
     EntityDataConnector* m_connector = nullptr; // not owned
     bool m_printSynced = false;
-    std::unique_ptr<EntityPrintHandler> m_printHandler;
+    EntityPrintHandler m_defaultPrintHandler;            // prints through this entity
+    std::unique_ptr<EntityPrintHandler> m_printHandler; // a kind's own; null: the default
 };
 
 } // namespace Doc

@@ -361,9 +361,11 @@ QByteArray ProgressJournal::stateSlot(quint64 sequence, const QList<int>& advanc
     QByteArray slot;
     slot.reserve(slotSize(m_valueCount));
     putU64(slot, sequence);
+    std::vector<int> sorted(advancing.begin(), advancing.end()); // searched per entity, not scanned
+    std::sort(sorted.begin(), sorted.end());
     for (const QSharedPointer<Entity>& e : m_tracked) {
         VariableText content = contentText(*e);
-        if (steps > 0 && advancing.contains(e->getID()) && content.hasVariable()) {
+        if (steps > 0 && std::binary_search(sorted.begin(), sorted.end(), e->getID()) && content.hasVariable()) {
             // The content moved on as the mark will move the entity's (its
             // update advances the same segments); the copy shares no mutable
             // state with the entity, and the shape is not made, as only the

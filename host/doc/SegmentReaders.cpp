@@ -28,7 +28,7 @@ bool readSegment(const QJsonValue& v, const QString& path, ReadContext& ctx, Var
     case VariableSegment::Fixed: {
         QString text;
         place.readString(QStringLiteral("text"), text, true, true);
-        out = VariableSegment::fixed(text);
+        out = VariableSegment::fixed(ctx.shared(text));
         break;
     }
     case VariableSegment::Serial: {

@@ -43,10 +43,10 @@ bool TextEntity::hasEveryGlyph(const QString& text, const std::function<bool(uin
 bool TextEntity::rebuild(QString* error)
 {
     m_text = m_content.text();
-    m_laid = Laid();
+    m_laidFont = NoFontLaid;
+    m_laidAside.reset();
 
     QMutexLocker lock(FontCache::mutex());
-    Laid laid;
     QString why;
     if (m_fontType == HersheyFontType) {
         const HersheyFont* font = FontCache::hershey(m_fontName, &why);
@@ -57,7 +57,8 @@ bool TextEntity::rebuild(QString* error)
         }
         if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
             return false;
-        laid.hershey = font;
+        m_laid.hershey = font;
+        m_laidFont = HersheyLaid;
     } else {
         const OutlineFont* font = FontCache::outline(m_fontName, &why);
         if (!font) {
@@ -67,19 +68,13 @@ bool TextEntity::rebuild(QString* error)
         }
         if (!hasEveryGlyph(m_text, [font](uint c) { return font->hasGlyph(c); }, font->fileName(), error))
             return false;
-        laid.outline = font;
+        m_laid.outline = font;
+        m_laidFont = OutlineLaid;
     }
-    laid.height = m_height;
-    laid.spacing = m_spacing;
-    laid.lineSpacing = m_lineSpacing;
-    laid.align = m_align;
-    laid.rotation = m_rotation;
-    laid.origin = m_origin;
-    m_laid = laid;
     TextLayout layout;
     configure(&layout);
     if (!layout.canLayout(&why)) {
-        m_laid = Laid();
+        m_laidFont = NoFontLaid;
         if (error)
             *error = why;
         return false;
@@ -87,25 +82,44 @@ bool TextEntity::rebuild(QString* error)
     return true;
 }
 
+TextEntity::LaidSettings TextEntity::currentSettings() const
+{
+    LaidSettings settings;
+    settings.height = m_height;
+    settings.spacing = m_spacing;
+    settings.lineSpacing = m_lineSpacing;
+    settings.align = align();
+    settings.rotation = m_rotation;
+    settings.origin = m_origin;
+    return settings;
+}
+
+void TextEntity::keepLaidSettings()
+{
+    if (!m_laidAside && m_laidFont != NoFontLaid)
+        m_laidAside.set(currentSettings());
+}
+
 void TextEntity::configure(TextLayout* layout) const
 {
-    if (m_laid.hershey)
-        layout->setHersheyFont(m_laid.hershey);
-    else if (m_laid.outline)
-        layout->setOutlineFont(m_laid.outline);
-    layout->setHeightMm(m_laid.height);
-    layout->setLetterSpacingMm(m_laid.spacing);
-    layout->setLineSpacingMm(m_laid.lineSpacing);
-    layout->setAlignment(m_laid.align == AlignCenter ? TextLayout::Centre
-                         : m_laid.align == AlignRight ? TextLayout::Right
-                                                      : TextLayout::Left);
-    layout->setRotationDeg(m_laid.rotation);
-    layout->setOriginMm(m_laid.origin);
+    const LaidSettings laid = m_laidAside ? *m_laidAside : currentSettings();
+    if (const HersheyFont* hershey = laidHershey())
+        layout->setHersheyFont(hershey);
+    else if (const OutlineFont* outline = laidOutline())
+        layout->setOutlineFont(outline);
+    layout->setHeightMm(laid.height);
+    layout->setLetterSpacingMm(laid.spacing);
+    layout->setLineSpacingMm(laid.lineSpacing);
+    layout->setAlignment(laid.align == AlignCenter ? TextLayout::Centre
+                         : laid.align == AlignRight ? TextLayout::Right
+                                                    : TextLayout::Left);
+    layout->setRotationDeg(laid.rotation);
+    layout->setOriginMm(laid.origin);
 }
 
 QVector<QRectF> TextEntity::glyphBounds() const
 {
-    if (!m_laid.hershey && !m_laid.outline)
+    if (m_laidFont == NoFontLaid)
         return {};
     QMutexLocker lock(FontCache::mutex());
     TextLayout layout;
@@ -160,7 +174,7 @@ bool TextEntity::updateData(DataUpdateRecorder* recorder, int step, bool* flag)
 Core::PathVariant TextEntity::localPathVariant() const
 {
     Core::PathVariant geometry;
-    if (!m_laid.hershey && !m_laid.outline)
+    if (m_laidFont == NoFontLaid)
         return geometry;
     TextLayout::Result result;
     {

@@ -59,6 +59,12 @@ QString csvColumn(const QString& line, int column, bool* found)
 
 } // namespace
 
+const VariableSegment::Extra& VariableSegment::extra() const
+{
+    static const Extra none;
+    return m_extra ? *m_extra : none;
+}
+
 VariableSegment VariableSegment::fixed(const QString& text)
 {
     VariableSegment s;
@@ -86,7 +92,7 @@ VariableSegment VariableSegment::dateTime(const QString& format, int dayOffset)
     VariableSegment s;
     s.m_type = DateTime;
     s.m_text = format;
-    s.m_dayOffset = dayOffset;
+    s.m_extra.make().dayOffset = dayOffset;
     return s;
 }
 
@@ -94,7 +100,7 @@ VariableSegment VariableSegment::randomCode(int length, const QString& alphabet)
 {
     VariableSegment s;
     s.m_type = RandomCode;
-    s.m_length = length;
+    s.m_extra.make().length = length;
     s.m_text = alphabet;
     s.regenerateRandom();
     return s;
@@ -105,7 +111,7 @@ VariableSegment VariableSegment::fileLine(const QString& path, int column)
     VariableSegment s;
     s.m_type = FileLine;
     s.m_text = path;
-    s.m_column = column;
+    s.m_extra.make().column = column;
     return s;
 }
 
@@ -113,16 +119,17 @@ VariableSegment VariableSegment::link(int entity, int from, int length)
 {
     VariableSegment s;
     s.m_type = Link;
-    s.m_linkEntity = entity;
-    s.m_linkFrom = qMax(0, from);
-    s.m_linkLength = length < 0 ? -1 : length;
+    Extra& extra = s.m_extra.make();
+    extra.linkEntity = entity;
+    extra.linkFrom = qMax(0, from);
+    extra.linkLength = length < 0 ? -1 : length;
     return s;
 }
 
 void VariableSegment::setLinkedContent(const QString& sourceContent)
 {
     if (m_type == Link)
-        m_text = sourceContent.mid(m_linkFrom, m_linkLength);
+        m_text = sourceContent.mid(extra().linkFrom, extra().linkLength);
 }
 
 QString VariableSegment::typeName(Type type)
@@ -211,29 +218,36 @@ QDateTime VariableSegment::now()
 
 QString VariableSegment::resolvedFilePath() const
 {
-    if (m_text.isEmpty() || QDir::isAbsolutePath(m_text) || m_baseDir.isEmpty())
+    const QString& baseDir = extra().baseDir;
+    if (m_text.isEmpty() || QDir::isAbsolutePath(m_text) || baseDir.isEmpty())
         return m_text;
-    return QDir(m_baseDir).filePath(m_text);
+    return QDir(baseDir).filePath(m_text);
 }
 
 const QStringList* VariableSegment::lines(bool* readable) const
 {
-    if (!m_lines) {
-        m_lines = QSharedPointer<QStringList>::create();
+    static const QStringList none;
+    if (!m_extra) { // a data file segment always has its Extra (fileLine)
+        *readable = false;
+        return &none;
+    }
+    Extra& extra = *m_extra; // the cache of the lines read
+    if (!extra.lines) {
+        extra.lines = QSharedPointer<QStringList>::create();
         QFile file(resolvedFilePath());
-        m_linesReadable = !m_text.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text);
-        if (m_linesReadable) {
+        extra.linesReadable = !m_text.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (extra.linesReadable) {
             QTextStream in(&file);
             in.setCodec("UTF-8");
             while (!in.atEnd()) {
                 const QString line = in.readLine();
                 if (!line.trimmed().isEmpty())
-                    m_lines->append(line);
+                    extra.lines->append(line);
             }
         }
     }
-    *readable = m_linesReadable;
-    return m_lines.data();
+    *readable = extra.linesReadable;
+    return extra.lines.data();
 }
 
 QString VariableSegment::currentText(bool* ok, int* status) const
@@ -241,7 +255,7 @@ QString VariableSegment::currentText(bool* ok, int* status) const
     bool good = true;
     int bits = 0;
     QString out;
-    switch (m_type) {
+    switch (type()) {
     case Fixed:
     case Link:
         out = m_text;
@@ -254,11 +268,11 @@ QString VariableSegment::currentText(bool* ok, int* status) const
         break;
     }
     case DateTime:
-        out = now().addDays(m_dayOffset).toString(m_text);
+        out = now().addDays(extra().dayOffset).toString(m_text);
         break;
     case RandomCode:
-        out = m_random;
-        if (m_random.isEmpty() && m_length > 0) {
+        out = extra().random;
+        if (out.isEmpty() && extra().length > 0) {
             good = false;
             bits = DataUpdateRecorder::RandomCodeFailed;
         }
@@ -266,17 +280,19 @@ QString VariableSegment::currentText(bool* ok, int* status) const
     case FileLine: {
         bool readable = false;
         const QStringList* all = lines(&readable);
-        if (!readable || m_lineIndex < 0 || m_lineIndex >= all->size()) {
+        const int lineIndex = extra().lineIndex;
+        const int column = extra().column;
+        if (!readable || lineIndex < 0 || lineIndex >= all->size()) {
             good = false;
             bits = DataUpdateRecorder::DataFileEnd;
             break;
         }
-        const QString line = all->at(m_lineIndex);
-        if (m_column < 0) {
+        const QString line = all->at(lineIndex);
+        if (column < 0) {
             out = line;
         } else {
             bool found = false;
-            out = csvColumn(line, m_column, &found);
+            out = csvColumn(line, column, &found);
             if (!found) {
                 good = false;
                 bits = DataUpdateRecorder::DataFileEnd;
@@ -308,7 +324,7 @@ bool VariableSegment::checkEnd(DataUpdateRecorder* recorder) const
         if (!ok) {
             if (recorder)
                 recorder->addStatus(bits, m_type == FileLine
-                                              ? QStringLiteral("data file %1 has no line %2").arg(resolvedFilePath()).arg(m_lineIndex + 1)
+                                              ? QStringLiteral("data file %1 has no line %2").arg(resolvedFilePath()).arg(extra().lineIndex + 1)
                                               : QStringLiteral("random code cannot be made"));
             return true;
         }
@@ -320,12 +336,13 @@ bool VariableSegment::regenerateRandom()
 {
     if (m_type != RandomCode)
         return false;
-    m_random.clear();
-    if (m_length <= 0 || m_text.isEmpty())
+    Extra& extra = m_extra.make();
+    extra.random.clear();
+    if (extra.length <= 0 || m_text.isEmpty())
         return false;
     QRandomGenerator* gen = QRandomGenerator::global(); // thread-safe
-    for (int i = 0; i < m_length; ++i)
-        m_random += m_text.at(static_cast<int>(gen->bounded(static_cast<quint32>(m_text.size()))));
+    for (int i = 0; i < extra.length; ++i)
+        extra.random += m_text.at(static_cast<int>(gen->bounded(static_cast<quint32>(m_text.size()))));
     return true;
 }
 
@@ -333,7 +350,7 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
 {
     if (steps <= 0)
         return true;
-    switch (m_type) {
+    switch (type()) {
     case Fixed:
     case DateTime:
     case Link: // follows its source, which the link resolution reads
@@ -381,13 +398,14 @@ bool VariableSegment::advance(int steps, DataUpdateRecorder* recorder)
         return true;
     case FileLine: {
         // A line beyond MaxFileLine is past the end of any data file.
-        m_lineIndex = static_cast<int>(std::min<qint64>(static_cast<qint64>(m_lineIndex) + steps, MaxFileLine + 1));
+        Extra& extra = m_extra.make();
+        extra.lineIndex = static_cast<int>(std::min<qint64>(static_cast<qint64>(extra.lineIndex) + steps, MaxFileLine + 1));
         bool ok = true;
         currentText(&ok);
         if (!ok) {
             if (recorder)
                 recorder->addStatus(DataUpdateRecorder::DataFileEnd,
-                                    QStringLiteral("data file %1 has no line %2").arg(resolvedFilePath()).arg(m_lineIndex + 1));
+                                    QStringLiteral("data file %1 has no line %2").arg(resolvedFilePath()).arg(extra.lineIndex + 1));
             return false;
         }
         return true;
@@ -400,10 +418,11 @@ bool VariableSegment::operator==(const VariableSegment& o) const
 {
     return m_type == o.m_type && m_text == o.m_text && m_start == o.m_start && m_step == o.m_step && m_end == o.m_end
         && m_hasEnd == o.m_hasEnd && m_digits == o.m_digits && m_resetAtEnd == o.m_resetAtEnd
-        && m_current == o.m_current && m_dayOffset == o.m_dayOffset && m_length == o.m_length
-        && (m_type != RandomCode || m_random == o.m_random) && m_column == o.m_column && m_lineIndex == o.m_lineIndex
-        && m_linkEntity == o.m_linkEntity && m_linkFrom == o.m_linkFrom && m_linkLength == o.m_linkLength
-        && m_counter == o.m_counter;
+        && m_current == o.m_current && extra().dayOffset == o.extra().dayOffset && extra().length == o.extra().length
+        && (m_type != RandomCode || extra().random == o.extra().random) && extra().column == o.extra().column
+        && extra().lineIndex == o.extra().lineIndex && extra().linkEntity == o.extra().linkEntity
+        && extra().linkFrom == o.extra().linkFrom && extra().linkLength == o.extra().linkLength
+        && extra().counter == o.extra().counter;
 }
 
 } // namespace Doc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doc/CopiedPtr.h"
 #include "doc/DocExport.h"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ public:
     // characters (-1: to its end). Empty until resolved.
     static VariableSegment link(int entity, int from, int length);
 
-    Type type() const { return m_type; }
+    Type type() const { return static_cast<Type>(m_type); }
     static QString typeName(Type type);               // "fixed", "serial", "date", "random", "file", "link"
     static bool typeFromName(const QString& name, Type* type);
 
@@ -55,8 +56,12 @@ public:
     qint64 serialCurrent() const { return m_current; }
     // A shared counter of the history store that gives this serial's values
     // at each mark (empty: the serial counts by itself).
-    QString serialCounter() const { return m_counter; }
-    void setSerialCounter(const QString& name) { m_counter = name; }
+    QString serialCounter() const { return extra().counter; }
+    void setSerialCounter(const QString& name)
+    {
+        if (m_extra || !name.isEmpty())
+            m_extra.make().counter = name;
+    }
     void setSerialCurrent(qint64 value) { m_current = value; }
     // The current value lies beyond the end (in the counting direction).
     bool isSerialPastEnd() const;
@@ -68,7 +73,7 @@ public:
 
     // Date and time (QDateTime format text, days added to today).
     QString dateFormat() const { return m_text; }
-    int dayOffset() const { return m_dayOffset; }
+    int dayOffset() const { return extra().dayOffset; }
     // Longest date format taken: formatting a long run of one letter costs
     // time that grows with the square of the run.
     static constexpr int MaxDateFormatLength = 256;
@@ -81,25 +86,40 @@ public:
     static QDateTime now();
 
     // Random code.
-    int randomLength() const { return m_length; }
+    int randomLength() const { return extra().length; }
     QString randomAlphabet() const { return m_text; }
-    QString randomCurrent() const { return m_random; }
-    void setRandomCurrent(const QString& code) { m_random = code; }
+    QString randomCurrent() const { return extra().random; }
+    void setRandomCurrent(const QString& code)
+    {
+        if (m_extra || !code.isEmpty())
+            m_extra.make().random = code;
+    }
 
     // File line: path as written, resolved against baseDir; column -1 is
     // the whole line, otherwise a comma-separated column (0-based).
     QString filePath() const { return m_text; }
-    void setBaseDir(const QString& dir) { m_baseDir = dir; m_lines.reset(); }
+    void setBaseDir(const QString& dir)
+    {
+        if (!m_extra && dir.isEmpty())
+            return;
+        Extra& extra = m_extra.make();
+        extra.baseDir = dir;
+        extra.lines.reset();
+    }
     QString resolvedFilePath() const;
-    int fileColumn() const { return m_column; }
-    int fileLineIndex() const { return m_lineIndex; }   // 0-based line printed next
-    void setFileLineIndex(int index) { m_lineIndex = index; }
+    int fileColumn() const { return extra().column; }
+    int fileLineIndex() const { return extra().lineIndex; } // 0-based line printed next
+    void setFileLineIndex(int index)
+    {
+        if (m_extra || index != 0)
+            m_extra.make().lineIndex = index;
+    }
 
     // Link: never advanced itself; its text is the source's content as the
     // link resolution last took it (see ContentLinks).
-    int linkEntity() const { return m_linkEntity; }
-    int linkFrom() const { return m_linkFrom; }
-    int linkLength() const { return m_linkLength; }
+    int linkEntity() const { return extra().linkEntity; }
+    int linkFrom() const { return extra().linkFrom; }
+    int linkLength() const { return extra().linkLength; }
     // Takes the part of the source's content this link shows.
     void setLinkedContent(const QString& sourceContent);
 
@@ -123,27 +143,38 @@ private:
     // Lines of the data file, read on first use and shared between copies.
     const QStringList* lines(bool* readable) const;
 
-    Type m_type = Fixed;
+    // What only some kinds use (a shared counter, dates, random codes, data
+    // files, links). Fixed texts and plain serials, most segments of a large
+    // document (held twice: by the document and by the print copy), carry
+    // none of it.
+    struct Extra
+    {
+        QString counter;
+        QString random;
+        QString baseDir;
+        QSharedPointer<QStringList> lines; // null until read; empty list + flag when unreadable
+        int dayOffset = 0;
+        int length = 0;
+        int column = -1;
+        int lineIndex = 0;
+        int linkEntity = 0;
+        int linkFrom = 0;
+        int linkLength = -1;
+        bool linesReadable = false;
+    };
+    // The segment's Extra, or one with the defaults when it has none.
+    const Extra& extra() const;
+
+    quint8 m_type = Fixed; // a Type; a byte, beside the flags
+    bool m_hasEnd = false;
+    bool m_resetAtEnd = false;
+    int m_digits = 0;
     QString m_text;          // fixed text, date format, random alphabet, file path or linked text
     qint64 m_start = 1;
     qint64 m_step = 1;
     qint64 m_end = 0;
-    bool m_hasEnd = false;
-    int m_digits = 0;
-    bool m_resetAtEnd = false;
     qint64 m_current = 1;
-    QString m_counter;
-    int m_dayOffset = 0;
-    int m_length = 0;
-    QString m_random;
-    int m_column = -1;
-    int m_lineIndex = 0;
-    int m_linkEntity = 0;
-    int m_linkFrom = 0;
-    int m_linkLength = -1;
-    QString m_baseDir;
-    mutable QSharedPointer<QStringList> m_lines; // null until read; empty list + flag when unreadable
-    mutable bool m_linesReadable = false;
+    CopiedPtr<Extra> m_extra; // copied with the segment
 };
 
 } // namespace Doc

@@ -2,6 +2,8 @@
 
 #include "doc/DataUpdateRecorder.h"
 
+#include <QVarLengthArray>
+
 namespace Doc {
 
 QList<VariableSegment> VariableText::segments() const
@@ -19,9 +21,22 @@ void VariableText::setSegments(const QList<VariableSegment>& segments)
 
 QString VariableText::text(int* status) const
 {
+    // Joined at its exact size: the text is kept by the entity and by each
+    // print copy, and appending piece by piece left room for growth in each.
+    if (m_segments.size() == 1)
+        return m_segments.front().currentText(nullptr, status);
+    QVarLengthArray<QString, 8> parts;
+    int length = 0;
+    for (const VariableSegment& s : m_segments) {
+        parts.append(s.currentText(nullptr, status));
+        length += parts.back().size();
+    }
     QString out;
-    for (const VariableSegment& s : m_segments)
-        out += s.currentText(nullptr, status);
+    if (length == 0)
+        return out;
+    out.reserve(length);
+    for (const QString& part : parts)
+        out += part;
     return out;
 }
 
@@ -84,7 +99,8 @@ bool VariableText::advance(int steps, DataUpdateRecorder* recorder)
 bool VariableText::setTextData(int index, const QString& text)
 {
     if (index == 0) {
-        m_segments = {VariableSegment::fixed(text)};
+        const VariableSegment whole = VariableSegment::fixed(text);
+        m_segments.assign(&whole, &whole + 1);
         return true;
     }
     if (index == 1 && m_segments.empty()) {

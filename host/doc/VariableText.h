@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace Doc {
@@ -48,7 +51,55 @@ public:
     bool operator==(const VariableText& other) const { return m_segments == other.m_segments; }
 
 private:
-    std::vector<VariableSegment> m_segments;
+    // The segments in an array of exactly their number: two words, not a
+    // vector's three and its spare room (a text is held by the document and
+    // by each print copy).
+    class Segments
+    {
+    public:
+        Segments() = default;
+        Segments(const Segments& other) { assign(other.begin(), other.end()); }
+        Segments(Segments&& other) noexcept = default;
+        Segments& operator=(const Segments& other)
+        {
+            if (this != &other)
+                assign(other.begin(), other.end());
+            return *this;
+        }
+        Segments& operator=(Segments&& other) noexcept = default;
+
+        template <class It> void assign(It first, It last)
+        {
+            const auto size = static_cast<std::size_t>(std::distance(first, last));
+            std::unique_ptr<VariableSegment[]> data(size ? new VariableSegment[size] : nullptr);
+            std::copy(first, last, data.get());
+            m_data = std::move(data);
+            m_size = size;
+        }
+        void push_back(const VariableSegment& segment)
+        {
+            std::vector<VariableSegment> all(begin(), end());
+            all.push_back(segment);
+            assign(all.begin(), all.end());
+        }
+        VariableSegment* begin() { return m_data.get(); }
+        VariableSegment* end() { return m_data.get() + m_size; }
+        const VariableSegment* begin() const { return m_data.get(); }
+        const VariableSegment* end() const { return m_data.get() + m_size; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const VariableSegment& front() const { return m_data[0]; }
+        VariableSegment& operator[](std::size_t index) { return m_data[index]; }
+        bool operator==(const Segments& other) const
+        {
+            return m_size == other.m_size && std::equal(begin(), end(), other.begin());
+        }
+
+    private:
+        std::unique_ptr<VariableSegment[]> m_data;
+        std::size_t m_size = 0;
+    };
+    Segments m_segments;
 };
 
 } // namespace Doc

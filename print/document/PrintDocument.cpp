@@ -233,10 +233,28 @@ bool PrintDocument::isUpdateEnabled()
 
 void PrintDocument::indexCopies()
 {
+    // One int per copy; a list only for an identifier printed more than
+    // once (placements, split groups), as most are printed once.
     m_positions.clear();
+    m_laterPositions.clear();
     m_positions.reserve(m_entities.size());
-    for (int i = 0; i < m_entities.size(); ++i)
-        m_positions[m_entities.at(i)->getID()].append(i);
+    for (int i = 0; i < m_entities.size(); ++i) {
+        const int id = m_entities.at(i)->getID();
+        if (m_positions.contains(id))
+            m_laterPositions[id].append(i);
+        else
+            m_positions.insert(id, i);
+    }
+}
+
+QVector<int> PrintDocument::positionsOf(int id) const
+{
+    const auto first = m_positions.constFind(id);
+    if (first == m_positions.constEnd())
+        return {};
+    QVector<int> positions{first.value()};
+    positions += m_laterPositions.value(id);
+    return positions;
 }
 
 void PrintDocument::setSkipUpdateEntityIDs(const QList<int>& ids)
@@ -291,7 +309,7 @@ QList<int> PrintDocument::entityIDs()
 Doc::Entity* PrintDocument::entity(int id)
 {
     const auto found = m_positions.constFind(id);
-    return found == m_positions.constEnd() ? nullptr : m_entities.at(found.value().first());
+    return found == m_positions.constEnd() ? nullptr : m_entities.at(found.value());
 }
 
 Doc::Layer* PrintDocument::layer(int id) const
@@ -334,7 +352,7 @@ void PrintDocument::updateEntity(int id)
         if (!target)
             continue;
         const int targetID = target->getID();
-        const QVector<int> positions = m_positions.value(targetID);
+        const QVector<int> positions = positionsOf(targetID);
         for (int i : positions) {
             // A member of a group that is not split into the storage right
             // now is still live inside its group.

@@ -161,7 +161,10 @@ private:
     std::unique_ptr<Doc::EntityDataConnector> m_connector; //!< on this DocumentInterface
     QList<int> m_skipUpdateEntityIDs;             //!< left alone by updateData
     QSet<int> m_skipUpdateSet;                    //!< the same, for lookups
-    QHash<int, QVector<int>> m_positions;         //!< copy positions by identifier, print order
+    QHash<int, int> m_positions;                  //!< first copy position by identifier
+    QHash<int, QVector<int>> m_laterPositions;    //!< further positions of an identifier, print order
+    //! Every copy position of the identifier, in print order.
+    QVector<int> positionsOf(int id) const;
     QList<Doc::DocTransformData> m_placements;    //!< the placement of each batch built
     QVector<int> m_placementSteps;                //!< steps each batch's content is ahead
     QVector<int> m_batchBegin;                    //!< first position of each placement, then the end
