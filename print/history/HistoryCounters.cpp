@@ -14,6 +14,8 @@
 #include "doc/TextEntity.h"
 #include "doc/VariableText.h"
 
+#include <QSet>
+
 namespace Print {
 
 namespace {
@@ -90,9 +92,12 @@ bool HistoryRecordManager::drawCounters(Doc::Document* document, int parts)
     bool drawn = false;
     QList<int> ids;
     // A run with placements lists each entity once per placement.
+    QSet<int> seen;
     for (int id : plateEntityIDs(document))
-        if (!ids.contains(id))
+        if (!seen.contains(id)) {
+            seen.insert(id);
             ids.append(id);
+        }
     for (int id : qAsConst(ids)) {
         const QSharedPointer<Doc::Entity> entity = storage->queryEntity(id);
         Doc::VariableText content;
