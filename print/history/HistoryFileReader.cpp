@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 
 namespace Print {
@@ -168,6 +169,26 @@ bool HistoryFileReader::rowsAfter(const QString& dbFile, qint64 after, int limit
             rows->append(rowOf(q));
         return true;
     });
+}
+
+bool HistoryFileReader::lastRows(const QString& dbFile, int n, QList<HistoryRow>* rows, QString* error)
+{
+    return withReadOnly(dbFile, error, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QLatin1String(kColumns) + QStringLiteral("ORDER BY id DESC LIMIT ?"));
+        q.bindValue(0, n);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        QList<HistoryRow> newestFirst;
+        while (q.next())
+            newestFirst.append(rowOf(q));
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        *rows += newestFirst;
+        return true;
+    }, false);
 }
 
 bool HistoryFileReader::counters(const QString& dbFile, QList<QPair<QString, qint64>>* values, QString* error)

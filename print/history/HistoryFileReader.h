@@ -39,6 +39,9 @@ public:
     static bool summary(const QString& dbFile, HistoryFileSummary* summary, QString* error);
     //! Up to `limit` rows after id `after`, by id.
     static bool rowsAfter(const QString& dbFile, qint64 after, int limit, QList<HistoryRow>* rows, QString* error);
+    //! The last `n` rows, by id, without the damage check (a page that
+    //! lists recent marks reads a file the recorder may be writing).
+    static bool lastRows(const QString& dbFile, int n, QList<HistoryRow>* rows, QString* error);
     //! The shared counters the file keeps (table markCounter, when a
     //! counter drew from it) with the value each gives next.
     static bool counters(const QString& dbFile, QList<QPair<QString, qint64>>* values, QString* error);

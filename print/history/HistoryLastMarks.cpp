@@ -1,14 +1,9 @@
 #include "print/history/HistoryLastMarks.h"
 
-#include "print/history/HistoryRecorder.h"
+#include "print/history/HistoryFileReader.h"
 #include "print/history/HistoryServer.h"
 
-#include <QAtomicInt>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <libpq-fe.h>
 
@@ -31,36 +26,12 @@ QDateTime rowTime(const QString& date, const QString& time)
 //! The last n rows of one file, oldest first.
 bool lastOfFile(const QString& dbFile, int n, QList<HistoryMark>* marks, QString* error)
 {
-    static QAtomicInt serial;
-    const QString name = QStringLiteral("HISTORYRECORD_LAST_%1").arg(serial.fetchAndAddRelaxed(1));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(HistoryRecorder::kBusyTimeoutMs));
-        db.setDatabaseName(dbFile);
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT content, date, time FROM markLog ORDER BY id DESC LIMIT ?"));
-            q.bindValue(0, n);
-            if (!q.exec()) {
-                *error = q.lastError().text();
-            } else {
-                QList<HistoryMark> newestFirst;
-                while (q.next())
-                    newestFirst.append({rowTime(q.value(1).toString(), q.value(2).toString()), q.value(0).toString(), {}});
-                std::reverse(newestFirst.begin(), newestFirst.end());
-                *marks += newestFirst;
-                ok = true;
-            }
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    QList<HistoryRow> rows;
+    if (!HistoryFileReader::lastRows(dbFile, n, &rows, error))
+        return false;
+    for (const HistoryRow& row : qAsConst(rows))
+        marks->append({rowTime(row.date, row.time), row.content, {}});
+    return true;
 }
 
 } // namespace

@@ -372,33 +372,28 @@ bool HistoryRecorder::saveEntityRecords(const QList<Doc::Entity*>& entities)
         return false;
     if (m_server)
         return saveServerRecords(entities);
-    if (!m_database.isOpen()) {
-        m_state = DatabaseNotOpen;
-        return false;
-    }
-    const RowSettings settings = rowSettings();
-    m_database.transaction();
-    for (Doc::Entity* entity : entities) {
-        if (!saveRow(rowOf(entity), entity, settings))
-            break;
-    }
-    if (!isBlocked())
-        m_database.commit();
-    return m_state == NoError;
+    QList<HistoryMarkRow> rows;
+    rows.reserve(entities.size());
+    for (Doc::Entity* entity : entities)
+        rows.append(rowOf(entity));
+    return writeRows(rows, entities);
 }
 
 bool HistoryRecorder::saveRows(const QList<HistoryMarkRow>& rows)
 {
-    if (isBlocked())
-        return false;
+    return !isBlocked() && writeRows(rows, {});
+}
+
+bool HistoryRecorder::writeRows(const QList<HistoryMarkRow>& rows, const QList<Doc::Entity*>& owners)
+{
     if (!m_database.isOpen()) {
         m_state = DatabaseNotOpen;
         return false;
     }
     const RowSettings settings = rowSettings();
     m_database.transaction();
-    for (const HistoryMarkRow& row : rows) {
-        if (!saveRow(row, nullptr, settings))
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!saveRow(rows.at(i), owners.value(i, nullptr), settings))
             break;
     }
     if (!isBlocked())

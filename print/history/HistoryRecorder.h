@@ -185,6 +185,8 @@ private:
         int strategy;
     };
     static RowSettings rowSettings();
+    //! Rows in one transaction, each with its entity (owners[i], or none).
+    bool writeRows(const QList<HistoryMarkRow>& rows, const QList<Doc::Entity*>& owners);
     //! One row in the open transaction; owner (may be null) takes the
     //! follow-on file's path when the file switches.
     bool saveRow(const HistoryMarkRow& row, Doc::Entity* owner, const RowSettings& settings);

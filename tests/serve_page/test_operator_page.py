@@ -264,25 +264,6 @@ def test_a_second_browser_sees_the_same_live_updates(browser, ctx):
         second.quit()
 
 
-def test_the_page_reconnects_after_a_station_restart(browser, ctx):
-    port = ctx.station.http_port
-    ctx.line.close()
-    assert ctx.station.stop() == 0, "vxmark serve did not stop cleanly; see " + ctx.station.log_path
-    until(browser, lambda: text(browser, "link") == "offline")
-    ctx.station = Station(VXMARK, WORK, http_port=port).start()
-    ctx.line = LineClient(ctx.station)
-    # The same token signs the login: the page comes back without one.
-    until(browser, lambda: text(browser, "link") == "online", message="the page did not reconnect")
-    until(browser, lambda: text(browser, "state") == "ready")
-    assert browser.find_elements(By.ID, "start")
-    ctx.line.drain()
-    press(browser, "start-count", "1")
-    press(browser, "start")
-    reported, m = ctx.line.event(r"EVT MARKED (\d+) ")
-    until(browser, lambda: done_on_page(browser) >= int(m.group(1)),
-          timeout=max(0.1, SHOWN_WITHIN - (time.monotonic() - reported)))
-
-
 def restart_station(browser, ctx):
     port = ctx.station.http_port
     ctx.line.close()
@@ -292,6 +273,18 @@ def restart_station(browser, ctx):
     ctx.line = LineClient(ctx.station)
     until(browser, lambda: text(browser, "link") == "online", message="the page did not reconnect")
     until(browser, lambda: text(browser, "state") == "ready")
+
+
+def test_the_page_reconnects_after_a_station_restart(browser, ctx):
+    # The same token signs the login: the page comes back without one.
+    restart_station(browser, ctx)
+    assert browser.find_elements(By.ID, "start")
+    ctx.line.drain()
+    press(browser, "start-count", "1")
+    press(browser, "start")
+    reported, m = ctx.line.event(r"EVT MARKED (\d+) ")
+    until(browser, lambda: done_on_page(browser) >= int(m.group(1)),
+          timeout=max(0.1, SHOWN_WITHIN - (time.monotonic() - reported)))
 
 
 def test_a_restarted_station_lists_the_marks_made_before(browser, ctx):
